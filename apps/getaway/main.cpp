@@ -1,0 +1,5 @@
+#include "game/GameApp.h"
+
+int main(int argc, char** argv) {
+    return RunGame(argc, argv);
+}

@@ -1,0 +1,141 @@
+#include "engine/app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace engine {
+
+namespace {
+bool ParseInt(const std::string& s, int& out, int minV, int maxV) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < minV || v > maxV) return false;
+    out = v;
+    return true;
+}
+bool ParseDouble(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+std::string UsageText() {
+    return "usage: getaway [--headless] [--data-dir DIR] [--run-for SECONDS] [--fps N] "
+           "[--screen WxH] [--dpi N]\n"
+           "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] [--trace] "
+           "[--autoplay]\n"
+           "               [--config KEY=VALUE]... [--check-levels]\n";
+}
+
+bool ParseLocalDateTime(const std::string& text, long long& secondsOut) {
+    std::tm tm{};
+    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+    if (!end || *end != '\0' || text.size() != 19) return false;
+    tm.tm_isdst = -1;
+    std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return false;
+    secondsOut = static_cast<long long>(t);
+    return true;
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) {
+                error = "command line: " + a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--check-levels") {
+            o.checkLevels = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--data-dir") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "command line: --data-dir needs a folder";
+                return false;
+            }
+            o.dataDir = v;
+        } else if (a == "--run-for") {
+            if (!value(v)) return false;
+            double d = 0;
+            if (!ParseDouble(v, d) || d < 0) {
+                error =
+                    "command line: --run-for expects seconds (a number >= 0), got \"" + v + "\"";
+                return false;
+            }
+            o.runFor = d;
+        } else if (a == "--fps") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, o.fps, 1, 1000)) {
+                error = "command line: --fps expects an integer from 1 to 1000, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--screen") {
+            if (!value(v)) return false;
+            auto x = v.find('x');
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.screenWidth, 16, 16384) ||
+                !ParseInt(v.substr(x + 1), o.screenHeight, 16, 16384)) {
+                error = "command line: --screen expects WxH (e.g. 1080x1920), got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--dpi") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, o.dpi, 1, 10000)) {
+                error = "command line: --dpi expects an integer from 1 to 10000, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--script") {
+            if (!value(v)) return false;
+            o.script = v;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            int s = 0;
+            if (!ParseInt(v, s, INT32_MIN, INT32_MAX)) {
+                error = "command line: --seed expects a 32-bit integer, got \"" + v + "\"";
+                return false;
+            }
+            o.seed = s;
+        } else if (a == "--clock") {
+            if (!value(v)) return false;
+            long long t = 0;
+            if (!ParseLocalDateTime(v, t)) {
+                error = "command line: --clock expects YYYY-MM-DDTHH:MM:SS, got \"" + v + "\"";
+                return false;
+            }
+            o.clock = v;
+        } else if (a == "--config") {
+            if (!value(v)) return false;
+            auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0 || v.find('.') == std::string::npos ||
+                v.find('.') > eq) {
+                error = "command line: --config expects ASSET.FIELD=VALUE, got \"" + v + "\"";
+                return false;
+            }
+            o.config.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else {
+            error = "command line: unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#include "engine/app/Runner.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "engine/content/Content.h"
+#include "engine/input/Input.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "engine/tween/TweenSetup.h"
+
+namespace engine {
+
+namespace {
+class InputSystem : public FrameSystem {
+public:
+    void RunPhase(Phase) override {
+        Input::BeginFrame();
+        SceneLoader::Poll();
+    }
+};
+InputSystem g_input;
+}  // namespace
+
+void InstallEngineSystems() {
+    World::Get().AddSystem(FrameSystem::Phase::BeginFrame, &g_input);
+    InstallTweenSystem();
+}
+
+Runner::Runner(const Options& options, std::unique_ptr<PlatformBackend> backend)
+    : options_(options), backend_(std::move(backend)) {}
+
+Runner::~Runner() {
+    if (script_) World::Get().RemoveSystem(script_.get());
+}
+
+bool Runner::LoadScript(const ScriptHost& host, std::string& error) {
+    if (options_.script.empty()) return true;
+    std::string text;
+    std::string label = options_.script == "-" ? "stdin" : options_.script;
+    if (options_.script == "-") {
+        std::ostringstream ss;
+        ss << std::cin.rdbuf();
+        text = ss.str();
+    } else {
+        std::ifstream in(options_.script, std::ios::binary);
+        if (!in) {
+            error = "script " + label + ": cannot be read";
+            return false;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    std::vector<ScriptAction> actions;
+    if (!ParseScript(text, "script " + label, host, actions, error)) return false;
+    script_ = std::make_unique<ScriptPlayer>(std::move(actions), host, "script " + label);
+    // Before input is latched, so a scripted touch is seen in the same frame.
+    auto& w = World::Get();
+    w.RemoveSystem(&g_input);
+    w.AddSystem(FrameSystem::Phase::BeginFrame, script_.get());
+    w.AddSystem(FrameSystem::Phase::BeginFrame, &g_input);
+    return true;
+}
+
+int Runner::Run() {
+    World& w = World::Get();
+    while (!quit_) {
+        if (!backend_->PumpEvents()) break;
+        w.RunFrame();
+        backend_->Present();
+        if (!FatalContentError().empty()) {
+            quitCode_ = 1;
+            break;
+        }
+        if (script_) {
+            if (!script_->Error().empty()) {
+                std::fprintf(stderr, "%s\n", script_->Error().c_str());
+                quitCode_ = 2;
+                break;
+            }
+            if (script_->QuitRequested()) break;
+        }
+        if (frameCheck_) {
+            int code = frameCheck_();
+            if (code >= 0) {
+                quitCode_ = code;
+                break;
+            }
+        }
+        if (options_.runFor && Time::RealTimeSinceStartup() + 1e-9 >= *options_.runFor) break;
+    }
+    if (beforeExit_ && quitCode_ != 1) beforeExit_();
+    return quitCode_;
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
+#include "engine/routine/Routine.h"
+
+namespace engine {
+
+class FieldReader;
+
+// A behaviour attached to a scene object. The frame loop calls the hooks in creation
+// order: created (once, when attached or when its template finished building), first run
+// (once, before its first frame), frame, after frame, fixed step, enabled, disabled,
+// destroyed.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    SceneObject* GetSceneObject() const { return sceneObject_; }
+    // Shorthand for the scene object, as most code wants it.
+    SceneObject* Obj() const { return sceneObject_; }
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+    std::string ToString() const;
+
+    // Reads the authored fields of this component from content.
+    virtual void Read(FieldReader&) {}
+
+    virtual void OnCreated() {}
+    virtual void OnFirstRun() {}
+    virtual void OnFrame() {}
+    virtual void OnAfterFrame() {}
+    virtual void OnFixedStep() {}
+    virtual void OnEnabled() {}
+    virtual void OnDisabled() {}
+    virtual void OnDestroyed() {}
+
+    // Runs the routine now until it first waits; it dies with this component or when
+    // the component's object goes inactive.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+    bool IsRoutineRunning(RoutineHandle handle) const;
+
+    void Destroy();
+
+    // --- frame loop bookkeeping
+    bool createdCalled = false;
+    bool firstRunDone = false;
+    bool enabledCalled = false;  // OnEnabled was the last of the two hooks called
+
+protected:
+    Component() = default;
+
+private:
+    friend class SceneObject;
+    SceneObject* sceneObject_ = nullptr;
+    bool enabled_ = true;
+};
+
+}  // namespace engine

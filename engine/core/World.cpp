@@ -1,0 +1,277 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+
+namespace {
+World* g_world = nullptr;
+
+template <class Fn>
+void SafeHook(Component* c, const char* hook, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Exception(c->ToString() + " " + hook + ": " + e.what());
+    }
+}
+}  // namespace
+
+World::World()
+    : active_(std::make_unique<Scene>("None")),
+      persistent_(std::make_unique<Scene>("Persistent")),
+      clock_(std::make_unique<VirtualClock>(60)) {
+    components_.reserve(1024);
+    pendingFirstRun_.reserve(256);
+    destroyObjects_.reserve(64);
+    destroyComponents_.reserve(64);
+    posted_.reserve(16);
+    postedSwap_.reserve(16);
+}
+
+World& World::Get() {
+    if (!g_world) g_world = new World();
+    return *g_world;
+}
+
+void World::ResetForTests() {
+    if (g_world) {
+        World& w = *g_world;
+        w.routines_.Clear();
+        w.active_->DestroyAll();
+        w.persistent_->DestroyAll();
+        w.FlushDestroyed(true);
+        w.systems_.clear();
+        w.components_.clear();
+        w.pendingFirstRun_.clear();
+        w.posted_.clear();
+        w.fixedAccumulator_ = 0;
+        w.active_ = std::make_unique<Scene>("None");
+        w.persistent_ = std::make_unique<Scene>("Persistent");
+        w.clock_ = std::make_unique<VirtualClock>(60);
+    }
+    Time::Reset();
+}
+
+Scene* World::ReplaceActiveScene(std::string name) {
+    active_->DestroyAll();
+    FlushDestroyed();
+    active_ = std::make_unique<Scene>(std::move(name));
+    return active_.get();
+}
+
+void World::AddSystem(FrameSystem::Phase phase, FrameSystem* system) {
+    systems_.push_back({phase, system});
+}
+
+void World::RemoveSystem(FrameSystem* system) {
+    std::erase_if(systems_, [system](auto& p) { return p.second == system; });
+}
+
+void World::Post(std::function<void()> fn) {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void World::DrainPosted() {
+    {
+        std::lock_guard lock(postMutex_);
+        if (posted_.empty()) return;
+        postedSwap_.swap(posted_);
+    }
+    for (auto& fn : postedSwap_) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Main-thread task failed: ") + e.what());
+        }
+    }
+    postedSwap_.clear();
+}
+
+void World::OnComponentAttached(Component* c) {
+    components_.push_back(c);
+    if (building_ > 0) return;
+    c->createdCalled = true;
+    SafeHook(c, "created", [&] { c->OnCreated(); });
+    if (!c->IsDestroyed() && c->IsActiveAndEnabled() && !c->enabledCalled) {
+        c->enabledCalled = true;
+        SafeHook(c, "enabled", [&] { c->OnEnabled(); });
+    }
+    pendingFirstRun_.push_back(c);
+}
+
+void World::EndBuild(SceneObject* root) {
+    if (--building_ == 0 && root) RunCreatedHooks(root);
+}
+
+void World::RunCreatedHooks(SceneObject* root) {
+    // Copy first: created hooks may add objects.
+    std::vector<Component*> comps;
+    root->VisitDepthFirst([&](const SceneObject* o) {
+        for (auto& c : o->Components()) comps.push_back(c.get());
+    });
+    std::vector<Ref<Component>> refs(comps.begin(), comps.end());
+    for (auto& r : refs) {
+        Component* c = r.Get();
+        if (!c || c->createdCalled) continue;
+        c->createdCalled = true;
+        SafeHook(c, "created", [&] { c->OnCreated(); });
+        pendingFirstRun_.push_back(c);
+    }
+    for (auto& r : refs) {
+        Component* c = r.Get();
+        if (!c || c->enabledCalled || !c->IsActiveAndEnabled()) continue;
+        c->enabledCalled = true;
+        SafeHook(c, "enabled", [&] { c->OnEnabled(); });
+    }
+}
+
+void World::RequestDestroy(SceneObject* o) {
+    if (!o || o->IsDestroyed()) return;
+    o->VisitDepthFirst([](const SceneObject* so) {
+        const_cast<SceneObject*>(so)->MarkDestroyRequested();
+        for (auto& c : so->Components()) c->MarkDestroyRequested();
+    });
+    destroyObjects_.push_back(o);
+}
+
+void World::RequestDestroy(Component* c) {
+    if (!c || c->IsDestroyed()) return;
+    c->MarkDestroyRequested();
+    destroyComponents_.push_back(c);
+}
+
+void World::RunFirstRuns() {
+    // In place: the list may grow while hooks run; inactive ones stay for later.
+    for (size_t i = 0; i < pendingFirstRun_.size(); ++i) {
+        Component* c = pendingFirstRun_[i];
+        if (!c) continue;
+        if (c->IsDestroyed() || c->firstRunDone) {
+            pendingFirstRun_[i] = nullptr;
+            continue;
+        }
+        if (!c->IsActiveAndEnabled()) continue;
+        c->firstRunDone = true;
+        pendingFirstRun_[i] = nullptr;
+        SafeHook(c, "first run", [&] { c->OnFirstRun(); });
+    }
+    std::erase(pendingFirstRun_, nullptr);
+}
+
+void World::RunFrame() {
+    Time::BeginFrame(clock_->Now());
+    DrainPosted();
+    for (auto& [phase, sys] : systems_)
+        if (phase == FrameSystem::Phase::BeginFrame) sys->RunPhase(phase);
+
+    if (!pendingFirstRun_.empty()) RunFirstRuns();
+
+    fixedAccumulator_ += Time::DeltaTime();
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-7 >= Time::FIXED_DELTA_TIME && steps < 20) {
+        fixedAccumulator_ -= Time::FIXED_DELTA_TIME;
+        ++steps;
+        Time::SetInFixedStep(true);
+        size_t n = components_.size();
+        for (size_t i = 0; i < n && i < components_.size(); ++i) {
+            Component* c = components_[i];
+            if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
+            SafeHook(c, "fixed step", [&] { c->OnFixedStep(); });
+        }
+        Time::SetInFixedStep(false);
+    }
+    if (steps == 20) fixedAccumulator_ = 0;
+
+    size_t n = components_.size();
+    for (size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
+        SafeHook(c, "frame", [&] { c->OnFrame(); });
+    }
+    routines_.RunFrameWaits();
+    for (auto& [phase, sys] : systems_)
+        if (phase == FrameSystem::Phase::AfterRoutines) sys->RunPhase(phase);
+    n = components_.size();
+    for (size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
+        SafeHook(c, "after frame", [&] { c->OnAfterFrame(); });
+    }
+    for (auto& [phase, sys] : systems_)
+        if (phase == FrameSystem::Phase::Render) sys->RunPhase(phase);
+    routines_.RunEndOfFrame();
+    for (auto& [phase, sys] : systems_)
+        if (phase == FrameSystem::Phase::EndOfFrame) sys->RunPhase(phase);
+    FlushDestroyed(true);
+    Time::EndFrame();
+    clock_->EndFrame();
+}
+
+void World::FlushDestroyed(bool compact) {
+    bool any = false;
+    // Destruction hooks may destroy more; loop until settled.
+    for (int round = 0; round < 8 && (!destroyObjects_.empty() || !destroyComponents_.empty());
+         ++round) {
+        any = true;
+        std::vector<Component*> comps;
+        comps.swap(destroyComponents_);
+        for (Component* c : comps) {
+            if (!c->Cell()->object) continue;
+            routines_.StopAll(c);
+            if (c->enabledCalled) {
+                c->enabledCalled = false;
+                SafeHook(c, "disabled", [&] { c->OnDisabled(); });
+            }
+            if (c->createdCalled) SafeHook(c, "destroyed", [&] { c->OnDestroyed(); });
+            for (auto& slot : components_)
+                if (slot == c) slot = nullptr;
+            auto& storage = c->GetSceneObject()->ComponentStorage();
+            std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });
+            for (auto it = storage.begin(); it != storage.end(); ++it)
+                if (it->get() == c) {
+                    storage.erase(it);
+                    break;
+                }
+        }
+        std::vector<SceneObject*> objs;
+        objs.swap(destroyObjects_);
+        // Hold weak handles: a parent in the same batch may delete a child first.
+        std::vector<std::shared_ptr<ObjectCell>> cells;
+        for (SceneObject* o : objs) cells.push_back(o->Cell());
+        for (auto& cell : cells) {
+            if (!cell->object) continue;
+            auto* o = static_cast<SceneObject*>(cell->object);
+            std::vector<Component*> subtree;
+            o->VisitDepthFirst([&](const SceneObject* so) {
+                for (auto& c : so->Components()) subtree.push_back(c.get());
+            });
+            for (Component* c : subtree) {
+                routines_.StopAll(c);
+                if (c->enabledCalled) {
+                    c->enabledCalled = false;
+                    SafeHook(c, "disabled", [&] { c->OnDisabled(); });
+                }
+            }
+            for (Component* c : subtree) {
+                if (c->createdCalled) SafeHook(c, "destroyed", [&] { c->OnDestroyed(); });
+                for (auto& slot : components_)
+                    if (slot == c) slot = nullptr;
+                std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });
+            }
+            auto owned = o->DetachOwned();
+            owned.reset();
+        }
+    }
+    if (any && compact) std::erase(components_, nullptr);
+}
+
+size_t World::LiveComponentCount() const {
+    size_t n = 0;
+    for (auto* c : components_) n += c && !c->IsDestroyed() ? 1 : 0;
+    return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+#include "engine/input/Input.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+
+namespace {
+struct KeyNameEntry {
+    Key key;
+    const char* name;
+};
+const KeyNameEntry kNames[] = {
+    {Key::Escape, "escape"},
+    {Key::Space, "space"},
+    {Key::Return, "return"},
+    {Key::Backspace, "backspace"},
+    {Key::Tab, "tab"},
+    {Key::LeftShift, "left shift"},
+    {Key::RightShift, "right shift"},
+    {Key::Up, "up"},
+    {Key::Down, "down"},
+    {Key::Left, "left"},
+    {Key::Right, "right"},
+    {Key::F1, "f1"},
+    {Key::BackQuote, "`"},
+};
+}  // namespace
+
+Key KeyFromName(const std::string& raw) {
+    std::string name = raw;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return static_cast<Key>(static_cast<int>(Key::A) + (name[0] - 'a'));
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+        return static_cast<Key>(static_cast<int>(Key::Alpha0) + (name[0] - '0'));
+    if (name == "esc" || name == "back") return Key::Escape;
+    if (name == "shift") return Key::LeftShift;
+    for (auto& e : kNames)
+        if (name == e.name) return e.key;
+    return Key::None;
+}
+
+std::string KeyName(Key key) {
+    int k = static_cast<int>(key);
+    if (k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z))
+        return std::string(1, static_cast<char>('A' + (k - static_cast<int>(Key::A))));
+    if (k >= static_cast<int>(Key::Alpha0) && k <= static_cast<int>(Key::Alpha9))
+        return "Alpha" + std::to_string(k - static_cast<int>(Key::Alpha0));
+    for (auto& e : kNames)
+        if (e.key == key) return e.name;
+    return "None";
+}
+
+void Input::BeginFrame() {
+    // Fingers that ended last frame are gone; this frame's events were fed before.
+    touches_.clear();
+    pointerDown_ = pointerUp_ = false;
+    for (auto& f : fingers_) {
+        Touch t;
+        t.fingerId = f.id;
+        t.position = f.pos;
+        t.deltaPosition = f.pos - f.lastPos;
+        t.phase = f.began   ? TouchPhase::Began
+                  : f.ended ? TouchPhase::Ended
+                  : f.moved ? TouchPhase::Moved
+                            : TouchPhase::Stationary;
+        touches_.push_back(t);
+        if (primaryFinger_ < 0 && f.began) primaryFinger_ = f.id;
+        if (f.id == primaryFinger_) {
+            pointerPosition_ = f.pos;
+            if (f.began) pointerDown_ = true;
+            if (f.ended) pointerUp_ = true;
+        }
+        f.lastPos = f.pos;
+        f.began = f.moved = false;
+    }
+    pointerHeld_ = false;
+    for (auto& f : fingers_)
+        if (f.id == primaryFinger_ && !f.ended) pointerHeld_ = true;
+    for (auto& f : fingers_)
+        if (f.ended && f.id == primaryFinger_) primaryFinger_ = -1;
+    std::erase_if(fingers_, [](const Finger& f) { return f.ended; });
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
+        keyDown_[i] = keyPressedPending_[i];
+        keyPressedPending_[i] = false;
+    }
+}
+
+void Input::FingerDown(int id, Vec2 pos) {
+    for (auto& f : fingers_)
+        if (f.id == id) {
+            f.pos = pos;
+            f.moved = true;
+            return;
+        }
+    fingers_.push_back({id, pos, pos, true, false, false});
+}
+
+void Input::FingerMove(int id, Vec2 pos) {
+    for (auto& f : fingers_)
+        if (f.id == id && !f.ended) {
+            if (!(f.pos == pos)) f.moved = true;
+            f.pos = pos;
+        }
+}
+
+void Input::FingerUp(int id) {
+    for (auto& f : fingers_)
+        if (f.id == id) f.ended = true;
+}
+
+void Input::KeyDown(Key k) {
+    if (k == Key::None) return;
+    if (!keyHeld_[static_cast<int>(k)]) keyPressedPending_[static_cast<int>(k)] = true;
+    keyHeld_[static_cast<int>(k)] = true;
+}
+
+void Input::KeyUp(Key k) {
+    keyHeld_[static_cast<int>(k)] = false;
+}
+
+void Input::Reset() {
+    fingers_.clear();
+    touches_.clear();
+    pointerDown_ = pointerHeld_ = pointerUp_ = false;
+    primaryFinger_ = -1;
+    for (int i = 0; i < static_cast<int>(Key::Count); ++i)
+        keyDown_[i] = keyHeld_[i] = keyPressedPending_[i] = false;
+}
+
+}  // namespace engine

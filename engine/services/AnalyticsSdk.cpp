@@ -1,0 +1,74 @@
+#include "engine/services/AnalyticsSdk.h"
+
+#include <fstream>
+
+#include "engine/storage/DataPaths.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+AnalyticsSdk& AnalyticsSdk::Get() {
+    static AnalyticsSdk sdk;
+    return sdk;
+}
+
+void AnalyticsSdk::Append(nlohmann::json line) {
+    line["t"] = Time::RealTimeSinceStartup();
+    std::lock_guard lock(mutex_);
+    recorded_.push_back(line);
+    auto dir = DataPaths::Persistent();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::ofstream out(dir / "analytics.jsonl", std::ios::app);
+    if (out) out << line.dump() << "\n";
+}
+
+void AnalyticsSdk::Initialize(const std::string& gameKeySetting) {
+    initialized_ = true;
+    // The key itself is account configuration; only whether one was set is recorded.
+    Append({{"kind", "init"}, {"gameKeySet", !gameKeySetting.empty()}});
+}
+
+void AnalyticsSdk::DesignEvent(const std::string& eventId, double value) {
+    Append({{"kind", "design"}, {"id", eventId}, {"value", value}});
+}
+
+void AnalyticsSdk::ProgressionEvent(const std::string& status, const std::string& progression) {
+    Append({{"kind", "progression"}, {"status", status}, {"id", progression}});
+}
+
+void AnalyticsSdk::ResourceEvent(const std::string& flow, const std::string& currency,
+                                 double amount, const std::string& itemType,
+                                 const std::string& itemId) {
+    Append({{"kind", "resource"},
+            {"flow", flow},
+            {"currency", currency},
+            {"amount", amount},
+            {"itemType", itemType},
+            {"itemId", itemId}});
+}
+
+void AnalyticsSdk::ErrorEvent(const std::string& severity, const std::string& message) {
+    Append({{"kind", "error"}, {"severity", severity}, {"message", message}});
+}
+
+void AnalyticsSdk::SetCustomDimension(int index, const std::string& value) {
+    Append({{"kind", "dimension"}, {"index", index}, {"value", value}});
+}
+
+void AnalyticsSdk::PublisherEvent(const std::string& eventName, const std::string& value) {
+    Append({{"kind", "publisher"}, {"name", eventName}, {"value", value}});
+}
+
+std::vector<nlohmann::json> AnalyticsSdk::Recorded() const {
+    std::lock_guard lock(mutex_);
+    return recorded_;
+}
+
+void AnalyticsSdk::ResetForTests() {
+    std::lock_guard lock(mutex_);
+    recorded_.clear();
+    initialized_ = false;
+}
+
+}  // namespace engine

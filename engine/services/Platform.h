@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+// An Android-style intent: what a store application would be asked to do.
+struct Intent {
+    std::string action;   // e.g. "android.intent.action.VIEW"; empty for none
+    std::string data;     // URI
+    std::string package;  // restrict to this application; empty for any
+};
+
+// The phone's services as the desktop and headless builds offer them. Every call is
+// appended as one JSON object to <data-dir>/platform.jsonl; the desktop build also does
+// what a desktop can for real (opening a URL with the desktop's opener, no shell).
+class Platform {
+public:
+    static Platform& Get();
+
+    void SetDataDir(const std::filesystem::path& dir);
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+    // Desktop: URLs really open. Headless: only recorded.
+    void SetPerformReal(bool on) { performReal_ = on; }
+    bool PerformReal() const { return performReal_; }
+
+    // Appends {"call": call, ...fields, "t": seconds} to platform.jsonl.
+    void Record(const std::string& call, nlohmann::json fields = nlohmann::json::object());
+
+    bool OpenUrl(const std::string& url);
+    // False: this machine has no application that can take the intent.
+    bool StartIntent(const Intent& intent);
+    // Launch intent lookup of the package manager; the desktop has none.
+    bool IsAppInstalled(const std::string& packageName);
+    // The application goes to the background (it is not closed).
+    void MoveToBackground();
+
+    // Pause / resume listeners (the application goes to the background and comes back).
+    using PauseListener = std::function<void(bool paused)>;
+    int AddPauseListener(PauseListener l);
+    void RemovePauseListener(int id);
+    void NotifyPause(bool paused);
+    bool IsPaused() const { return paused_; }
+
+    // Tests: where recorded calls go, and a copy of them.
+    std::vector<nlohmann::json> RecordedCalls() const;
+    void ResetForTests();
+
+private:
+    std::filesystem::path dataDir_;
+    bool performReal_ = false;
+    bool paused_ = false;
+    mutable std::mutex mutex_;
+    std::vector<nlohmann::json> recorded_;
+    std::vector<std::pair<int, PauseListener>> pauseListeners_;
+    int nextListenerId_ = 1;
+};
+
+// Runs a program with an argument vector (never through a shell); does not wait.
+bool SpawnDetached(const std::vector<std::string>& argv);
+
+}  // namespace engine

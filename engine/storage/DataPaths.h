@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+// Where packaged read-only data and persistent player data live.
+class DataPaths {
+public:
+    // The packaged content folder ("content/" as installed).
+    static const std::filesystem::path& Content();
+    static void SetContent(std::filesystem::path p);
+    // The persistent data folder (--data-dir).
+    static const std::filesystem::path& Persistent();
+    static void SetPersistent(std::filesystem::path p);
+    // Default persistent folder: $XDG_DATA_HOME/getaway, else ~/.local/share/getaway.
+    static std::filesystem::path DefaultPersistent();
+};
+
+// Replaces `path` with `bytes` atomically: temporary file in the same folder, flush,
+// fsync, rename over the file, fsync the folder. On failure the old file is untouched
+// and the reason is returned in `error`.
+bool WriteFileAtomic(const std::filesystem::path& path, const void* bytes, size_t size,
+                     std::string* error = nullptr);
+bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes,
+                     std::string* error = nullptr);
+// Whole file; false when it cannot be read.
+bool ReadFile(const std::filesystem::path& path, std::string& out, std::string* error = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,140 @@
+#include "engine/storage/SettingsStore.h"
+
+#include <mutex>
+
+#include "engine/log/Log.h"
+#include "engine/storage/DataPaths.h"
+
+namespace engine {
+
+namespace {
+struct Store {
+    std::mutex mutex;
+    bool loaded = false;
+    nlohmann::json values = nlohmann::json::object();
+};
+Store& S() {
+    static Store s;
+    return s;
+}
+
+void EnsureLoaded(Store& s) {
+    if (s.loaded) return;
+    s.loaded = true;
+    s.values = nlohmann::json::object();
+    auto path = SettingsStore::FilePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    std::string text;
+    std::string err;
+    if (!ReadFile(path, text, &err)) {
+        Log::Error("Could not read " + path.string() + ": " + err);
+        return;
+    }
+    try {
+        auto j = nlohmann::json::parse(text);
+        if (!j.is_object()) throw std::runtime_error("not a JSON object");
+        s.values = std::move(j);
+    } catch (const std::exception& e) {
+        // Keep the unreadable file for inspection instead of overwriting it.
+        auto aside = path;
+        aside += ".bad";
+        std::filesystem::rename(path, aside, ec);
+        Log::Error("Settings file " + path.string() + " is unreadable (" + e.what() +
+                   "); kept as " + aside.string() + ", starting with defaults");
+    }
+}
+}  // namespace
+
+std::filesystem::path SettingsStore::FilePath() {
+    return DataPaths::Persistent() / "settings.json";
+}
+
+bool SettingsStore::HasKey(const std::string& key) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureLoaded(s);
+    return s.values.contains(key);
+}
+
+int SettingsStore::GetInt(const std::string& key, int fallback) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureLoaded(s);
+    auto it = s.values.find(key);
+    if (it == s.values.end() || !it->is_number_integer()) return fallback;
+    auto v = it->get<int64_t>();
+    return v < INT32_MIN || v > INT32_MAX ? fallback : static_cast<int>(v);
+}
+
+float SettingsStore::GetFloat(const std::string& key, float fallback) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureLoaded(s);
+    auto it = s.values.find(key);
+    return it == s.values.end() || !it->is_number() ? fallback : it->get<float>();
+}
+
+std::string SettingsStore::GetString(const std::string& key, const std::string& fallback) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureLoaded(s);
+    auto it = s.values.find(key);
+    return it == s.values.end() || !it->is_string() ? fallback : it->get<std::string>();
+}
+
+void SettingsStore::SetInt(const std::string& key, int value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureLoaded(s);
+    s.values[key] = value;
+}
+
+void SettingsStore::SetFloat(const std::string& key, float value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureLoaded(s);
+    s.values[key] = value;
+}
+
+void SettingsStore::SetString(const std::string& key, const std::string& value) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureLoaded(s);
+    s.values[key] = value;
+}
+
+void SettingsStore::DeleteKey(const std::string& key) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureLoaded(s);
+    s.values.erase(key);
+}
+
+bool SettingsStore::Save() {
+    auto& s = S();
+    std::string text;
+    {
+        std::lock_guard lock(s.mutex);
+        EnsureLoaded(s);
+        text = s.values.dump(2) + "\n";
+    }
+    auto path = FilePath();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::string err;
+    if (!WriteFileAtomic(path, text, &err)) {
+        Log::Error("Could not save settings to " + path.string() + ": " + err);
+        return false;
+    }
+    return true;
+}
+
+void SettingsStore::Unload() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.loaded = false;
+    s.values = nlohmann::json::object();
+}
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "framework/core/Analytics.h"
+
+#include "engine/services/AnalyticsSdk.h"
+#include "framework/core/EventManager.h"
+#include "framework/core/ResourceManager.h"
+#include "framework/core/Singleton.h"
+
+namespace {
+engine::AnalyticsSdk& Sdk() {
+    return engine::AnalyticsSdk::Get();
+}
+}  // namespace
+
+void AnalyticsExtensionsBase::OnCreated() {
+    Singleton::SetInstance(this, instance);
+}
+
+void AnalyticsExtensionsBase::OnDestroyed() {
+    if (instance == this) instance = nullptr;
+}
+
+void Analytics::OnFirstRun() {
+    ResourceManager::instance->AddToLoadingQueue([] { Sdk().Initialize(""); }, "Analytics", true);
+    auto* bus = EventManager::instance;
+    bus->AddListener<Events::Progression::Start>(this, [this] { SendProgression("Start"); });
+    bus->AddListener<Events::Progression::Win>(this, [this] { SendProgression("Complete"); });
+    bus->AddListener<Events::Progression::Fail>(this, [this] { SendProgression("Fail"); });
+}
+
+void Analytics::SendProgression(const char* status) {
+    if (!AnalyticsExtensionsBase::instance) return;
+    Sdk().ProgressionEvent(status, AnalyticsExtensionsBase::instance->GetCurrentLevelId());
+}
+
+void Analytics::SendCustomEvent(const std::string& d1, float value) {
+    Sdk().DesignEvent(d1, value);
+}
+void Analytics::SendCustomEvent(const std::string& d1, const std::string& d2, float value) {
+    Sdk().DesignEvent(d1 + ":" + d2, value);
+}
+void Analytics::SendCustomEvent(const std::string& d1, const std::string& d2, const std::string& d3,
+                                float value) {
+    Sdk().DesignEvent(d1 + ":" + d2 + ":" + d3, value);
+}
+void Analytics::SendCustomEvent(const std::string& d1, const std::string& d2, const std::string& d3,
+                                const std::string& d4, float value) {
+    Sdk().DesignEvent(d1 + ":" + d2 + ":" + d3 + ":" + d4, value);
+}
+
+void Analytics::OnButtonPressed(const std::string& name) {
+    SendCustomEvent("GUI", "Button", name, 1);
+}
+void Analytics::AddScreenTime(const std::string& name, float time) {
+    SendCustomEvent("GUI", "ScreenTime", name, time);
+}
+void Analytics::OnShare() {
+    SendCustomEvent("Social", "Share", 1);
+}
+void Analytics::OnInstagram() {
+    SendCustomEvent("Social", "Instagram", 1);
+}
+void Analytics::OnPreferenceChange(const std::string& preference, bool state) {
+    SendCustomEvent("Preferences", preference, state ? "On" : "Off", 1);
+}
+void Analytics::OnPreferenceChange(const std::string& preference, const std::string& value) {
+    SendCustomEvent("Preferences", preference, value, 1);
+}
+void Analytics::OnRewardedAdRequest(const std::string& zone) {
+    SendCustomEvent("Monetization", "RewardedAd", zone, "Request", 1);
+}
+void Analytics::OnRewardedAdLoad(const std::string& zone) {
+    SendCustomEvent("Monetization", "RewardedAd", zone, "Load", 1);
+}
+void Analytics::OnRewardedAdStart(const std::string& zone) {
+    SendCustomEvent("Monetization", "RewardedAd", zone, "Start", 1);
+}
+void Analytics::OnRewardedAdFinish(const std::string& zone) {
+    SendCustomEvent("Monetization", "RewardedAd", zone, "Finish", 1);
+}
+void Analytics::OnInterstitialAdRequest() {
+    SendCustomEvent("Monetization", "InterstitialAd", "Request", 1);
+}
+void Analytics::OnInterstitialAdLoad() {
+    SendCustomEvent("Monetization", "InterstitialAd", "Load", 1);
+}
+void Analytics::OnInterstitialAdStart() {
+    SendCustomEvent("Monetization", "InterstitialAd", "Start", 1);
+}
+void Analytics::OnError(const std::string& message) {
+    Sdk().ErrorEvent("error", message);
+}
+
+void Analytics::OnEarnGems(int amount, GemSource source) {
+    static const char* const ids[] = {"LevelReward", "ChallengeReward", "Bonus",  "BonusAd",
+                                      "Ad",          "Chest",           "Social", "Roulette"};
+    int i = static_cast<int>(source);
+    if (i < 1 || i > 8) return;
+    Sdk().ResourceEvent("Source", "Gem", amount, "Default", ids[i - 1]);
+}
+
+void Analytics::OnSpendGems(int amount, GemSink sink) {
+    if (sink != GemSink::SKIN) return;
+    Sdk().ResourceEvent("Sink", "Gem", amount, "Default", "Skin");
+}
+
+void CalvaronApiAnalytics::NewEvent(const std::string& eventName, const std::string& value) {
+    Sdk().PublisherEvent(eventName, value);
+}

@@ -1,0 +1,109 @@
+#include "game/GameApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/app/Runner.h"
+#include "engine/content/Content.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/services/Platform.h"
+#include "engine/storage/DataPaths.h"
+#include "engine/time/WallClock.h"
+#include "framework/core/DebugConsole.h"
+#include "game/GameComponents.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Headless runs start on a fixed local date so their output repeats.
+constexpr const char* HEADLESS_DEFAULT_CLOCK = "2026-01-05T10:00:00";
+
+fs::path FindContent(const char* argv0) {
+    if (const char* env = std::getenv("GETAWAY_CONTENT_DIR"); env && *env) return env;
+    // Installed layout: <prefix>/bin/getaway and <prefix>/share/getaway/content.
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path installed = exe.parent_path().parent_path() / "share/getaway/content";
+        if (fs::exists(installed / "Scenes/StartupScene.json", ec)) return installed;
+    }
+    (void)argv0;
+    return GETAWAY_SOURCE_CONTENT_DIR;
+}
+}  // namespace
+
+int RunGame(int argc, const char* const* argv) {
+    engine::Options options;
+    std::string error;
+    if (!engine::ParseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s (getaway --help lists the options)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(engine::UsageText().c_str(), stdout);
+        return 0;
+    }
+    engine::Trace::SetEnabled(options.trace);
+    engine::DataPaths::SetContent(FindContent(argc > 0 ? argv[0] : ""));
+    fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
+                                               : fs::path(options.dataDir);
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n", dataDir.c_str(),
+                     ec.message().c_str());
+        return 2;
+    }
+    engine::DataPaths::SetPersistent(dataDir);
+    engine::Platform::Get().SetDataDir(dataDir);
+
+    for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
+    if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
+        std::fprintf(stderr, "%s\n", bad.c_str());
+        return 2;
+    }
+
+    bool headless = options.headless;
+    if (!headless) {
+        // The window build comes with the desktop client; until then every run is headless.
+        engine::Log::Warning("No window backend in this build; running headless");
+        headless = true;
+    }
+    long long clockStart = 0;
+    if (options.clock) {
+        engine::ParseLocalDateTime(*options.clock, clockStart);
+        engine::WallClock::SetStart(clockStart);
+    } else if (headless) {
+        engine::ParseLocalDateTime(HEADLESS_DEFAULT_CLOCK, clockStart);
+        engine::WallClock::SetStart(clockStart);
+    }
+    engine::Platform::Get().SetPerformReal(!headless);
+
+    engine::World& world = engine::World::Get();
+    engine::SceneLoader::SetDeterministic(headless);
+    if (headless)
+        world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
+    else
+        world.SetClock(std::make_unique<engine::RealClock>());
+    engine::InstallEngineSystems();
+    RegisterGameComponents();
+
+    engine::Runner runner(options, std::make_unique<engine::HeadlessBackend>());
+    engine::ScriptHost host;
+    host.console = [](const std::string& line) { DebugConsole::Execute(line); };
+    if (!runner.LoadScript(host, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+
+    try {
+        engine::SceneLoader::Load("StartupScene");
+    } catch (const engine::ContentError& e) {
+        engine::Log::Error(e.Line());
+        return 1;
+    }
+    if (!engine::FatalContentError().empty()) return 1;
+    return runner.Run();
+}

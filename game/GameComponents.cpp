@@ -1,0 +1,7 @@
+#include "game/GameComponents.h"
+
+#include "framework/core/FrameworkComponents.h"
+
+void RegisterGameComponents() {
+    RegisterFrameworkCoreComponents();
+}

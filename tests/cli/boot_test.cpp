@@ -1,0 +1,222 @@
+// Boots the real game headless and checks what its trace, exit code and files show.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "support/GameRun.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct TraceLine {
+    double t;
+    long long frame;
+    std::string what;
+};
+
+std::vector<TraceLine> TraceOf(const std::string& err) {
+    std::vector<TraceLine> out;
+    std::regex re(R"(^\[trace\] t=([0-9.]+) frame=([0-9]+) (.*)$)");
+    for (auto& l : Lines(err)) {
+        std::smatch m;
+        if (std::regex_match(l, m, re)) out.push_back({std::stod(m[1]), std::stoll(m[2]), m[3]});
+    }
+    return out;
+}
+
+std::vector<const TraceLine*> Matching(const std::vector<TraceLine>& t, const std::string& what) {
+    std::vector<const TraceLine*> out;
+    for (auto& l : t)
+        if (l.what == what) out.push_back(&l);
+    return out;
+}
+
+size_t IndexOf(const std::vector<TraceLine>& t, const std::string& what) {
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].what == what) return i;
+    return std::string::npos;
+}
+
+}  // namespace
+
+TEST(Boot, FreshStartRunsTheLoadingQueueThenPreInitAndInit) {
+    TempDir data;
+    auto r = RunGetaway(data, {"--run-for", "3", "--trace"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto trace = TraceOf(r.err);
+
+    // Every boot step, one pass every two frames, in queue order; "Analytics" is queued
+    // at high priority and so runs first, then the steps in the order their managers first
+    // ran.
+    std::vector<std::string> expected = {"step Analytics", "step Tweens", "step Garbage collection",
+                                         "step DebugConsole"};
+    std::vector<const TraceLine*> steps;
+    for (auto& l : trace)
+        if (l.what.rfind("step ", 0) == 0) steps.push_back(&l);
+    ASSERT_GE(steps.size(), expected.size()) << r.err;
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(steps[i]->what, expected[i]);
+    size_t found = 0;
+    for (auto* s : steps)
+        if (found < expected.size() && s->what == expected[found]) ++found;
+    EXPECT_EQ(found, expected.size()) << "steps out of order";
+    // The first pass runs as the run starts, mid-frame; later passes at the end of every
+    // second frame.
+    EXPECT_GE(steps[1]->frame - steps[0]->frame, 1);
+    for (size_t i = 2; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i]->frame - steps[i - 1]->frame, 2) << steps[i]->what;
+    // The boot scene stays visible for 0.4 s before the run begins.
+    EXPECT_GE(steps[0]->t, 0.4 - 1e-6);
+
+    auto pre = Matching(trace, "event Events.Core.PreInit");
+    auto init = Matching(trace, "event Events.Core.Init");
+    ASSERT_EQ(pre.size(), 1u);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0]->frame, pre[0]->frame + 1);
+    EXPECT_GT(pre[0]->frame, steps.back()->frame);
+    EXPECT_EQ(Matching(trace, "event Events.Core.End").size(), 0u);
+
+    auto settings = nlohmann::json::parse(ReadText(data / "settings.json"));
+    EXPECT_EQ(settings, nlohmann::json::parse(R"({"language":"English","sound":1,"music":1,
+                                                 "notifications":1,"vibration":1})"));
+    // The SDK stand-in was initialised through its loading step.
+    EXPECT_NE(ReadText(data / "analytics.jsonl").find("\"kind\":\"init\""), std::string::npos);
+}
+
+TEST(Boot, ResetRestartsTheGameSceneOnce) {
+    struct Case {
+        const char* name;
+        const char* script;
+        int ends;
+    };
+    const Case cases[] = {
+        {"one reset", "5 console reset\n", 1},
+        {"two resets 0.1 s apart", "5 console reset\n+0.1 console reset\n", 1},
+        {"two resets far apart", "5 console reset\n7 console reset\n", 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        auto r = RunGetaway(data, {"--run-for", "9", "--trace"}, c.script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto trace = TraceOf(r.err);
+        auto ends = Matching(trace, "event Events.Core.End");
+        EXPECT_EQ(static_cast<int>(ends.size()), c.ends);
+        EXPECT_EQ(Matching(trace, "event Events.Core.PreInit").size(), 1u + c.ends);
+        EXPECT_EQ(Matching(trace, "event Events.Core.Init").size(), 1u + c.ends);
+        // Each restart: End, then PreInit in the same frame, Init one frame later.
+        size_t i = IndexOf(trace, "event Events.Core.End");
+        ASSERT_NE(i, std::string::npos);
+        ASSERT_LT(i + 2, trace.size());
+        EXPECT_EQ(trace[i + 1].what, "event Events.Core.PreInit");
+        EXPECT_EQ(trace[i + 1].frame, trace[i].frame);
+        auto inits = Matching(trace, "event Events.Core.Init");
+        EXPECT_EQ(inits[1]->frame, trace[i].frame + 1);
+        EXPECT_GE(trace[i].t, 5.0);
+    }
+}
+
+TEST(Boot, ResetDuringBootDoesNotStopIt) {
+    TempDir data;
+    auto r = RunGetaway(data, {"--run-for", "3", "--trace"}, "0.5 console reset\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto trace = TraceOf(r.err);
+    EXPECT_EQ(Matching(trace, "event Events.Core.End").size(), 0u);
+    EXPECT_EQ(Matching(trace, "event Events.Core.PreInit").size(), 1u);
+    EXPECT_EQ(Matching(trace, "event Events.Core.Init").size(), 1u);
+}
+
+TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string script;
+        std::string expected;  // part of the error line
+    };
+    const Case cases[] = {
+        {{"--fps", "0"}, "", "--fps expects an integer"},
+        {{"--fps"}, "", "--fps needs a value"},
+        {{"--screen", "1080by1920"}, "", "--screen expects WxH"},
+        {{"--run-for", "soon"}, "", "--run-for expects seconds"},
+        {{"--clock", "2026-13-45T99:00:00"}, "", "--clock expects YYYY-MM-DDTHH:MM:SS"},
+        {{"--seed", "12345678901"}, "", "--seed expects a 32-bit integer"},
+        {{"--config", "ads=false"}, "", "--config expects ASSET.FIELD=VALUE"},
+        {{"--config", "AppConfig.noSuchField=1"}, "", "AppConfig has no field \"noSuchField\""},
+        {{"--config", "NoAsset.x=1"}, "", "no configuration asset named \"NoAsset\""},
+        {{"--config", "AppConfig.ads=maybe"}, "", "AppConfig.ads expects a boolean"},
+        {{"--bogus"}, "", "unknown option \"--bogus\""},
+        {{}, "1 touch down 10\n", "script.txt:1: touch down expects X Y [FINGER]"},
+        {{}, "# comment\n\n2 jump\n", "script.txt:3: unknown action \"jump\""},
+        {{}, "2 tap 1 1\n1 quit\n", "script.txt:2: time goes backwards"},
+        {{}, "x quit\n", "script.txt:1: expected a time in seconds"},
+        {{}, "1 key shift+NOPE\n", "script.txt:1: unknown key \"NOPE\""},
+        {{}, "1 click UI/StartMenu/Play\n", "script.txt:1: click: not available yet"},
+        {{}, "1 console\n", "script.txt:1: console expects a command line"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempDir data;
+        std::vector<std::string> args = {"--run-for", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = RunGetaway(data, args, c.script);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+}
+
+TEST(CommandLine, ScriptFromStandardInputAndQuit) {
+    TempDir data;
+    ProcessOptions o;
+    o.args = {"--headless", "--data-dir", data.Path().string(), "--script", "-", "--trace"};
+    o.stdinText = "1.5 quit\n";
+    auto r = testsupport::Run(GETAWAY_BIN, o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto trace = TraceOf(r.err);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_LE(trace.back().t, 1.5 + 1e-6);
+}
+
+TEST(Content, MalformedFileExitsOneNamingFileObjectAndField) {
+    struct Case {
+        std::string file;
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::string scene = R"({"objects":[{"name":"Managers","components":[
+        {"type":"DoNotDestroyOnLoad"},{"type":"EventManager"},{"type":"MessageManager"},
+        {"type":"App","config":"AppConfig"},{"type":"Camera","farClip":"far"}]}]})";
+    const Case cases[] = {
+        {"Scenes/StartupScene.json",
+         scene,
+         {"Scenes/StartupScene.json", "object Managers", "field Camera.farClip",
+          "expected a number"}},
+        {"Scenes/StartupScene.json",
+         "{\"objects\": [ {\"name\": ",
+         {"Scenes/StartupScene.json", "malformed JSON"}},
+        {"Scenes/StartupScene.json",
+         R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Nope"}]}]}]})",
+         {"object A/B", "field components[0].type", "unknown component type \"Nope\""}},
+        {"Config/AppConfig.json",
+         R"({"ads": "yes"})",
+         {"Config/AppConfig.json", "object AppConfig", "field ads", "expected true or false"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.file + ": " + c.text);
+        TempDir data;
+        // A copy of the shipped content with one file replaced.
+        auto content = data / "content";
+        std::filesystem::copy(GETAWAY_CONTENT, content, std::filesystem::copy_options::recursive);
+        WriteText(content / c.file, c.text);
+        auto r =
+            RunGetaway(data, {"--run-for", "3"}, "", {{"GETAWAY_CONTENT_DIR", content.string()}});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        auto errors = 0;
+        for (auto& l : Lines(r.err))
+            if (l.rfind("[error] content error:", 0) == 0) {
+                ++errors;
+                for (auto& e : c.expected) EXPECT_NE(l.find(e), std::string::npos) << l;
+            }
+        EXPECT_EQ(errors, 1) << r.err;
+    }
+}
