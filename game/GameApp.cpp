@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/app/AppHooks.h"
 #include "engine/app/Runner.h"
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
@@ -45,6 +46,7 @@ int RunGame(int argc, const char* const* argv) {
         std::fputs(engine::UsageText().c_str(), stdout);
         return 0;
     }
+    engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent(argc > 0 ? argv[0] : ""));
     fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
@@ -65,11 +67,21 @@ int RunGame(int argc, const char* const* argv) {
         return 2;
     }
 
+    RegisterGameComponents();
     bool headless = options.headless;
+    std::unique_ptr<engine::PlatformBackend> backend;
     if (!headless) {
-        // The window build comes with the desktop client; until then every run is headless.
-        engine::Log::Warning("No window backend in this build; running headless");
-        headless = true;
+        std::string why = "this build has no window backend";
+        if (engine::AppHooks::createDesktopBackend)
+            backend = engine::AppHooks::createDesktopBackend(options, why);
+        if (!backend) {
+            engine::Log::Warning("No window (" + why + "); running headless");
+            headless = true;
+        }
+    }
+    if (headless) {
+        backend = std::make_unique<engine::HeadlessBackend>();
+        if (engine::AppHooks::setUpHeadlessDrawing) engine::AppHooks::setUpHeadlessDrawing(options);
     }
     long long clockStart = 0;
     if (options.clock) {
@@ -88,11 +100,16 @@ int RunGame(int argc, const char* const* argv) {
     else
         world.SetClock(std::make_unique<engine::RealClock>());
     engine::InstallEngineSystems();
-    RegisterGameComponents();
 
-    engine::Runner runner(options, std::make_unique<engine::HeadlessBackend>());
+    engine::Runner runner(options, std::move(backend));
     engine::ScriptHost host;
     host.console = [](const std::string& line) { DebugConsole::Execute(line); };
+    host.click = engine::AppHooks::click;
+    host.dumpUi = engine::AppHooks::dumpUi;
+    host.screenshot = engine::AppHooks::screenshot;
+    runner.SetBeforeExit([] {
+        for (auto& fn : engine::AppHooks::beforeExit) fn();
+    });
     if (!runner.LoadScript(host, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;

@@ -1,19 +1,8 @@
-#include "engine/core/World.h"
-#include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenSetup.h"
+#include "engine/tween/TweenSystem.h"
 
 namespace engine {
-
-namespace {
-class TweenFrameSystem : public FrameSystem {
-public:
-    void RunPhase(Phase) override {
-        TweenManager::Get().Update(Time::DeltaTime(), Time::UnscaledDeltaTime());
-    }
-};
-TweenFrameSystem g_tweens;
-}  // namespace
 
 void TweenSetup(int tweenCapacity, int sequenceCapacity) {
     TweenManager::Get().SetCapacity(static_cast<size_t>(tweenCapacity),
@@ -21,7 +10,7 @@ void TweenSetup(int tweenCapacity, int sequenceCapacity) {
 }
 
 void InstallTweenSystem() {
-    World::Get().AddSystem(FrameSystem::Phase::AfterRoutines, &g_tweens);
+    TweenSystem::Install();
 }
 
 }  // namespace engine

@@ -182,6 +182,8 @@ std::unordered_map<std::string, ComponentRegistry::Factory>& Registry() {
     return r;
 }
 
+void ResolvePending(BuildContext& ctx);
+
 SceneObject* BuildNode(const Json& node, SceneObject* parent, BuildContext& ctx,
                        const std::string& parentPath) {
     if (!node.is_object())
@@ -190,8 +192,47 @@ SceneObject* BuildNode(const Json& node, SceneObject* parent, BuildContext& ctx,
         throw ContentError(ctx.file, parentPath.empty() ? "(root)" : parentPath + "/?", "name",
                            "every object needs a name");
     std::string name = node["name"].get<std::string>();
+    if (node.contains("template")) {
+        // A copy of another template in place, named and placed by this node.
+        FieldReader tr(node, ctx.file, parentPath.empty() ? name : parentPath + "/" + name, &ctx);
+        std::string resource;
+        tr.Required("template", resource);
+        std::shared_ptr<const Template> t;
+        try {
+            t = Resources::LoadTemplate(resource);
+        } catch (const ContentError& e) {
+            tr.Fail("template", e.Line());
+        }
+        static thread_local int includeDepth = 0;
+        if (includeDepth >= 16) tr.Fail("template", "templates include each other too deeply");
+        struct DepthGuard {
+            int& d;
+            DepthGuard(int& x) : d(++x) {}
+            ~DepthGuard() { --d; }
+        } guard(includeDepth);
+        BuildContext inner;
+        inner.file = t->file;
+        SceneObject* o = nullptr;
+        if (parent) {
+            o = BuildNode(t->root, parent, inner, "");
+        } else {
+            inner.scene = ctx.scene;
+            o = BuildNode(t->root, nullptr, inner, "");
+            inner.scene = nullptr;
+        }
+        inner.root = o;
+        ResolvePending(inner);
+        o->SetName(name);
+        Vec3 v;
+        Quat q;
+        if (tr.Optional("position", v)) o->SetLocalPosition(v);
+        if (tr.Optional("rotation", q)) o->SetLocalRotation(q);
+        if (tr.Optional("scale", v)) o->SetLocalScale(v);
+        bool active = true;
+        if (tr.Optional("active", active)) o->SetActive(active);
+        return o;
+    }
     SceneObject* o = parent ? SceneObject::Create(name, parent) : ctx.scene->NewRoot(name);
-    if (!parent && ctx.root == nullptr && ctx.scene == nullptr) ctx.root = o;
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     FieldReader r(node, ctx.file, path, &ctx);
     Vec3 v;

@@ -10,7 +10,9 @@ namespace engine {
 
 namespace {
 
-bool ByTime(const Keyframe& a, const Keyframe& b) { return a.time < b.time; }
+bool ByTime(const Keyframe& a, const Keyframe& b) {
+    return a.time < b.time;
+}
 
 [[noreturn]] void KeyError(size_t index, const std::string& what) {
     throw std::runtime_error("curve key " + std::to_string(index) + ": " + what);

@@ -36,8 +36,12 @@ float IntPow(float x, int power) {
     for (int i = 0; i < power; ++i) r *= x;
     return r;
 }
-float PowerIn(float t, int power) { return IntPow(t, power); }
-float PowerOut(float t, int power) { return 1.0f - IntPow(1.0f - t, power); }
+float PowerIn(float t, int power) {
+    return IntPow(t, power);
+}
+float PowerOut(float t, int power) {
+    return 1.0f - IntPow(1.0f - t, power);
+}
 float PowerInOut(float t, int power) {
     return t < 0.5f ? IntPow(2.0f, power - 1) * IntPow(t, power)
                     : 1.0f - IntPow(-2.0f * t + 2.0f, power) / 2.0f;
@@ -48,34 +52,55 @@ float PowerInOut(float t, int power) {
 float ApplyEase(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return PowerIn(t, 2);
-        case Ease::OutQuad: return PowerOut(t, 2);
-        case Ease::InOutQuad: return PowerInOut(t, 2);
-        case Ease::InCubic: return PowerIn(t, 3);
-        case Ease::OutCubic: return PowerOut(t, 3);
-        case Ease::InOutCubic: return PowerInOut(t, 3);
-        case Ease::InQuart: return PowerIn(t, 4);
-        case Ease::OutQuart: return PowerOut(t, 4);
-        case Ease::InOutQuart: return PowerInOut(t, 4);
-        case Ease::InQuint: return PowerIn(t, 5);
-        case Ease::OutQuint: return PowerOut(t, 5);
-        case Ease::InOutQuint: return PowerInOut(t, 5);
-        case Ease::InSine: return 1.0f - std::cos(t * PI / 2.0f);
-        case Ease::OutSine: return std::sin(t * PI / 2.0f);
-        case Ease::InOutSine: return -(std::cos(PI * t) - 1.0f) / 2.0f;
-        case Ease::InExpo: return t == 0.0f ? 0.0f : std::pow(2.0f, 10.0f * t - 10.0f);
-        case Ease::OutExpo: return t == 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t);
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return PowerIn(t, 2);
+        case Ease::OutQuad:
+            return PowerOut(t, 2);
+        case Ease::InOutQuad:
+            return PowerInOut(t, 2);
+        case Ease::InCubic:
+            return PowerIn(t, 3);
+        case Ease::OutCubic:
+            return PowerOut(t, 3);
+        case Ease::InOutCubic:
+            return PowerInOut(t, 3);
+        case Ease::InQuart:
+            return PowerIn(t, 4);
+        case Ease::OutQuart:
+            return PowerOut(t, 4);
+        case Ease::InOutQuart:
+            return PowerInOut(t, 4);
+        case Ease::InQuint:
+            return PowerIn(t, 5);
+        case Ease::OutQuint:
+            return PowerOut(t, 5);
+        case Ease::InOutQuint:
+            return PowerInOut(t, 5);
+        case Ease::InSine:
+            return 1.0f - std::cos(t * PI / 2.0f);
+        case Ease::OutSine:
+            return std::sin(t * PI / 2.0f);
+        case Ease::InOutSine:
+            return -(std::cos(PI * t) - 1.0f) / 2.0f;
+        case Ease::InExpo:
+            return t == 0.0f ? 0.0f : std::pow(2.0f, 10.0f * t - 10.0f);
+        case Ease::OutExpo:
+            return t == 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t);
         case Ease::InOutExpo:
             if (t == 0.0f || t == 1.0f) return t;
             return t < 0.5f ? std::pow(2.0f, 20.0f * t - 10.0f) / 2.0f
                             : (2.0f - std::pow(2.0f, -20.0f * t + 10.0f)) / 2.0f;
-        case Ease::InCirc: return 1.0f - std::sqrt(1.0f - t * t);
-        case Ease::OutCirc: return std::sqrt(1.0f - (t - 1.0f) * (t - 1.0f));
+        case Ease::InCirc:
+            return 1.0f - std::sqrt(1.0f - t * t);
+        case Ease::OutCirc:
+            return std::sqrt(1.0f - (t - 1.0f) * (t - 1.0f));
         case Ease::InOutCirc:
             return t < 0.5f ? (1.0f - std::sqrt(1.0f - 4.0f * t * t)) / 2.0f
                             : (std::sqrt(1.0f - std::pow(-2.0f * t + 2.0f, 2.0f)) + 1.0f) / 2.0f;
-        case Ease::InBack: return (kBack + 1.0f) * t * t * t - kBack * t * t;
+        case Ease::InBack:
+            return (kBack + 1.0f) * t * t * t - kBack * t * t;
         case Ease::OutBack: {
             float u = t - 1.0f;
             return 1.0f + (kBack + 1.0f) * u * u * u + kBack * u * u;
@@ -101,8 +126,10 @@ float ApplyEase(Ease ease, float t) {
                                std::sin((20.0f * t - 11.125f) * kElasticInOut)) /
                                       2.0f +
                                   1.0f;
-        case Ease::InBounce: return 1.0f - OutBounce(1.0f - t);
-        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InBounce:
+            return 1.0f - OutBounce(1.0f - t);
+        case Ease::OutBounce:
+            return OutBounce(t);
         case Ease::InOutBounce:
             return t < 0.5f ? (1.0f - OutBounce(1.0f - 2.0f * t)) / 2.0f
                             : (1.0f + OutBounce(2.0f * t - 1.0f)) / 2.0f;

@@ -44,6 +44,7 @@ struct Core {
     Curve curve;  // kept between lives so its storage is reused
     std::function<void()> onComplete, onKill, onUpdate, onStepComplete;
     double elapsed = 0;  // time played, delay included
+    bool atEnd = false;  // the last move reached the end of the last loop
     int64_t completedLoops = 0;
     Core* parent = nullptr;
 
@@ -51,6 +52,7 @@ struct Core {
         state = SlotState::Free;
         target.reset();
         delay = duration = elapsed = 0;
+        atEnd = false;
         loops = 1;
         loopType = LoopType::Restart;
         unscaled = paused = nested = busy = false;
@@ -126,7 +128,7 @@ public:
         if (free_.empty()) {
             if (requested_ > 0 && !warned_) {
                 warned_ = true;
-                Log::Warning("Tweens: more than " + std::to_string(requested_) + " " + what +
+                Log::Warning("Tweens: more than " + std::to_string(Size()) + " " + what +
                              " alive; growing the pool");
             }
             AddChunk();
@@ -250,7 +252,8 @@ struct Guard {
     }
     // After an abort: a root whose target went away is dropped without callbacks.
     void DropIfGone() const {
-        if (root->state == SlotState::Live && root->generation == generation) KillCore(*root, false);
+        if (root->state == SlotState::Live && root->generation == generation)
+            KillCore(*root, false);
     }
     Core* root;
     uint32_t generation;
@@ -261,20 +264,40 @@ bool Fire(const std::function<void()>& fn, const Guard& g) {
     return g.Alive();
 }
 
-void Warn(const std::string& text) { Log::Warning("Tweens: " + text); }
+void Warn(const std::string& text) {
+    Log::Warning("Tweens: " + text);
+}
 
 // --- value arithmetic per tweened type
 
-float Add(float a, float b) { return a + b; }
-Vec2 Add(Vec2 a, Vec2 b) { return a + b; }
-Vec3 Add(Vec3 a, Vec3 b) { return a + b; }
-Color Add(Color a, Color b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
-Quat Add(Quat a, Quat b) { return (b * a).Normalized(); }  // offset applied after the start
+float Add(float a, float b) {
+    return a + b;
+}
+Vec2 Add(Vec2 a, Vec2 b) {
+    return a + b;
+}
+Vec3 Add(Vec3 a, Vec3 b) {
+    return a + b;
+}
+Color Add(Color a, Color b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+}
+Quat Add(Quat a, Quat b) {
+    return (b * a).Normalized();
+}  // offset applied after the start
 
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-Vec2 Lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
-Color Lerp(Color a, Color b, float t) { return Color::Lerp(a, b, t); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+Vec2 Lerp(Vec2 a, Vec2 b, float t) {
+    return a + (b - a) * t;
+}
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
+Color Lerp(Color a, Color b, float t) {
+    return Color::Lerp(a, b, t);
+}
 // Unlike Quat::Slerp this does not clamp t, so overshooting eases overshoot rotations too.
 Quat Lerp(Quat a, Quat b, float t) {
     float d = Quat::Dot(a, b);
@@ -293,14 +316,22 @@ Quat Lerp(Quat a, Quat b, float t) {
     return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
-float Distance(float a, float b) { return std::fabs(b - a); }
-float Distance(Vec2 a, Vec2 b) { return (b - a).Length(); }
-float Distance(Vec3 a, Vec3 b) { return (b - a).Length(); }
+float Distance(float a, float b) {
+    return std::fabs(b - a);
+}
+float Distance(Vec2 a, Vec2 b) {
+    return (b - a).Length();
+}
+float Distance(Vec3 a, Vec3 b) {
+    return (b - a).Length();
+}
 float Distance(Color a, Color b) {
     float r = b.r - a.r, g = b.g - a.g, bl = b.b - a.b, al = b.a - a.a;
     return std::sqrt(r * r + g * g + bl * bl + al * al);
 }
-float Distance(Quat a, Quat b) { return Quat::Angle(a, b); }
+float Distance(Quat a, Quat b) {
+    return Quat::Angle(a, b);
+}
 
 // Start and end of loop k of an incremental tween: each loop adds one more start -> end step.
 template <class T>
@@ -369,7 +400,9 @@ Phase Locate(const Core& c, double time) {
 }
 
 // Loops finished at this phase.
-int64_t LoopsDone(const Core& c, const Phase& ph) { return ph.done ? c.loops : ph.loop; }
+int64_t LoopsDone(const Core& c, const Phase& ph) {
+    return ph.done ? c.loops : ph.loop;
+}
 
 // Reads the start value and resolves relative and speed-based settings, once per life.
 void Capture(TweenSlot& t) {
@@ -422,6 +455,7 @@ bool CountLoops(Core& c, int64_t done, bool callbacks, const Guard& g) {
 // Moves a tween to a time (delay included). False when a callback killed the root.
 bool MoveTween(TweenSlot& t, double time, bool callbacks, const Guard& g) {
     t.elapsed = time;
+    t.atEnd = false;
     Phase ph = Locate(t, time);
     if (ph.beforeStart) {
         if (t.captured) ApplyAt(t, 0, 0);  // moved back into the delay
@@ -437,6 +471,7 @@ bool MoveTween(TweenSlot& t, double time, bool callbacks, const Guard& g) {
         return CountLoops(t, t.completedLoops + 1, callbacks, g);
     }
     ApplyAt(t, ph.loop, ph.local);
+    t.atEnd = ph.done;
     if (callbacks && !Fire(t.onUpdate, g)) return false;
     return CountLoops(t, LoopsDone(t, ph), callbacks, g);
 }
@@ -482,12 +517,11 @@ bool MoveRange(SeqSlot& s, double a, double b, bool fresh, bool callbacks, const
             if (hit && callbacks && !Fire(it.callback, g)) return false;
             continue;
         }
-        bool touched = forward ? st <= b + kEps && (fresh || en > a + kEps)
-                               : en >= b - kEps && st < a - kEps;
+        bool touched =
+            forward ? st <= b + kEps && (fresh || en > a + kEps) : en >= b - kEps && st < a - kEps;
         if (!touched || TargetGone(*it.child)) continue;
         if (!MoveChild(*it.child, Snap(b - st, it.length), callbacks, g)) return false;
-        if (forward && callbacks && en <= b + kEps && !Fire(it.child->onComplete, g))
-            return false;
+        if (forward && callbacks && en <= b + kEps && !Fire(it.child->onComplete, g)) return false;
     }
     return true;
 }
@@ -511,6 +545,7 @@ bool Rewind(SeqSlot& s, int64_t fromPass, double fromLocal, int64_t toPass, doub
 
 bool MoveSequence(SeqSlot& s, double time, bool callbacks, const Guard& g) {
     s.elapsed = time;
+    s.atEnd = false;
     Phase to = Locate(s, time);
     if (to.beforeStart) {
         if (!s.placed || (s.pass == 0 && s.local == 0)) return true;
@@ -557,6 +592,7 @@ bool MoveSequence(SeqSlot& s, double time, bool callbacks, const Guard& g) {
         // A silent rewind to the start undoes it: its first moment plays again.
         if (!callbacks && s.local == 0) s.passFresh = s.pass == 0 || s.loopType != LoopType::Yoyo;
     }
+    s.atEnd = to.done;
     if (!CountLoops(s, forward ? std::max(s.completedLoops, LoopsDone(s, to)) : LoopsDone(s, to),
                     callbacks, g))
         return false;
@@ -607,15 +643,13 @@ void RestartCore(Core& c, bool includeDelay) {
         if (t.captured) ApplyAt(t, 0, 0);
     }
     c.elapsed = includeDelay ? 0 : c.delay;
+    c.atEnd = false;
     c.completedLoops = 0;
     c.paused = false;
 }
 
-bool IsDone(Core& c) {
-    if (c.loops < 0) return false;
-    if (!c.isSequence && !static_cast<TweenSlot&>(c).captured) return false;
-    if (c.isSequence && !static_cast<SeqSlot&>(c).placed) return false;
-    return Locate(c, c.elapsed).done;
+bool IsDone(const Core& c) {
+    return c.loops >= 0 && c.atEnd;
 }
 
 // Moves a root to the end of its last loop (endless: of its current loop) with callbacks.
@@ -623,8 +657,8 @@ bool JumpToEnd(Core& c, const Guard& g) {
     if (!c.isSequence) {
         auto& t = static_cast<TweenSlot&>(c);
         if (!t.captured) Capture(t);
-        if (t.loops >= 0) return MoveTween(t, std::max(t.elapsed, t.delay + t.duration * t.loops),
-                                           true, g);
+        if (t.loops >= 0)
+            return MoveTween(t, std::max(t.elapsed, t.delay + t.duration * t.loops), true, g);
         Phase ph = Locate(t, std::max(t.elapsed, t.delay));
         ApplyAt(t, ph.loop, t.duration);
         if (!Fire(t.onUpdate, g)) return false;
@@ -640,9 +674,11 @@ bool JumpToEnd(Core& c, const Guard& g) {
 
 // Shared tail of an update or a completion: OnComplete when done, then deferred controls.
 void Settle(Core& c, const Guard& g, bool done) {
-    if (done && !Fire(c.onComplete, g)) return;
+    if (done && !Fire(c.onComplete, g)) {
+        g.DropIfGone();  // OnComplete destroyed the target (fade out, then destroy)
+        return;
+    }
     c.busy = false;
-    if (!g.Alive()) return;
     if (c.pendingRestart) {
         c.pendingRestart = c.pendingComplete = false;
         RestartCore(c, c.pendingRestartDelay);
@@ -690,7 +726,9 @@ void Advance(Core& c, double dt) {
         g.DropIfGone();
 }
 
-double SafeTime(float seconds) { return seconds > 0 && std::isfinite(seconds) ? seconds : 0.0; }
+double SafeTime(float seconds) {
+    return seconds > 0 && std::isfinite(seconds) ? seconds : 0.0;
+}
 
 void AddRoot(const detail::PlayerId& id) {
     auto& st = S();
@@ -763,7 +801,9 @@ PlayerId NewSequence(const Object* target) {
 
 }  // namespace detail
 
-Sequence Sequence::Create(const Object* target) { return Sequence(detail::NewSequence(target)); }
+Sequence Sequence::Create(const Object* target) {
+    return Sequence(detail::NewSequence(target));
+}
 
 Tween Tweens::DelayedCall(const Object* target, float seconds, std::function<void()> fn) {
     return Tween(detail::NewTween(target, std::monostate{}, seconds, true))
@@ -773,7 +813,9 @@ Tween Tweens::DelayedCall(const Object* target, float seconds, std::function<voi
 
 // --- handle queries and control
 
-bool TweenHandle::IsActive() const { return Find(id_) != nullptr; }
+bool TweenHandle::IsActive() const {
+    return Find(id_) != nullptr;
+}
 
 bool TweenHandle::IsPlaying() const {
     Core* c = Find(id_);
@@ -803,7 +845,9 @@ void TweenHandle::Play() {
     if (Core* c = Controllable(id_)) c->paused = false;
 }
 
-void TweenHandle::Complete() { Kill(true); }
+void TweenHandle::Complete() {
+    Kill(true);
+}
 
 void TweenHandle::Restart(bool includeDelay) {
     Core* c = Controllable(id_);
@@ -885,12 +929,10 @@ void TweenHandle::SetCallbackImpl(Callback which, std::function<void()> fn) {
         Warn("callbacks cannot be replaced while the tween runs its own callbacks");
         return;
     }
-    switch (which) {
-        case Callback::Complete: c->onComplete = std::move(fn); break;
-        case Callback::Kill: c->onKill = std::move(fn); break;
-        case Callback::Update: c->onUpdate = std::move(fn); break;
-        case Callback::StepComplete: c->onStepComplete = std::move(fn); break;
-    }
+    // In the order of TweenHandle::Callback.
+    static constexpr std::function<void()> Core::*kSlots[] = {
+        &Core::onComplete, &Core::onKill, &Core::onUpdate, &Core::onStepComplete};
+    c->*kSlots[static_cast<int>(which)] = std::move(fn);
 }
 
 Tween& Tween::SetRelative(bool relative) {
@@ -1024,8 +1066,8 @@ Sequence& Sequence::AppendCallback(std::function<void()> fn) {
 
 Sequence& Sequence::InsertCallback(float atTime, std::function<void()> fn) {
     if (SeqSlot* s = Buildable(id_))
-        InsertItem(*s, SeqItem{SeqItem::Kind::Callback, nullptr, SafeTime(atTime), 0,
-                               std::move(fn)});
+        InsertItem(*s,
+                   SeqItem{SeqItem::Kind::Callback, nullptr, SafeTime(atTime), 0, std::move(fn)});
     return *this;
 }
 
@@ -1066,7 +1108,9 @@ int Tweens::Kill(const Object* target, bool complete) {
     return KillMatching(target->Cell().get(), false, complete);
 }
 
-int Tweens::KillAll(bool complete) { return KillMatching(nullptr, true, complete); }
+int Tweens::KillAll(bool complete) {
+    return KillMatching(nullptr, true, complete);
+}
 
 bool Tweens::IsTweening(const Object* target) {
     if (!target) return false;
@@ -1087,8 +1131,12 @@ void TweenManager::SetCapacity(size_t tweens, size_t sequences) {
     st.roots.reserve(tweens + sequences);
 }
 
-size_t TweenManager::TweenCapacity() const { return S().tweens.Size(); }
-size_t TweenManager::SequenceCapacity() const { return S().sequences.Size(); }
+size_t TweenManager::TweenCapacity() const {
+    return S().tweens.Size();
+}
+size_t TweenManager::SequenceCapacity() const {
+    return S().sequences.Size();
+}
 
 void TweenManager::Update(float scaledDt, float unscaledDt) {
     auto& st = S();
@@ -1128,9 +1176,15 @@ void TweenManager::Clear() {
     }
 }
 
-size_t TweenManager::ActiveCount() const { return S().liveRoots; }
+size_t TweenManager::ActiveCount() const {
+    return S().liveRoots;
+}
 
-void TweenManager::SetDefaultEase(Ease ease) { S().defaultEase = ease; }
-Ease TweenManager::DefaultEase() const { return S().defaultEase; }
+void TweenManager::SetDefaultEase(Ease ease) {
+    S().defaultEase = ease;
+}
+Ease TweenManager::DefaultEase() const {
+    return S().defaultEase;
+}
 
 }  // namespace engine

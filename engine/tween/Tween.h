@@ -50,13 +50,13 @@ struct Track {
     T end{};
 };
 
-using AnyTrack = std::variant<std::monostate, Track<float>, Track<Vec2>, Track<Vec3>,
-                              Track<Quat>, Track<Color>>;
+using AnyTrack =
+    std::variant<std::monostate, Track<float>, Track<Vec2>, Track<Vec3>, Track<Quat>, Track<Color>>;
 
 template <class T>
-inline constexpr bool kTweenable = std::is_same_v<T, float> || std::is_same_v<T, Vec2> ||
-                                   std::is_same_v<T, Vec3> || std::is_same_v<T, Quat> ||
-                                   std::is_same_v<T, Color>;
+inline constexpr bool kTweenable =
+    std::is_same_v<T, float> || std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
+    std::is_same_v<T, Quat> || std::is_same_v<T, Color>;
 
 // hasStart: the track's start is fixed now instead of read when the tween starts.
 PlayerId NewTween(const Object* target, AnyTrack track, float duration, bool hasStart);

@@ -45,65 +45,86 @@ EventManager::TypeList& EventManager::CheckAddNewListenerList(size_t index, cons
 }
 
 void EventManager::Add(TypeList& list, Listener l) {
-    list.listeners.push_back(std::move(l));
+    if (list.depth > 0)
+        list.added.push_back(std::move(l));
+    else
+        list.listeners.push_back(std::move(l));
 }
 
 void EventManager::RemoveListeners(const ListenerOwner& owner) {
     for (auto& list : lists_) {
         if (!list) continue;
         for (auto& l : list->listeners)
-            if (l.owner.Same(owner)) {
-                l.removed = true;
-                list->dirty = true;
-            }
+            if (l.owner.Same(owner)) l.removed = list->dirty = true;
+        for (auto& l : list->added)
+            if (l.owner.Same(owner)) l.removed = list->dirty = true;
         if (list->depth == 0) Prune(*list);
     }
 }
 
 void EventManager::Prune(TypeList& list) {
     // Only between walks: erasing shifts the positions an outer walk is using.
-    auto& v = list.listeners;
-    for (size_t i = v.size(); i-- > 0;)
-        if (v[i].removed || v[i].owner.Gone()) v.erase(v.begin() + static_cast<long>(i));
+    for (auto& l : list.added) list.listeners.push_back(std::move(l));
+    list.added.clear();
+    std::erase_if(list.listeners, [](const Listener& l) { return l.removed || l.owner.Gone(); });
     list.dirty = false;
 }
 
 size_t EventManager::Count(TypeList& list) {
     size_t n = 0;
     for (auto& l : list.listeners) n += (!l.removed && !l.owner.Gone()) ? 1 : 0;
+    for (auto& l : list.added) n += (!l.removed && !l.owner.Gone()) ? 1 : 0;
     return n;
+}
+
+[[gnu::always_inline]] inline void EventManager::Invoke(TypeList& list, Listener& l,
+                                                        const IGameEvent* data) {
+    if (!data && l.callbackWithData) {
+        engine::Log::Error(std::string("Event ") + list.typeName + " has no additional data but " +
+                           l.owner.Text() + " is listening for it");
+        return;
+    }
+    try {
+        if (l.callbackWithData)
+            l.callbackWithData(*data);
+        else
+            l.callbackNoData();
+    } catch (const std::exception& e) {
+        engine::Log::Exception(std::string(e.what()) + " (in a listener of " + list.typeName +
+                               ", context: " + ToString() + ")");
+    } catch (...) {
+        engine::Log::Exception(std::string("unknown exception (in a listener of ") + list.typeName +
+                               ", context: " + ToString() + ")");
+    }
 }
 
 void EventManager::Dispatch(TypeList& list, const IGameEvent* data) {
     if (engine::Trace::Enabled() && list.typeName != Events::Core::Tick::TypeName)
         engine::Trace::Line(std::string("event ") + list.typeName);
-    if (list.depth == 0) Prune(list);
     ++list.depth;
-    // Length re-read every step: listeners appended during the walk run in this walk.
-    for (size_t i = 0; i < list.listeners.size(); ++i) {
-        Listener& l = list.listeners[i];
-        // Destroyed during this walk: never called after its destruction.
-        if (l.removed || l.owner.Gone()) continue;
-        if (!data && l.callbackWithData) {
-            engine::Log::Error(std::string("Event ") + list.typeName +
-                               " has no additional data but " + l.owner.Text() +
-                               " is listening for it");
+    // `listeners` does not change while any walk of this type runs; later additions are
+    // re-read from `added` at every step, so they run in this walk too. Gone owners are
+    // skipped and erased after the walk, so a listener destroyed during this walk is never
+    // called after its destruction.
+    Listener* v = list.listeners.data();
+    const size_t n = list.listeners.size();
+    for (size_t i = 0; i < n; ++i) {
+        Listener& l = v[i];
+        if (l.removed || l.owner.Gone()) {
+            list.dirty = true;
             continue;
         }
-        try {
-            if (l.callbackWithData)
-                l.callbackWithData(*data);
-            else
-                l.callbackNoData();
-        } catch (const std::exception& e) {
-            engine::Log::Exception(std::string(e.what()) + " (in a listener of " + list.typeName +
-                                   ", context: " + ToString() + ")");
-        } catch (...) {
-            engine::Log::Exception(std::string("unknown exception (in a listener of ") +
-                                   list.typeName + ", context: " + ToString() + ")");
-        }
+        Invoke(list, l, data);
     }
-    --list.depth;
+    for (size_t i = 0; i < list.added.size(); ++i) {
+        Listener& l = list.added[i];
+        if (l.removed || l.owner.Gone()) {
+            list.dirty = true;
+            continue;
+        }
+        Invoke(list, l, data);
+    }
+    if (--list.depth == 0 && (list.dirty || !list.added.empty())) Prune(list);
 }
 
 void MessageManager::OnCreated() {

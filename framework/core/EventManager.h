@@ -104,9 +104,12 @@ private:
     };
     struct TypeList {
         const char* typeName;
-        std::deque<Listener> listeners;  // stable references while a walk appends
+        // Never reallocated during a walk: listeners added while the type is being raised
+        // wait in `added` (stable references) and are walked after these.
+        std::vector<Listener> listeners;
+        std::deque<Listener> added;
         int depth = 0;
-        bool dirty = false;
+        bool dirty = false;  // some listener is gone or removed
     };
 
     template <class T>
@@ -118,6 +121,8 @@ private:
     TypeList& CheckAddNewListenerList(size_t index, const char* typeName);
     void Add(TypeList& list, Listener l);
     void Dispatch(TypeList& list, const IGameEvent* data);
+    void Invoke(TypeList& list, Listener& l, const IGameEvent* data);
+    void Walk(TypeList& list, const IGameEvent* data);
     void Prune(TypeList& list);
     size_t Count(TypeList& list);
 

@@ -1,6 +1,7 @@
 #include "framework/core/FrameworkComponents.h"
 
 #include "engine/content/Content.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/ui/UiBasics.h"
 #include "framework/core/Analytics.h"
 #include "framework/core/App.h"
@@ -14,6 +15,7 @@
 void RegisterFrameworkCoreComponents() {
     using engine::ComponentRegistry;
     engine::RegisterUiBasics();
+    engine::RegisterRenderComponents();
     ComponentRegistry::Register<EventManager>("EventManager");
     ComponentRegistry::Register<MessageManager>("MessageManager");
     ComponentRegistry::Register<ResourceManager>("ResourceManager");

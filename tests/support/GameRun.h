@@ -51,6 +51,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
+#ifdef GETAWAY_BIN
 // Runs the real game binary headless with a data folder and optional script text.
 inline ProcessResult RunGetaway(const TempDir& data, std::vector<std::string> args,
                                 const std::string& script = "",
@@ -67,5 +68,6 @@ inline ProcessResult RunGetaway(const TempDir& data, std::vector<std::string> ar
     o.timeoutSeconds = 120;
     return Run(GETAWAY_BIN, o);
 }
+#endif
 
 }  // namespace testsupport

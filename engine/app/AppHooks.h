@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/CommandLine.h"
+
+namespace engine {
+
+class PlatformBackend;
+
+// Where subsystems plug into the process without the app knowing them: script actions
+// that need the UI or drawing, work to do before a normal exit, the window backend.
+struct AppHooks {
+    // The parsed command line of this process.
+    static inline Options options;
+    // `click UI/PATH`: returns an error text, or empty when the button was pressed.
+    static inline std::function<std::string(const std::string& path)> click;
+    // `dump-ui`: prints one line per shown UI element to standard output.
+    static inline std::function<void()> dumpUi;
+    // `screenshot`: returns an error text, or empty when a file was written.
+    static inline std::function<std::string()> screenshot;
+    // Run in order before the process ends normally (window closed, quit, --run-for).
+    static inline std::vector<std::function<void()>> beforeExit;
+    // Creates the window backend; null with `error` set when no window can be opened.
+    static inline std::function<std::unique_ptr<PlatformBackend>(const Options&,
+                                                                 std::string& error)>
+        createDesktopBackend;
+    // Sets up drawing without a window (offscreen screenshots), when the build has it.
+    static inline std::function<void(const Options&)> setUpHeadlessDrawing;
+};
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#include "engine/render/RenderComponents.h"
+
+#include "engine/content/Content.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+namespace {
+void ReadMaterial(FieldReader& r, Material& m) {
+    r.Optional("shader", m.shader);
+    r.Optional("color", m.color);
+    if (r.Has("floats")) {
+        const Json& f = r.Raw("floats");
+        if (!f.is_object()) r.Fail("floats", "expected an object of name: number");
+        for (auto& [k, v] : f.items()) {
+            if (!v.is_number()) r.Fail("floats", "\"" + k + "\" is not a number");
+            m.floats[k] = v.get<float>();
+        }
+    }
+}
+}  // namespace
+
+void MeshRenderer::Read(FieldReader& r) {
+    r.Optional("mesh", mesh);
+    ReadMaterial(r, material);
+    r.Optional("castShadows", castShadows);
+}
+
+void SpriteRenderer::Read(FieldReader& r) {
+    r.Optional("sprite", sprite);
+    r.Optional("color", color);
+    material.color = color;
+    material.shader = "sprite";
+    ReadMaterial(r, material);
+    color = material.color;
+    r.Optional("sortingOrder", sortingOrder);
+}
+
+void Light::Read(FieldReader& r) {
+    r.Optional("color", color);
+    r.Optional("intensity", intensity);
+}
+
+void ParticleEmitter::Read(FieldReader& r) {
+    r.Optional("kind", kind);
+    r.Optional("color", color);
+    r.Optional("playOnEnable", playOnEnable);
+    r.Optional("loop", loop);
+    r.Optional("burst", burst);
+    r.Optional("rate", rate);
+    r.Optional("lifetime", lifetime);
+    r.Optional("speed", speed);
+    r.Optional("gravity", gravity);
+}
+
+void ParticleEmitter::Play() {
+    playing = true;
+    Emit(burst);
+}
+
+void ParticleEmitter::Stop() {
+    playing = false;
+}
+
+void ParticleEmitter::Emit(int count) {
+    emitted += count;
+    lastEmitTime = Time::TimeSinceStart();
+}
+
+void Animator::Read(FieldReader& r) {
+    r.Optional("controller", controller);
+}
+
+void Animator::SetTrigger(const std::string& name) {
+    lastTrigger_ = name;
+    lastTriggerTime_ = Time::TimeSinceStart();
+    if (Trace::Enabled()) Trace::Line("anim " + Obj()->GetPath() + " trigger " + name);
+}
+
+void Animator::ResetTrigger(const std::string& name) {
+    if (lastTrigger_ == name) lastTrigger_.clear();
+}
+
+void Animator::SetBool(const std::string& name, bool value) {
+    auto it = bools_.find(name);
+    if (it != bools_.end() && it->second == value) return;
+    bools_[name] = value;
+    if (Trace::Enabled())
+        Trace::Line("anim " + Obj()->GetPath() + " " + name + " " + (value ? "true" : "false"));
+}
+
+bool Animator::GetBool(const std::string& name) const {
+    auto it = bools_.find(name);
+    return it != bools_.end() && it->second;
+}
+
+void RegisterRenderComponents() {
+    ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+    ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
+    ComponentRegistry::Register<Light>("Light");
+    ComponentRegistry::Register<ParticleEmitter>("ParticleEmitter");
+    ComponentRegistry::Register<Animator>("Animator");
+}
+
+}  // namespace engine

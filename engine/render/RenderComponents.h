@@ -1,0 +1,100 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+
+// A per-object material: a base colour plus named shader properties ("_Arc2" and the like).
+struct Material {
+    std::string shader = "lit";  // "lit", "unlit", "arc" (a ring sector), "sprite"
+    Color color = Color::White();
+    std::unordered_map<std::string, float> floats;
+    std::unordered_map<std::string, Color> colors;
+    float GetFloat(const std::string& name, float fallback = 0) const {
+        auto it = floats.find(name);
+        return it == floats.end() ? fallback : it->second;
+    }
+    void SetFloat(const std::string& name, float v) { floats[name] = v; }
+};
+
+// Draws a procedural low-poly mesh with this object's transform. Mesh names: "cube",
+// "cylinder", "sphere", "capsule", "plane", "cone", "disc", "arc", and the character and
+// vehicle models "villain", "hostage", "police", "car", "gem", "key", "tree", "lamp".
+class MeshRenderer : public Component {
+public:
+    void Read(FieldReader& r) override;
+    std::string mesh = "cube";
+    // The copy that belongs to this object; changing it changes only this object.
+    Material material;
+    bool castShadows = true;
+};
+
+// A flat sprite lying in the object's XZ plane (range indicators, gauges, markers).
+class SpriteRenderer : public Component {
+public:
+    void Read(FieldReader& r) override;
+    std::string sprite = "circle";  // "circle", "ring", "square", "gem", "arrow"
+    Color color = Color::White();
+    Material material;
+    int sortingOrder = 0;
+};
+
+class Light : public Component {
+public:
+    void Read(FieldReader& r) override;
+    Color color{1, 0.97f, 0.9f, 1};
+    float intensity = 1;
+};
+
+// Bursts or streams of simple particles (money, muzzle flash, confetti, pickups).
+class ParticleEmitter : public Component {
+public:
+    void Read(FieldReader& r) override;
+    void Play();
+    void Stop();
+    void Emit(int count);
+    bool IsPlaying() const { return playing; }
+    std::string kind = "confetti";  // "money", "muzzle", "confetti", "sparkle"
+    Color color = Color::White();
+    bool playOnEnable = false;
+    bool loop = false;
+    int burst = 30;
+    float rate = 0;  // per second while playing and looping
+    float lifetime = 1.2f;
+    float speed = 4;
+    float gravity = 9.8f;
+    // What the renderer animates; increased by Emit and Play.
+    int emitted = 0;
+    double lastEmitTime = -1;
+    bool playing = false;
+};
+
+// An animation controller: triggers and bools that the renderer turns into poses. Every
+// change shows in --trace as "anim <object path> <name> <value>".
+class Animator : public Component {
+public:
+    void Read(FieldReader& r) override;
+    void SetTrigger(const std::string& name);
+    void ResetTrigger(const std::string& name);
+    void SetBool(const std::string& name, bool value);
+    bool GetBool(const std::string& name) const;
+    // The last trigger fired and when (game time); the renderer blends from there.
+    const std::string& LastTrigger() const { return lastTrigger_; }
+    double LastTriggerTime() const { return lastTriggerTime_; }
+    const std::unordered_map<std::string, bool>& Bools() const { return bools_; }
+    std::string controller = "character";
+
+private:
+    std::unordered_map<std::string, bool> bools_;
+    std::string lastTrigger_;
+    double lastTriggerTime_ = -1;
+};
+
+void RegisterRenderComponents();
+
+}  // namespace engine

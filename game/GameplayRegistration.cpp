@@ -1,0 +1,3 @@
+#include "game/GameplayRegistration.h"
+
+void RegisterGameplayComponents() {}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the gameplay components (level, villain, police, camera, managers).
+void RegisterGameplayComponents();

@@ -1,0 +1,3 @@
+#include "game/UiRegistration.h"
+
+void RegisterUiComponents() {}
