@@ -13,6 +13,8 @@
 #include "engine/storage/DataPaths.h"
 #include "engine/time/WallClock.h"
 #include "framework/core/DebugConsole.h"
+#include "framework/core/Internal/GameSaveManager.h"
+#include "framework/core/Utils/DRandom.h"
 #include "game/GameComponents.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 // Headless runs start on a fixed local date so their output repeats.
 constexpr const char* HEADLESS_DEFAULT_CLOCK = "2026-01-05T10:00:00";
+// Longest a normal exit waits for queued saves.
+constexpr double SAVE_FLUSH_SECONDS = 3.0;
 
 fs::path FindContent(const char* argv0) {
     if (const char* env = std::getenv("GETAWAY_CONTENT_DIR"); env && *env) return env;
@@ -92,6 +96,7 @@ int RunGame(int argc, const char* const* argv) {
         engine::WallClock::SetStart(clockStart);
     }
     engine::Platform::Get().SetPerformReal(!headless);
+    if (options.seed) Utils::DRandom::SetSeed(*options.seed);
 
     engine::World& world = engine::World::Get();
     engine::SceneLoader::SetDeterministic(headless);
@@ -108,6 +113,9 @@ int RunGame(int argc, const char* const* argv) {
     host.dumpUi = engine::AppHooks::dumpUi;
     host.screenshot = engine::AppHooks::screenshot;
     runner.SetBeforeExit([] {
+        // Nothing queued for the disk is lost on a normal exit.
+        if (Internal::GameSaveManager::instance)
+            Internal::GameSaveManager::instance->FlushBlocking(SAVE_FLUSH_SECONDS);
         for (auto& fn : engine::AppHooks::beforeExit) fn();
     });
     if (!runner.LoadScript(host, error)) {

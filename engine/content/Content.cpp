@@ -131,6 +131,9 @@ FieldReader::FieldReader(const Json& fields, std::string file, std::string objec
       prefix_(std::move(fieldPrefix)) {}
 
 bool FieldReader::Has(const char* name) const {
+    // In a component, "type" is the component's type name, never one of its fields.
+    if (!prefix_.empty() && std::string_view(name) == "type")
+        Fail(name, "\"type\" names the component; a field needs another name");
     return fields_.is_object() && fields_.contains(name) && !fields_[name].is_null();
 }
 

@@ -100,11 +100,27 @@ bool WriteFileAtomic(const fs::path& path, const void* bytes, size_t size, std::
     return true;
 }
 
+void RemoveStaleTemporaryFiles(const fs::path& dir) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() > 1 && name[0] == '.' && name.find(".tmp") != std::string::npos &&
+            it->is_regular_file(ec))
+            fs::remove(it->path(), ec);
+    }
+}
+
 bool WriteFileAtomic(const fs::path& path, const std::string& bytes, std::string* error) {
     return WriteFileAtomic(path, bytes.data(), bytes.size(), error);
 }
 
 bool ReadFile(const fs::path& path, std::string& out, std::string* error) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        if (error) *error = "is a folder, not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = ErrnoText("cannot open");

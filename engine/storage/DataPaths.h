@@ -25,7 +25,10 @@ bool WriteFileAtomic(const std::filesystem::path& path, const void* bytes, size_
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes,
                      std::string* error = nullptr);
-// Whole file; false when it cannot be read.
+// Removes temporary files that a write killed half-way left in `dir` (only ever the
+// ".<name>.tmp…" files WriteFileAtomic makes; finished files are never touched).
+void RemoveStaleTemporaryFiles(const std::filesystem::path& dir);
+// Whole file; false when it cannot be read (or is a folder).
 bool ReadFile(const std::filesystem::path& path, std::string& out, std::string* error = nullptr);
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 #include "framework/core/App.h"
 #include "framework/core/DebugConsole.h"
 #include "framework/core/EventManager.h"
+#include "framework/core/Internal/GameSaveManager.h"
+#include "framework/core/ReusableObject.h"
 #include "framework/core/Preferences.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/SceneTransitionManager.h"
@@ -27,4 +29,6 @@ void RegisterFrameworkCoreComponents() {
     ComponentRegistry::Register<Preferences>("Preferences");
     ComponentRegistry::Register<Analytics>("Analytics");
     ComponentRegistry::Register<DebugConsole>("DebugConsole");
+    ComponentRegistry::Register<Internal::GameSaveManager>("GameSaveManager");
+    ReusableObject::Register();
 }

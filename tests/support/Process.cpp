@@ -115,11 +115,14 @@ bool Process::Kill(int sig) {
     return ::kill(pid_, sig) == 0;
 }
 
-bool Process::Running() { return Started() && !Reap(false); }
+bool Process::Running() {
+    return Started() && !Reap(false);
+}
 
 bool Process::Wait(double timeoutSeconds) {
     if (timeoutSeconds < 0) return Reap(true);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     auto pause = std::chrono::microseconds(200);
     while (!Reap(false)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -129,7 +132,9 @@ bool Process::Wait(double timeoutSeconds) {
     return true;
 }
 
-std::string Process::OutputSoFar() const { return dir_.empty() ? "" : ReadAll(dir_ / "stdout"); }
+std::string Process::OutputSoFar() const {
+    return dir_.empty() ? "" : ReadAll(dir_ / "stdout");
+}
 
 ProcessResult Process::Result() {
     Wait();

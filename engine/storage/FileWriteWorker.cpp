@@ -1,0 +1,95 @@
+#include "engine/storage/FileWriteWorker.h"
+
+#include <system_error>
+
+#include "engine/storage/DataPaths.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+bool ReadExistingFile(const fs::path& path, std::string& out, bool& exists, std::string* error) {
+    out.clear();
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    exists = st.type() != fs::file_type::not_found;
+    if (!exists) return true;
+    if (ec) {
+        if (error) *error = ec.message();
+        return false;
+    }
+    // Checked first: a folder opens as a stream on this platform and would read as empty.
+    if (st.type() != fs::file_type::regular) {
+        if (error) *error = "not a regular file";
+        return false;
+    }
+    return ReadFile(path, out, error);
+}
+
+FileWriteResult FileWriteWorker::Run(const Job& job) {
+    FileWriteResult r;
+    std::string previous;
+    bool hadPrevious = false;
+    if (!job.backupPath.empty() &&
+        !ReadExistingFile(job.path, previous, hadPrevious, &r.backupError)) {
+        r.backupOk = false;
+        hadPrevious = false;
+    }
+    std::error_code ec;
+    if (job.path.has_parent_path()) fs::create_directories(job.path.parent_path(), ec);
+    // The previous version is only copied once the new one is in place, so a failed write
+    // leaves the file and its backup exactly as they were.
+    if (!WriteFileAtomic(job.path, job.bytes.data(), job.bytes.size(), &r.error)) return r;
+    r.ok = true;
+    if (hadPrevious && !previous.empty()) {
+        std::string why;
+        if (!WriteFileAtomic(job.backupPath, previous, &why)) {
+            r.backupOk = false;
+            r.backupError = why;
+        }
+    }
+    return r;
+}
+
+FileWriteWorker::~FileWriteWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::shared_future<FileWriteResult> FileWriteWorker::Submit(Job job) {
+    std::shared_future<FileWriteResult> future;
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+        jobs_.push_back({std::move(job), {}});
+        future = jobs_.back().done.get_future().share();
+    }
+    wake_.notify_one();
+    return future;
+}
+
+void FileWriteWorker::Loop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, and every job is done
+        Pending p = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        FileWriteResult r;
+        try {
+            r = Run(p.job);
+        } catch (const std::exception& e) {
+            r.ok = false;
+            r.error = e.what();
+        }
+        p.done.set_value(std::move(r));
+        lock.lock();
+    }
+}
+
+}  // namespace engine

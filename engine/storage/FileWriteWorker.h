@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+struct FileWriteResult {
+    bool ok = false;  // the new contents are in place
+    std::string error;
+    bool backupOk = true;  // the previous contents were kept, or there was nothing to keep
+    std::string backupError;
+};
+
+// One background thread that writes files atomically, one job after the other. The main
+// thread submits and polls the returned future once per frame; it only waits on the disk
+// when it asks to (at quit or pause).
+class FileWriteWorker {
+public:
+    struct Job {
+        std::filesystem::path path;
+        std::vector<uint8_t> bytes;
+        // When set, the previous contents of `path` are written here after the new contents
+        // are in place. An empty or missing previous file never replaces a backup.
+        std::filesystem::path backupPath;
+    };
+
+    FileWriteWorker() = default;
+    // Finishes the jobs already submitted, then stops the thread.
+    ~FileWriteWorker();
+    FileWriteWorker(const FileWriteWorker&) = delete;
+    FileWriteWorker& operator=(const FileWriteWorker&) = delete;
+
+    // Starts the thread on first use. Throws std::system_error when no thread can be made.
+    std::shared_future<FileWriteResult> Submit(Job job);
+
+    // The job itself, on the calling thread.
+    static FileWriteResult Run(const Job& job);
+
+private:
+    struct Pending {
+        Job job;
+        std::promise<FileWriteResult> done;
+    };
+    void Loop();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Pending> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// True once the write has finished; never blocks.
+inline bool IsDone(const std::shared_future<FileWriteResult>& f) {
+    return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Reads an existing regular file. Missing: true with `exists` false.
+bool ReadExistingFile(const std::filesystem::path& path, std::string& out, bool& exists,
+                      std::string* error);
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+#include "framework/core/Internal/GameSaveManager.h"
+
+#include "engine/storage/DataPaths.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/log/Log.h"
+#include "engine/services/Platform.h"
+#include "framework/core/Internal/GameSave.h"
+#include "framework/core/ResourceManager.h"
+#include "framework/core/Singleton.h"
+
+namespace Internal {
+
+using engine::Log;
+
+namespace {
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+}  // namespace
+
+GameSaveManager::~GameSaveManager() {
+    StopListening();
+    if (instance == this) instance = nullptr;
+}
+
+void GameSaveManager::OnCreated() {
+    Singleton::SetInstance(this, instance);
+}
+
+void GameSaveManager::OnFirstRun() {
+    engine::Ref<GameSaveManager> self(this);
+    // Going to the background may be the last chance the process gets to write.
+    pauseListener_ = engine::Platform::Get().AddPauseListener([self](bool paused) {
+        if (paused && self) self->FlushBlocking(PAUSE_FLUSH_SECONDS);
+    });
+    auto init = [self] {
+        if (self) self->Init();
+    };
+    if (ResourceManager::instance) {
+        ResourceManager::instance->AddToLoadingQueue(init, "Internal.GameSaveManager");
+    } else {
+        Log::Error("There is no loading queue; the save queue starts at once");
+        init();
+    }
+}
+
+void GameSaveManager::OnDestroyed() {
+    StopListening();
+    if (instance == this) instance = nullptr;
+}
+
+void GameSaveManager::StopListening() {
+    if (pauseListener_ == 0) return;
+    engine::Platform::Get().RemovePauseListener(pauseListener_);
+    pauseListener_ = 0;
+}
+
+void GameSaveManager::Save(const std::string& name, std::vector<uint8_t> data) {
+    if (!GameSave::IsValidName(name)) {
+        Log::Error("Invalid save file name " + Quoted(name));
+        return;
+    }
+    for (auto& element : saveQueue)
+        if (element.name == name) {
+            element.data = std::move(data);  // keeps its place: only the newest contents count
+            return;
+        }
+    if (saveQueue.size() >= static_cast<size_t>(MAX_SAVE_QUEUE_SIZE)) {
+        Log::Error("The save queue is full; " + Quoted(name) + " was not saved");
+        return;
+    }
+    saveQueue.push_back({name, std::move(data)});
+}
+
+void GameSaveManager::Init() {
+    if (IsRunning()) return;
+    // A process killed in the middle of a write leaves its temporary file behind.
+    engine::RemoveStaleTemporaryFiles(engine::DataPaths::Persistent() / "Saves");
+    routine_ = StartRoutine(WriteRoutine());
+}
+
+engine::Routine GameSaveManager::WriteRoutine() {
+    while (true) {
+        if (FinishWrite() && !saveQueue.empty()) StartNextWrite();
+        co_await engine::NextFrame();
+    }
+}
+
+void GameSaveManager::StartNextWrite() {
+    SaveQueueElement element = std::move(saveQueue.front());
+    saveQueue.pop_front();
+    try {
+        if (!worker_) worker_ = std::make_unique<engine::FileWriteWorker>();
+        writing_ = GameSave::SaveAsync(*worker_, element.name, std::move(element.data));
+        writingName_ = element.name;
+    } catch (const std::exception& e) {
+        Log::Exception("Could not start writing " + Quoted(element.name) + ": " + e.what());
+    }
+}
+
+bool GameSaveManager::FinishWrite() {
+    if (!writing_.valid()) return true;
+    if (!engine::IsDone(writing_)) return false;
+    const engine::FileWriteResult& r = writing_.get();
+    if (!r.backupOk) Log::Error("Could not back up " + Quoted(writingName_) + ": " + r.backupError);
+    if (!r.ok) Log::Error("Could not write save " + Quoted(writingName_) + ": " + r.error);
+    writing_ = {};
+    writingName_.clear();
+    return true;
+}
+
+bool GameSaveManager::FlushBlocking(double maxSeconds) {
+    using Clock = std::chrono::steady_clock;
+    // Clamped so the deadline cannot overflow the clock.
+    const double seconds = maxSeconds > 0 ? std::min(maxSeconds, 86400.0) : 0.0;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(seconds));
+    while (true) {
+        if (writing_.valid() && writing_.wait_until(deadline) != std::future_status::ready) {
+            Log::Warning("Saving did not finish in time; " + std::to_string(saveQueue.size() + 1) +
+                         " files still to write");
+            return false;
+        }
+        FinishWrite();
+        if (saveQueue.empty()) return true;
+        StartNextWrite();
+    }
+}
+
+}  // namespace Internal

@@ -1,0 +1,5 @@
+#include "framework/core/ReusableObject.h"
+
+void ReusableObject::Register() {
+    engine::ComponentRegistry::Register<ReusableObject>("ReusableObject");
+}
