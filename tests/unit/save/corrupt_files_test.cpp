@@ -235,15 +235,21 @@ TEST_F(CorruptFilesTest, FailedBackupStillWritesTheNewContents) {
 
 // Permission bits only stop a writer that is not root.
 TEST_F(CorruptFilesTest, ReadOnlySavesFolder) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores permission bits; see FailedWriteKeepsFileAndBackup";
     WriteBytes("gems.bin", FileWith(1));
     StartQueue();
     std::filesystem::permissions(
         dir_ / "Saves", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Root ignores permission bits: write as an ordinary user for the length of the save.
+    bool wasRoot = geteuid() == 0;
+    if (wasRoot) {
+        ASSERT_EQ(seteuid(65534), 0);
+    }
     LogCapture log;
     SaveInt("gems.bin", 2);
     RunUntilIdle();
+    if (wasRoot) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
     std::filesystem::permissions(dir_ / "Saves", std::filesystem::perms::owner_all);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Could not write save \"gems.bin\": "));
     EXPECT_EQ(ReadBytes("gems.bin"), FileWith(1));
