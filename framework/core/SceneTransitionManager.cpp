@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <cmath>
-#include <memory>
 
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
@@ -188,9 +187,9 @@ Routine SceneTransitionManager::BootToGame() {
 }
 
 Routine SceneTransitionManager::Restart() {
-    auto faded = std::make_shared<bool>(false);
-    FadeOverlay(1, [faded] { *faded = true; });
-    while (!*faded) co_await engine::NextFrame();
+    restartFadeDone_ = false;
+    FadeOverlay(1, [this] { restartFadeDone_ = true; });
+    co_await engine::Until([this] { return restartFadeDone_; });
     co_await engine::NextFrame();
     EventManager::instance->Call<Events::Core::End>();
     EventManager::instance->Call<Events::Core::PreInit>();

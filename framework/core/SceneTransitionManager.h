@@ -61,4 +61,5 @@ private:
 
     engine::RoutineHandle transition_ = 0;
     engine::RoutineHandle fade_ = 0;
+    bool restartFadeDone_ = false;
 };
