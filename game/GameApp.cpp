@@ -16,6 +16,9 @@
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/Utils/DRandom.h"
 #include "game/GameComponents.h"
+// Gameplay hooks: the built-in player and the level checker.
+#include "game/AutoPlayer.h"
+#include "game/LevelChecker.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +74,9 @@ int RunGame(int argc, const char* const* argv) {
         return 2;
     }
 
+    // Gameplay hook: the level checker runs the game in child processes only.
+    if (options.checkLevels) return RunLevelCheck(options);
+
     RegisterGameComponents();
     bool headless = options.headless;
     std::unique_ptr<engine::PlatformBackend> backend;
@@ -107,6 +113,8 @@ int RunGame(int argc, const char* const* argv) {
     engine::InstallEngineSystems();
 
     engine::Runner runner(options, std::move(backend));
+    // Gameplay hook: the built-in player.
+    if (options.autoplay) InstallAutoPlayer(runner);
     engine::ScriptHost host;
     host.console = [](const std::string& line) { DebugConsole::Execute(line); };
     host.click = engine::AppHooks::click;

@@ -1,3 +1,35 @@
 #include "game/GameplayRegistration.h"
 
-void RegisterGameplayComponents() {}
+#include "engine/content/Content.h"
+#include "framework/progression/ProgressionComponents.h"
+#include "game/AnalyticsExtensions.h"
+#include "game/CameraController.h"
+#include "game/CarDoor.h"
+#include "game/GameManager.h"
+#include "game/GemController.h"
+#include "game/Gun.h"
+#include "game/HostageController.h"
+#include "game/KeyController.h"
+#include "game/Level.h"
+#include "game/LevelGenerator.h"
+#include "game/LevelPool.h"
+#include "game/PoliceController.h"
+#include "game/VillainController.h"
+
+void RegisterGameplayComponents() {
+    using engine::ComponentRegistry;
+    RegisterProgressionComponents();
+    ComponentRegistry::Register<AnalyticsExtensions>("AnalyticsExtensions");
+    ComponentRegistry::Register<GameManager>("GameManager");
+    ComponentRegistry::Register<LevelGenerator>("LevelGenerator");
+    ComponentRegistry::Register<Level>("Level");
+    ComponentRegistry::Register<LevelPool>("LevelPool");
+    ComponentRegistry::Register<VillainController>("VillainController");
+    ComponentRegistry::Register<PoliceController>("PoliceController");
+    ComponentRegistry::Register<HostageController>("HostageController");
+    ComponentRegistry::Register<CarDoor>("CarDoor");
+    ComponentRegistry::Register<Gun>("Gun");
+    ComponentRegistry::Register<GemController>("GemController");
+    ComponentRegistry::Register<KeyController>("KeyController");
+    ComponentRegistry::Register<CameraController>("CameraController");
+}

@@ -1,11 +1,73 @@
 #pragma once
 
-// Placeholder until the game's UI manager lands: no UI ever refuses the start or takes the
-// pointer or the back button. The menus work replaces this file.
-class UiManager {
+#include <cstdint>
+#include <string>
+
+#include "framework/core/Events.h"
+#include "framework/core/UI/UiManagerBase.h"
+
+// The game's UI manager: which screens are up at each moment of a level's cycle (start set
+// while the level waits, in-game menu while playing, win or fail menu at the end, settings
+// and challenges on request), the win flash, the wait overlay and the message box. The
+// gameplay side asks it whether a touch may start the level and whether it took the back key.
+class UiManager : public UiManagerBase {
 public:
     static inline UiManager* instance = nullptr;
-    bool CanStartGame() { return true; }
-    bool HandleBackButtonPress() { return false; }
-    static bool IsPointerOverSceneObject() { return false; }
+
+    static constexpr float START_MENU_DELAY = 0.3f;
+    static constexpr float IN_GAME_MENU_DELAY = 0.5f;
+    static constexpr float FAIL_MENU_DELAY = 0.6f;
+    static constexpr float FLASH_ALPHA = 0.75f;
+    static constexpr float FLASH_DURATION = 0.3f;
+    static constexpr float WAIT_OVERLAY_FADE_SPEED = 2.5f;
+
+    void Read(engine::FieldReader& r) override;
+    void OnCreated() override;
+    void OnDestroyed() override;
+
+    void ShowMessage(const std::string& message);
+    void ShowSettingsMenu();
+    void HideSettingsMenu();
+    void ShowChallengesMenu();
+    void HideChallengesMenu();
+    void OnAdRequested();
+    void OnAdRequestOver();
+    bool CanStartGame();
+    bool HandleBackButtonPress();
+    static bool IsPointerOverSceneObject();
+    void ShowChallengeAfterSceneLoad(int challengeNumber);
+    void OnRoadMapHide();
+
+    // For the built-in player, the UI path a person would press now; empty when there is none.
+    // A dialog in the way (message box, rate offer): its closing button.
+    static std::string PathToCloseDialog();
+    // A finished level: the win menu's reward or next button, or the fail menu's decline.
+    static std::string PathToLeaveLevel();
+
+    bool hasGemGroup = false, hasKeyGroup = false, hasScoreGroup = false, hasProgressBar = false;
+    engine::Ref<InventoryGroup> gemGroup, keyGroup;
+    int32_t challengeToShowAfterSceneLoad = -1;
+    bool wasBonusLevel = false;
+    bool wasChallenge = false;
+    bool bonusLevelIndicatorDisappeared = false;
+
+protected:
+    void Init() override;
+
+private:
+    void OnInit();
+    void OnStart();
+    void OnWin(const Events::Progression::Win& data);
+    void OnFail(const Events::Progression::Fail& data);
+    void OnRevive();
+    void ShowWinMenu(const Events::Progression::Win& data);
+    void ShowBonusWinMenu();
+    void ShowFlash();
+    void ShowStartMenu(float delay);
+    void ShowChallengeStartMenu(float delay);
+    engine::Routine StartRoutineBody();
+    engine::Routine DeathRoutine(Events::Progression::Fail data);
+    engine::Routine BonusBannerRoutine();
+    engine::Routine ChallengeStartMenuRoutine(float delay);
+    void RegisterMethods();
 };

@@ -1,6 +1,7 @@
 #include "engine/core/SceneObject.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "engine/core/Component.h"
 #include "engine/core/World.h"
@@ -123,8 +124,18 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::NotifyActiveChanged(bool wasActive) {
     bool now = ActiveInHierarchy();
     if (now == wasActive || World::Get().Building()) return;
-    // Copy: hooks may add or remove components and children.
-    std::vector<Component*> comps;
+    // Copy: hooks may add or remove components and children. One kept buffer per nesting
+    // depth, so switching objects on and off during play does not allocate.
+    static std::deque<std::vector<Component*>> buffers;
+    static size_t depth = 0;
+    if (buffers.size() <= depth) buffers.emplace_back();
+    std::vector<Component*>& comps = buffers[depth];
+    comps.clear();
+    struct Nest {
+        size_t& d;
+        explicit Nest(size_t& x) : d(++x) {}
+        ~Nest() { --d; }
+    } nest(depth);
     VisitDepthFirst([&](const SceneObject* o) {
         for (auto& c : o->components_) comps.push_back(c.get());
     });

@@ -10,6 +10,8 @@
 namespace engine {
 
 // A per-object material: a base colour plus named shader properties ("_Arc2" and the like).
+// The "arc" shader shows the part of a ring from +z clockwise (seen from above) that "_Arc2"
+// gives in degrees (360 the whole ring); values up to 1 are read as a share of the ring.
 struct Material {
     std::string shader = "lit";  // "lit", "unlit", "arc" (a ring sector), "sprite"
     Color color = Color::White();
@@ -23,8 +25,12 @@ struct Material {
 };
 
 // Draws a procedural low-poly mesh with this object's transform. Mesh names: "cube",
-// "cylinder", "sphere", "capsule", "plane", "cone", "disc", "arc", and the character and
-// vehicle models "villain", "hostage", "police", "car", "gem", "key", "tree", "lamp".
+// "cylinder", "sphere", "capsule", "plane", "cone", "disc", "arc" (unit sized, centred), and
+// the character and vehicle models "villain", "hostage", "police", "car", "gem", "key",
+// "tree", "lamp", plus "cardoor", "building", "bench", "hydrant", "bin" (standing on y = 0,
+// looking along +z). The material's colour paints a model's main colour (a suit, a car
+// body, foliage); white keeps the model's own. Characters are posed by the first Animator
+// at or above them (see engine/render/Pose.h; "isSitting" makes an officer sit).
 class MeshRenderer : public Component {
 public:
     void Read(FieldReader& r) override;
@@ -34,11 +40,14 @@ public:
     bool castShadows = true;
 };
 
-// A flat sprite lying in the object's XZ plane (range indicators, gauges, markers).
+// A flat sprite lying in the object's XZ plane (range indicators, gauges, markers), one unit
+// across. `color` is what is drawn; the material gives the shader and its floats.
 class SpriteRenderer : public Component {
 public:
     void Read(FieldReader& r) override;
-    std::string sprite = "circle";  // "circle", "ring", "square", "gem", "arrow"
+    // "circle", "ring" (a zone: faint inside, a line at its edge), "square", "gem", "arrow",
+    // "star"; the "arc" shader draws a ring sector by "_Arc2".
+    std::string sprite = "circle";
     Color color = Color::White();
     Material material;
     int sortingOrder = 0;

@@ -35,6 +35,8 @@ public:
 
     // Installed by the log console window, when there is one.
     static inline std::function<bool()> visibleHook;
+    // Opens the log console's window.
+    static inline std::function<void()> openHook;
     // Appended to the help text (keyboard shortcuts).
     static inline std::function<std::string()> shortcutsHelpHook;
 

@@ -8,10 +8,11 @@
 #include "framework/core/DebugConsole.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSaveManager.h"
-#include "framework/core/ReusableObject.h"
 #include "framework/core/Preferences.h"
 #include "framework/core/ResourceManager.h"
+#include "framework/core/ReusableObject.h"
 #include "framework/core/SceneTransitionManager.h"
+#include "framework/core/ServiceComponents.h"
 #include "framework/core/StartupManager.h"
 
 void RegisterFrameworkCoreComponents() {
@@ -31,4 +32,5 @@ void RegisterFrameworkCoreComponents() {
     ComponentRegistry::Register<DebugConsole>("DebugConsole");
     ComponentRegistry::Register<Internal::GameSaveManager>("GameSaveManager");
     ReusableObject::Register();
+    RegisterServiceComponents();
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <cstdio>
 
 #include "support/GameRun.h"
 
@@ -18,10 +18,12 @@ struct TraceLine {
 
 std::vector<TraceLine> TraceOf(const std::string& err) {
     std::vector<TraceLine> out;
-    std::regex re(R"(^\[trace\] t=([0-9.]+) frame=([0-9]+) (.*)$)");
     for (auto& l : Lines(err)) {
-        std::smatch m;
-        if (std::regex_match(l, m, re)) out.push_back({std::stod(m[1]), std::stoll(m[2]), m[3]});
+        double t = 0;
+        long long frame = 0;
+        int used = 0;
+        if (std::sscanf(l.c_str(), "[trace] t=%lf frame=%lld %n", &t, &frame, &used) == 2 && used > 0)
+            out.push_back({t, frame, l.substr(static_cast<size_t>(used))});
     }
     return out;
 }
@@ -150,7 +152,7 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         {{}, "2 tap 1 1\n1 quit\n", "script.txt:2: time goes backwards"},
         {{}, "x quit\n", "script.txt:1: expected a time in seconds"},
         {{}, "1 key shift+NOPE\n", "script.txt:1: unknown key \"NOPE\""},
-        {{}, "1 click UI/StartMenu/Play\n", "script.txt:1: click: not available yet"},
+        {{}, "1 click UI/StartMenu/Play\n", "script.txt:1: click UI/StartMenu/Play: "},
         {{}, "1 console\n", "script.txt:1: console expects a command line"},
     };
     for (auto& c : cases) {

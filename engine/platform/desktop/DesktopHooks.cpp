@@ -1,0 +1,101 @@
+#include "engine/platform/desktop/DesktopHooks.h"
+
+#include <memory>
+
+#include "engine/app/AppHooks.h"
+#include "engine/audio/sdl/SdlAudioDevice.h"
+#include "engine/console/LogConsole.h"
+#include "engine/console/desktop/ConsoleWindow.h"
+#include "engine/log/Log.h"
+#include "engine/platform/desktop/SdlWindow.h"
+#include "engine/render/Font.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/render/gl/RenderSystem.h"
+#include "engine/services/desktop/DesktopServices.h"
+#include "engine/ui/UiScreen.h"
+#include "engine/ui/UiText.h"
+
+namespace engine {
+
+namespace {
+// The window outlives every frame; it goes when the process ends.
+SdlWindow* g_window = nullptr;
+
+// Owned by the runner; shuts the desktop parts down in order when it goes.
+class WindowBackend : public PlatformBackend {
+public:
+    explicit WindowBackend(std::unique_ptr<SdlWindow> w) : window_(std::move(w)) {}
+    ~WindowBackend() override { ShutDown(); }
+    bool PumpEvents() override { return window_->PumpEvents(); }
+    void Present() override { window_->Present(); }
+    void ShutDown() {
+        if (!window_) return;
+        RenderSystem::Get().Shutdown();
+        ConsoleWindow::Get().Shutdown();
+        SdlAudioDevice::Stop();
+        DesktopServices::Stop();
+        g_window = nullptr;
+        window_.reset();
+    }
+
+private:
+    std::unique_ptr<SdlWindow> window_;
+};
+
+void InstallTextMetrics() {
+    // Labels are laid out (and touched) with the metrics they are drawn with.
+    Text::measureHook = [](const Text& t, std::string_view run) -> float {
+        Font* f = Font::Get(Font::IsValidName(t.font) ? t.font : Font::DEFAULT_FONT);
+        if (!f) f = Font::Get(Font::DEFAULT_FONT);
+        if (f) return f->Measure(run, t.fontSize);
+        size_t glyphs = 0;
+        for (unsigned char c : run) glyphs += (c & 0xC0) != 0x80;
+        return static_cast<float>(glyphs) * t.fontSize * 0.55f;
+    };
+}
+
+std::unique_ptr<PlatformBackend> CreateWindowBackend(const Options& options, std::string& error) {
+    auto window = SdlWindow::Create(options, error);
+    if (!window) return nullptr;
+    g_window = window.get();
+    auto& render = RenderSystem::Get();
+    render.Install(true, nullptr);
+    render.SetSurface(window.get());
+    std::string why;
+    if (!ConsoleWindow::Get().Init(window->Window(), window->Context(), why))
+        Log::Warning("The log console has no window: " + why);
+    render.overlay = [] { ConsoleWindow::Get().Draw(); };
+    if (!SdlAudioDevice::Start(why))
+        Log::Warning("No sound device (" + why + "); sounds play silently");
+    DesktopServices::Start();
+    return std::make_unique<WindowBackend>(std::move(window));
+}
+
+void SetUpHeadlessDrawing(const Options& options) {
+    UiScreen::SetSize(static_cast<float>(options.screenWidth),
+                      static_cast<float>(options.screenHeight));
+    // The offscreen context is made at the first capture: runs that take none draw nothing.
+    RenderSystem::Get().Install(false, [](std::string& error) {
+        return CreateOffscreenSurface(static_cast<int>(UiScreen::Width()),
+                                      static_cast<int>(UiScreen::Height()), error);
+    });
+}
+
+std::string ScriptScreenshot() {
+    auto path = ScreenCapture::NextScreenshotPath();
+    std::string error = ScreenCapture::CaptureNow(path);
+    if (error.empty()) Log::Info("Screenshot saved to " + path.string());
+    return error;
+}
+}  // namespace
+
+void InstallDesktopHooks() {
+    MarkProcessStart();
+    InstallTextMetrics();
+    AppHooks::createDesktopBackend = CreateWindowBackend;
+    AppHooks::setUpHeadlessDrawing = SetUpHeadlessDrawing;
+    AppHooks::screenshot = ScriptScreenshot;
+    AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
+}
+
+}  // namespace engine

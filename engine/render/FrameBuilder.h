@@ -1,0 +1,133 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Pose.h"
+#include "engine/ui/UiTree.h"
+
+namespace engine {
+
+class Camera;
+class MeshRenderer;
+
+// Shapes that sprites and UI images are drawn as (signed-distance shapes in the shader).
+// Sprite names: "circle" (also "disc", "dot"), "ring", "arc", "gem" ("diamond"), "arrow",
+// "rounded" ("panel", "button"), "star", "icon-instagram", "icon-lock", "ad-icon", "rays",
+// "spinner", "hand" (a tap mark); any other name is a plain rectangle. UI images also take the
+// symbol icons "icon-settings", "icon-close", "icon-play", "icon-restart", "icon-sound",
+// "icon-star", "icon-rate", "icon-heart" ("heart"), "icon-check", "icon-home", "icon-back",
+// "icon-key", "icon-share", "icon-video", "icon-trophy", "icon-info", "icon-challenges",
+// "icon-skins", "icon-skip", "icon-vibration" and "icon-notifications", drawn from the font.
+enum class SpriteShape {
+    Square,
+    Circle,
+    Ring,
+    Arc,
+    Gem,
+    Arrow,
+    RoundedRect,
+    Star,
+    Camera,
+    Lock,
+    AdBadge,
+    Rays,
+    Spinner,
+    Tap
+};
+SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& shader);
+
+// Everything one frame draws, resolved to world matrices and screen pixels; what a
+// renderer needs and nothing about how it draws.
+struct FrameDraw {
+    struct View {
+        Mat4 viewProjection;
+        Vec3 eye;
+        Vec3 right{1, 0, 0}, up{0, 1, 0};  // the camera's axes, for particles facing it
+        Color clear;
+        int cullingMask = -1;
+        bool clearColor = true;
+        float farClip = 1000;
+    };
+    struct Part {
+        const MeshData* mesh = nullptr;
+        Mat4 world;
+        Color paint;  // the main colour; its alpha applies to the whole part
+        int layer = 0;
+        bool unlit = false;
+        // The "arc" material: share of the ring shown, clockwise from +z; below 0 for none.
+        float arcFill = -1;
+    };
+    struct Sprite {
+        Mat4 world;  // the unit quad lies in x/z, -0.5..0.5
+        Color color;
+        SpriteShape shape = SpriteShape::Circle;
+        float fill = 1;   // arc: share of the ring shown, clockwise from the top
+        float inner = 0;  // ring and arc: inner radius as a share of the outer
+        int sortingOrder = 0;
+        int layer = 0;
+        Vec3 center;
+    };
+    struct Billboard {
+        Vec3 position;
+        float size = 0.1f, aspect = 1, angle = 0, flip = 0;
+        Color color;
+        bool glow = false;  // added light (muzzle flashes, sparkles)
+        int layer = 0;
+    };
+    struct Shadow {
+        Vec3 position;
+        float radius = 0.5f;
+        float strength = 0.35f;
+        int layer = 0;
+    };
+
+    int width = 0, height = 0;
+    std::vector<View> views;
+    Vec3 lightDirection{0.3f, -0.85f, 0.42f};  // the way the light travels
+    Color lightColor{1, 0.97f, 0.9f, 1};
+    Color ambient{0.45f, 0.45f, 0.5f, 1};
+    std::vector<Part> parts;
+    std::vector<Sprite> sprites;
+    std::vector<Billboard> billboards;
+    std::vector<Shadow> shadows;
+    std::vector<UiDrawItem> ui;
+};
+
+// Turns the scene into a FrameDraw: cameras, the light, meshes (characters posed from their
+// animators), sprites, particles and the UI, back to front, with the transition overlay
+// always last. Keeps what must live across frames (poses, particles, wheel turns).
+class FrameBuilder {
+public:
+    FrameDraw Build(int width, int height, float deltaTime, double now);
+    ParticleSimulation& Particles() { return particles_; }
+    void Reset();
+
+private:
+    struct PoseState {
+        std::weak_ptr<ObjectCell> cell;
+        PoseTrack track;
+    };
+    struct WheelState {
+        std::weak_ptr<ObjectCell> cell;
+        Vec3 lastPosition;
+        float angle = 0;
+    };
+    Pose PoseFor(const MeshRenderer& r, const Model& model, double now);
+    float WheelAngle(const MeshRenderer& r);
+
+    ParticleSimulation particles_;
+    std::unordered_map<const void*, PoseState> poses_;
+    std::unordered_map<const void*, WheelState> wheels_;
+};
+
+// The view of a camera on a screen of this aspect (width / height): world to clip space.
+// Cameras look along their +z, with +x to the right.
+Mat4 CameraViewProjection(const Camera& camera, float aspect);
+
+}  // namespace engine

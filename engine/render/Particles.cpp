@@ -1,0 +1,172 @@
+#include "engine/render/Particles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "engine/core/SceneObject.h"
+#include "engine/render/RenderComponents.h"
+
+namespace engine {
+
+namespace {
+constexpr int MAX_PER_EMITTER = 600;
+
+float Rand01(uint32_t& s) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return static_cast<float>(s & 0xFFFFFF) / static_cast<float>(0x1000000);
+}
+float Range(uint32_t& s, float a, float b) {
+    return a + (b - a) * Rand01(s);
+}
+
+// A direction within `degrees` of `axis`.
+Vec3 InCone(uint32_t& s, Vec3 axis, float degrees) {
+    float yaw = Range(s, 0, 2 * PI);
+    float tilt = Range(s, 0, degrees * DEG2RAD);
+    Vec3 local{std::sin(tilt) * std::cos(yaw), std::cos(tilt), std::sin(tilt) * std::sin(yaw)};
+    return Quat::LookRotation(axis.Normalized(), std::fabs(axis.Normalized().y) > 0.99f
+                                                     ? Vec3::Forward()
+                                                     : Vec3::Up()) *
+           Quat::AngleAxis(90, Vec3::Right()) * local;
+}
+
+const Color kConfetti[] = {{0.98f, 0.27f, 0.33f, 1}, {1.0f, 0.8f, 0.15f, 1},
+                           {0.25f, 0.8f, 0.45f, 1},  {0.25f, 0.6f, 1.0f, 1},
+                           {0.8f, 0.35f, 0.95f, 1},  {1.0f, 0.55f, 0.15f, 1}};
+
+bool IsWhite(Color c) {
+    return c.r == 1 && c.g == 1 && c.b == 1;
+}
+// The emitter's colour when it has one (a little lighter or darker per particle), else the
+// kind's own.
+Color Pick(uint32_t& s, Color own, Color emitter) {
+    if (IsWhite(emitter)) return {own.r, own.g, own.b, own.a * emitter.a};
+    float k = Range(s, 0.85f, 1.15f);
+    return {std::min(1.0f, emitter.r * k), std::min(1.0f, emitter.g * k),
+            std::min(1.0f, emitter.b * k), emitter.a};
+}
+}  // namespace
+
+void ParticleSimulation::Spawn(Emitter& st, const ParticleEmitter& e, int count) {
+    const SceneObject* o = e.Obj();
+    Vec3 origin = o->Position();
+    Quat rot = o->Rotation();
+    Vec3 up = rot * Vec3::Up(), fwd = rot * Vec3::Forward();
+    count = std::min(count, MAX_PER_EMITTER - static_cast<int>(st.particles.size()));
+    for (int i = 0; i < count; ++i) {
+        Particle p;
+        p.position = origin;
+        p.life = e.lifetime * Range(st.rng, 0.75f, 1.15f);
+        p.angle = Range(st.rng, 0, 360);
+        p.spin = Range(st.rng, -360, 360);
+        p.flip = Range(st.rng, 0, 2 * PI);
+        if (e.kind == "money") {
+            p.velocity = InCone(st.rng, up, 55) * (e.speed * Range(st.rng, 0.4f, 1.0f));
+            p.size = 0.22f;
+            p.aspect = 2.0f;
+            p.color = Pick(st.rng, {0.42f, 0.78f, 0.38f, 1}, e.color);
+        } else if (e.kind == "muzzle") {
+            // Sparks out of the barrel, along the emitter's forward axis.
+            p.velocity = InCone(st.rng, fwd, 14) * (e.speed * Range(st.rng, 1.5f, 3.0f));
+            p.life = Range(st.rng, 0.08f, 0.18f);
+            p.size = Range(st.rng, 0.08f, 0.2f);
+            p.spin = 0;
+            p.color = Pick(st.rng, {1.0f, Range(st.rng, 0.65f, 0.95f), 0.3f, 1}, e.color);
+        } else if (e.kind == "sparkle") {
+            p.velocity = InCone(st.rng, up, 80) * (e.speed * Range(st.rng, 0.3f, 0.8f));
+            p.size = Range(st.rng, 0.08f, 0.16f);
+            p.color = Pick(st.rng, Color::Lerp({1, 1, 1, 1}, {1.0f, 0.9f, 0.4f, 1}, Rand01(st.rng)),
+                           e.color);
+        } else {  // confetti
+            p.velocity = InCone(st.rng, up, 35) * (e.speed * Range(st.rng, 0.6f, 1.3f));
+            p.size = Range(st.rng, 0.1f, 0.16f);
+            p.aspect = 0.6f;
+            // Many colours, whatever the emitter says.
+            p.color = kConfetti[static_cast<size_t>(Rand01(st.rng) * 6) % std::size(kConfetti)];
+            p.color.a *= e.color.a;
+        }
+        st.particles.push_back(p);
+    }
+}
+
+void ParticleSimulation::Step(Particle& p, const std::string& kind, float gravity, float dt) {
+    p.age += dt;
+    float drag = kind == "muzzle"     ? 6.0f
+                 : kind == "money"    ? 2.2f
+                 : kind == "confetti" ? 1.4f
+                                      : 2.5f;
+    // Paper flutters: gravity mostly balanced by air once it has slowed down.
+    float g = kind == "muzzle"     ? 0.0f
+              : kind == "money"    ? gravity * 0.35f
+              : kind == "confetti" ? gravity * 0.45f
+                                   : gravity * 0.15f;
+    p.velocity = p.velocity * std::exp(-drag * dt);
+    p.velocity.y -= g * dt;
+    if (kind == "money" || kind == "confetti")
+        p.velocity.x += std::sin(p.flip + p.age * 5) * 1.5f * dt;
+    p.position += p.velocity * dt;
+    p.angle += p.spin * dt;
+    p.flip += dt * 7;
+}
+
+void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, float dt,
+                                double now) {
+    std::unordered_set<const ParticleEmitter*> seen;
+    for (ParticleEmitter* e : emitters) {
+        seen.insert(e);
+        auto [it, fresh] = emitters_.try_emplace(e);
+        Emitter& st = it->second;
+        if (fresh || st.cell.expired() || st.cell.lock() != e->Cell()) {
+            // A new emitter (or a new one at a reused address) starts with what it has.
+            st = Emitter{};
+            st.cell = e->Cell();
+            st.rng ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e) >> 4);
+            st.seenEmitted = e->emitted;
+            // First seen after its last burst (an emitter just switched on, or a frame drawn
+            // only for a screenshot): show that burst as far along as it would be by now.
+            double ago = now - e->lastEmitTime;
+            if (e->lastEmitTime >= 0 && ago >= 0 && ago < e->lifetime * 1.2) {
+                Spawn(st, *e, std::min(e->emitted, std::max(e->burst, 1)));
+                for (float t = 0; t < ago; t += 1.0f / 60) {
+                    float step = std::min(1.0f / 60, static_cast<float>(ago) - t);
+                    for (auto& p : st.particles) Step(p, e->kind, e->gravity, step);
+                }
+            }
+        }
+        for (auto& p : st.particles) Step(p, e->kind, e->gravity, dt);
+        std::erase_if(st.particles, [](const Particle& p) { return p.age >= p.life; });
+        int fresh_count = e->emitted - st.seenEmitted;
+        st.seenEmitted = e->emitted;
+        if (fresh_count > 0) Spawn(st, *e, fresh_count);
+        if (e->playing && e->loop && e->rate > 0) {
+            st.streamDebt += e->rate * dt;
+            int n = static_cast<int>(st.streamDebt);
+            st.streamDebt -= static_cast<float>(n);
+            if (n > 0) Spawn(st, *e, n);
+        }
+    }
+    // Emitters not drawn this frame lose their particles; their counters resync on return.
+    for (auto it = emitters_.begin(); it != emitters_.end();) {
+        if (!seen.count(it->first))
+            it = emitters_.erase(it);
+        else
+            ++it;
+    }
+}
+
+const std::vector<Particle>* ParticleSimulation::ParticlesOf(const ParticleEmitter* e) const {
+    auto it = emitters_.find(e);
+    if (it == emitters_.end() || it->second.particles.empty()) return nullptr;
+    return &it->second.particles;
+}
+
+size_t ParticleSimulation::LiveCount() const {
+    size_t n = 0;
+    for (auto& [e, st] : emitters_) n += st.particles.size();
+    return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Font.h"
+#include "engine/render/FrameBuilder.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/gl/GlApi.h"
+
+namespace engine {
+
+// Draws a FrameDraw with OpenGL 3.3 core (keeping to what OpenGL ES 3.0 also has) into the
+// framebuffer that is bound. Needs a current context with the functions loaded.
+class GlRenderer {
+public:
+    struct Stats {
+        int drawCalls = 0;
+        int triangles = 0;
+    };
+
+    GlRenderer() = default;
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Compiles the shaders; false with the compiler's message.
+    bool Init(std::string& error);
+    // Frees every GL object; the context must still be current.
+    void Shutdown();
+    void Draw(const FrameDraw& frame);
+    // The bound framebuffer's pixels, top row first, opaque.
+    RgbaImage ReadPixels(int width, int height);
+    const Stats& LastStats() const { return stats_; }
+
+private:
+    struct Program {
+        GLuint id = 0;
+        std::unordered_map<std::string, GLint> uniforms;
+        GLint U(const char* name);
+    };
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0;
+        GLsizei count = 0;
+    };
+    struct FontTexture {
+        GLuint texture = 0;
+        int version = -1;
+    };
+    // Interleaved 2D vertex for UI and billboards.
+    struct Vertex2 {
+        float x, y, z, u, v, r, g, b, a;
+    };
+
+    bool Build(Program& p, const char* vs, const char* fs, const std::vector<const char*>& attribs,
+               std::string& error);
+    GpuMesh& Upload(const MeshData& mesh);
+    void DrawView(const FrameDraw& f, const FrameDraw::View& v);
+    // One mesh part with the mesh program in use.
+    void DrawPart(const FrameDraw::Part& p);
+    void DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bool glow);
+    void DrawUi(const FrameDraw& f);
+    void DrawUiShape(const UiDrawItem& item, int shape, int fillMethod, float fill, bool clockwise);
+    void DrawText(const UiDrawItem& item);
+    void DrawGlyphQuads(Font& font, const std::vector<Vertex2>& quads);
+    void DrawIcon(const UiDrawItem& item, uint32_t codepoint);
+    void StreamDraw(const std::vector<Vertex2>& vertices);
+    static void AppendQuad(std::vector<Vertex2>& out, const UiDrawItem& item, Vec2 lo, Vec2 hi,
+                           Vec2 uvLo, Vec2 uvHi);
+    static void AppendGlyph(std::vector<Vertex2>& out, const UiDrawItem& item, const Font::Glyph& g,
+                            Vec2 topLeft, float k);
+    GLuint TextureFor(Font& font);
+
+    Program mesh_, sprite_, billboard_, ui_;
+    std::unordered_map<const MeshData*, GpuMesh> meshes_;
+    std::unordered_map<const Font*, FontTexture> fontTextures_;
+    GLuint quadVao_ = 0, quadVbo_ = 0;
+    GLuint streamVao_ = 0, streamVbo_ = 0;
+    bool ready_ = false;
+    Stats stats_;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+// The native share sheet as this build offers it: the request is recorded as a
+// "shareImage" line in platform.jsonl and, where a window exists, the text goes to the
+// clipboard so it can be pasted somewhere real.
+class ShareSheet {
+public:
+    static void ShareImage(const std::string& file, const std::string& title,
+                           const std::string& subject, const std::string& text);
+
+    // Installed by the window backend; false when the clipboard refused the text.
+    static inline std::function<bool(const std::string&)> copyToClipboard;
+};
+
+}  // namespace engine

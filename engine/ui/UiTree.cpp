@@ -1,0 +1,286 @@
+#include "engine/ui/UiTree.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/UiControls.h"
+#include "engine/ui/UiRect.h"
+
+namespace engine {
+
+PixelRect UiFrame::Rect() const {
+    float x0 = origin.x - pivot.x * size.x * scale.x;
+    float x1 = origin.x + (1 - pivot.x) * size.x * scale.x;
+    float y0 = origin.y - pivot.y * size.y * scale.y;
+    float y1 = origin.y + (1 - pivot.y) * size.y * scale.y;
+    return {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+}
+
+Vec2 UiFrame::ToLocal(Vec2 p) const {
+    float sx = scale.x == 0 ? 0 : (p.x - origin.x) / scale.x;
+    float sy = scale.y == 0 ? 0 : (p.y - origin.y) / scale.y;
+    return {sx + pivot.x * size.x, sy + pivot.y * size.y};
+}
+
+const UiRoot* TopUiRootOf(const SceneObject* o) {
+    const UiRoot* top = nullptr;
+    for (; o; o = o->GetParent())
+        if (auto* r = o->GetComponent<UiRoot>()) top = r;
+    return top;
+}
+
+namespace {
+
+UiFrame RootFrame(const UiRoot& root) {
+    float w = UiScreen::Width(), h = UiScreen::Height();
+    float s = root.ScaleFactor(w, h);
+    UiFrame f;
+    f.origin = {w * 0.5f, h * 0.5f};
+    f.scale = {s, s};
+    f.size = {w / s, h / s};
+    return f;
+}
+
+UiFrame ChildFrame(const UiFrame& parent, const SceneObject* child) {
+    Vec2 aMin{0, 0}, aMax{1, 1}, pivot{0.5f, 0.5f}, delta{0, 0};
+    if (auto* r = child->GetComponent<UiRect>()) {
+        aMin = r->anchorMin;
+        aMax = r->anchorMax;
+        pivot = r->pivot;
+        delta = r->sizeDelta;
+    }
+    Vec3 lp = child->LocalPosition();
+    Vec3 ls = child->LocalScale();
+    UiFrame f;
+    f.size = {(aMax.x - aMin.x) * parent.size.x + delta.x,
+              (aMax.y - aMin.y) * parent.size.y + delta.y};
+    f.pivot = pivot;
+    Vec2 pmin{-parent.pivot.x * parent.size.x, -parent.pivot.y * parent.size.y};
+    Vec2 at{pmin.x + (aMin.x + (aMax.x - aMin.x) * pivot.x) * parent.size.x + lp.x,
+            pmin.y + (aMin.y + (aMax.y - aMin.y) * pivot.y) * parent.size.y + lp.y};
+    f.origin = {parent.origin.x + parent.scale.x * at.x, parent.origin.y + parent.scale.y * at.y};
+    f.scale = {parent.scale.x * ls.x, parent.scale.y * ls.y};
+    f.rotation = parent.rotation + ZAngle(child);
+    return f;
+}
+
+bool RootDrawn(const UiRoot* r) {
+    return r->IsEnabled() && r->uiCameraOn && r->Obj()->ActiveInHierarchy();
+}
+
+}  // namespace
+
+bool ComputeUiFrame(const SceneObject* o, UiFrame& out) {
+    const UiRoot* top = TopUiRootOf(o);
+    if (!top) return false;
+    std::vector<const SceneObject*> chain;
+    for (const SceneObject* p = o; p != top->Obj(); p = p->GetParent()) chain.push_back(p);
+    UiFrame f = RootFrame(*top);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) f = ChildFrame(f, *it);
+    out = f;
+    return true;
+}
+
+PixelRect ScreenRectOf(const SceneObject* o) {
+    UiFrame f;
+    if (!ComputeUiFrame(o, f)) return {};
+    return f.Rect();
+}
+
+float EffectiveOpacity(const SceneObject* o) {
+    float a = 1;
+    for (; o; o = o->GetParent())
+        if (auto* g = o->GetComponent<OpacityGroup>(); g && g->IsEnabled()) a *= g->alpha;
+    return a;
+}
+
+bool IsShownOnScreen(const SceneObject* o) {
+    if (!o || !o->ActiveInHierarchy()) return false;
+    const UiRoot* top = nullptr;
+    for (const SceneObject* p = o; p; p = p->GetParent())
+        if (auto* r = p->GetComponent<UiRoot>()) {
+            if (!r->IsEnabled()) return false;
+            top = r;
+        }
+    if (!top || !top->uiCameraOn) return false;
+    if (EffectiveOpacity(o) <= 0.001f) return false;
+    UiFrame f;
+    ComputeUiFrame(o, f);
+    if (std::fabs(f.scale.x) <= 1e-6f || std::fabs(f.scale.y) <= 1e-6f) return false;
+    // Entirely off the screen (a bar slid out of sight) is not shown either.
+    PixelRect r = f.Rect();
+    return r.xMax() > 0 && r.yMax() > 0 && r.x < UiScreen::Width() && r.y < UiScreen::Height();
+}
+
+std::vector<UiRoot*> DrawnUiRoots() {
+    std::vector<UiRoot*> roots;
+    for (UiRoot* r : UiRoot::All())
+        if (!r->IsDestroyed() && TopUiRootOf(r->Obj()) == r && RootDrawn(r)) roots.push_back(r);
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const UiRoot* a, const UiRoot* b) { return a->sortOrder < b->sortOrder; });
+    return roots;
+}
+
+namespace {
+
+struct Walk {
+    const SceneObject* o;
+    UiFrame frame;
+    float alpha;
+    bool hittable;
+};
+
+// Depth first over the drawn part of a root; `fn` sees each object with its frame.
+template <class Fn>
+void VisitDrawn(UiRoot* root, Fn&& fn) {
+    std::vector<Walk> stack;
+    OpacityGroup* g = root->Obj()->GetComponent<OpacityGroup>();
+    bool enabledGroup = g && g->IsEnabled();
+    stack.push_back({root->Obj(), RootFrame(*root), enabledGroup ? g->alpha : 1.0f,
+                     !(enabledGroup && !g->blocksInput)});
+    while (!stack.empty()) {
+        Walk w = stack.back();
+        stack.pop_back();
+        fn(w);
+        for (size_t i = w.o->ChildCount(); i-- > 0;) {
+            const SceneObject* c = w.o->GetChild(i);
+            if (!c->ActiveSelf() || c->IsDestroyed()) continue;
+            if (auto* r = c->GetComponent<UiRoot>(); r && !r->IsEnabled()) continue;
+            float a = w.alpha;
+            bool hit = w.hittable;
+            if (auto* cg = c->GetComponent<OpacityGroup>(); cg && cg->IsEnabled()) {
+                a *= cg->alpha;
+                hit = hit && cg->blocksInput;
+            }
+            stack.push_back({c, ChildFrame(w.frame, c), a, hit});
+        }
+    }
+}
+
+Color WithAlpha(Color c, float a) {
+    c.a *= a;
+    return c;
+}
+
+}  // namespace
+
+std::vector<UiDrawItem> BuildUiDrawList() {
+    std::vector<UiDrawItem> items;
+    for (UiRoot* root : DrawnUiRoots()) {
+        VisitDrawn(root, [&](const Walk& w) {
+            if (w.alpha <= 0) return;
+            UiDrawItem base;
+            base.object = w.o;
+            base.rect = w.frame.Rect();
+            base.pivotPoint = w.frame.origin;
+            base.rotation = w.frame.rotation;
+            base.pixelScale = std::fabs(w.frame.scale.y);
+            if (auto* img = w.o->GetComponent<Image>(); img && img->IsEnabled()) {
+                UiDrawItem it = base;
+                it.kind = UiDrawItem::Kind::Image;
+                it.image = img;
+                it.color = WithAlpha(img->color, w.alpha);
+                it.cornerRadius = img->CornerRadius() * base.pixelScale;
+                items.push_back(it);
+            }
+            if (auto* raw = w.o->GetComponent<RawImage>(); raw && raw->IsEnabled()) {
+                UiDrawItem it = base;
+                it.kind = UiDrawItem::Kind::RawImage;
+                it.rawImage = raw;
+                it.color = WithAlpha(raw->color, w.alpha);
+                items.push_back(it);
+            }
+            if (auto* txt = w.o->GetComponent<Text>(); txt && txt->IsEnabled()) {
+                UiDrawItem it = base;
+                it.kind = UiDrawItem::Kind::Text;
+                it.text = txt;
+                it.color = WithAlpha(txt->color, w.alpha);
+                items.push_back(it);
+            }
+        });
+    }
+    return items;
+}
+
+namespace {
+bool CatchesPointer(const SceneObject* o) {
+    if (auto* i = o->GetComponent<Image>(); i && i->IsEnabled() && i->raycastTarget) return true;
+    if (auto* r = o->GetComponent<RawImage>(); r && r->IsEnabled() && r->raycastTarget) return true;
+    if (auto* t = o->GetComponent<Text>(); t && t->IsEnabled() && t->raycastTarget) return true;
+    return false;
+}
+}  // namespace
+
+std::vector<SceneObject*> RaycastUi(Vec2 p) {
+    std::vector<SceneObject*> hits;
+    auto roots = DrawnUiRoots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+        std::vector<SceneObject*> inRoot;  // draw order
+        VisitDrawn(*it, [&](const Walk& w) {
+            PixelRect r = w.frame.Rect();
+            if (w.hittable && r.width > 0 && r.height > 0 && CatchesPointer(w.o) && r.Contains(p))
+                inRoot.push_back(const_cast<SceneObject*>(w.o));
+        });
+        hits.insert(hits.end(), inRoot.rbegin(), inRoot.rend());
+    }
+    return hits;
+}
+
+bool TakesInput(const SceneObject* o) {
+    if (!o || !o->ActiveInHierarchy()) return false;
+    for (const SceneObject* p = o; p; p = p->GetParent())
+        if (auto* g = p->GetComponent<OpacityGroup>(); g && g->IsEnabled() && !g->blocksInput)
+            return false;
+    bool handler = false;
+    for (auto& c : o->Components()) {
+        if (!c->IsEnabled()) continue;
+        if (auto* s = dynamic_cast<Selectable*>(c.get())) {
+            if (!s->IsInteractable()) return false;
+            handler = true;
+        } else if (dynamic_cast<PointerClickHandler*>(c.get()) ||
+                   dynamic_cast<PointerDownHandler*>(c.get())) {
+            handler = true;
+        }
+    }
+    return handler;
+}
+
+namespace {
+std::string Escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void DumpRec(const SceneObject* o, const std::string& path, std::ostream& out) {
+    for (size_t i = 0; i < o->ChildCount(); ++i) {
+        const SceneObject* c = o->GetChild(i);
+        if (c->IsDestroyed() || !IsShownOnScreen(c)) continue;
+        std::string p = path.empty() ? c->GetName() : path + "/" + c->GetName();
+        PixelRect r = ScreenRectOf(c);
+        out << "ui " << p << " input=" << (TakesInput(c) ? 1 : 0)
+            << " rect=" << static_cast<int>(std::lround(r.x)) << ","
+            << static_cast<int>(std::lround(r.y)) << "," << static_cast<int>(std::lround(r.width))
+            << "," << static_cast<int>(std::lround(r.height));
+        if (auto* t = c->GetComponent<Text>(); t && t->IsEnabled())
+            out << " text=\"" << Escaped(t->ShownText()) << "\"";
+        out << "\n";
+        DumpRec(c, p, out);
+    }
+}
+}  // namespace
+
+void DumpUiTree(const SceneObject* root, std::ostream& out) {
+    if (root) DumpRec(root, "", out);
+}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/content/Content.h"
+#include "engine/core/Component.h"
+#include "framework/common_ui/StartMenu.h"
+
+// Reads a configuration asset (content/Config/<name>.json) into a settings record with a
+// Read(FieldReader&); throws engine::ContentError naming the file and field.
+template <class T>
+T LoadMenuConfig(const std::string& name) {
+    engine::Json j = engine::Assets::Load(name);
+    T config;
+    engine::FieldReader r(j, "content/Config/" + name + ".json", name, nullptr);
+    config.Read(r);
+    return config;
+}
+
+// Settings shared by the menus (content/Config/<asset>.json).
+struct CommonUiConfig {
+    int32_t startMenuMinLevel = 3;
+    StartMenu::BottomButtonList startMenuBottomButtons;
+    bool hasStartOverlay = false;
+    bool showRestartButton = true;
+    bool showSkipLevelButton = true;
+
+    void Read(engine::FieldReader& r);
+};
+
+class CommonUi : public engine::Component {
+public:
+    static inline CommonUi* instance = nullptr;
+
+    void Read(engine::FieldReader& r) override;
+    void OnFirstRun() override;
+    void OnDestroyed() override;
+    // The configuration of the single instance; the defaults when there is none.
+    static const CommonUiConfig& Config();
+
+    std::string configAsset = "CommonUiConfig";
+    CommonUiConfig config;
+};

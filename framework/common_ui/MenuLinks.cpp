@@ -1,0 +1,97 @@
+#include "framework/common_ui/MenuLinks.h"
+
+#include "engine/log/Log.h"
+#include "framework/core/App.h"
+#include "framework/core/EventManager.h"
+#include "framework/progression/LevelManager.h"
+#include "framework/progression/ScoreManager.h"
+
+bool MenuLinks::IsAnyChallengeActive() {
+    return LevelManager::IsAnyChallengeActive();
+}
+
+int MenuLinks::GetActiveChallengeNumber() {
+    int index = LevelManager::ActiveChallengeIndex();
+    return index >= 0 ? index + 1 : -1;
+}
+
+bool MenuLinks::WasCurrentChallengeFinishedForFirstTime() {
+    return wasCurrentChallengeFinishedForFirstTime ? wasCurrentChallengeFinishedForFirstTime()
+                                                   : true;
+}
+
+bool MenuLinks::IsChallengeFinished(int index) {
+    return isChallengeFinished && isChallengeFinished(index);
+}
+
+void MenuLinks::SetChallengeTryOver() {
+    if (setChallengeTryOver) setChallengeTryOver();
+}
+
+void MenuLinks::ShowChallengeEntry(int index) {
+    if (showChallengeEntry) showChallengeEntry(index);
+}
+
+bool MenuLinks::ShouldShowChallengesNotification() {
+    return shouldShowChallengesNotification && shouldShowChallengesNotification();
+}
+
+int MenuLinks::CommonLevelNumber() {
+    return LevelManager::instance ? LevelManager::instance->commonLevelNumber : 1;
+}
+
+bool MenuLinks::IsBonusLevel() {
+    return LevelManager::instance && LevelManager::instance->bonusActivated;
+}
+
+bool MenuLinks::IsHighscore() {
+    return ScoreManager::instance && ScoreManager::instance->IsHighscore();
+}
+
+int MenuLinks::Highscore() {
+    return ScoreManager::instance ? ScoreManager::instance->highscore : 0;
+}
+
+bool MenuLinks::AdZoneExists(const std::string&) {
+    return false;
+}
+
+bool MenuLinks::IsRewardedAdReady(const std::string&) {
+    return false;
+}
+
+void MenuLinks::ShowRewardedAd(const std::string& zone, std::function<void()>,
+                               std::function<void()> onFailure) {
+    engine::Log::Warning("No rewarded ad can be shown for zone \"" + zone + "\"");
+    if (onFailure) onFailure();
+}
+
+bool MenuLinks::ShouldShowInterstitialAd() {
+    return false;
+}
+
+bool MenuLinks::AreAdsEnabled() {
+    return App::AreAdsEnabled();
+}
+
+bool MenuLinks::AreBannerAdsEnabled() {
+    return App::AreBannerAdsEnabled();
+}
+
+void MenuLinks::HideCrossPromotionAd() {
+    if (hideCrossPromotionAd) hideCrossPromotionAd();
+}
+
+void MenuLinks::ShowCrossPromotionAd() {
+    if (showCrossPromotionAd) showCrossPromotionAd();
+}
+
+void MenuLinks::OnNotificationPreferenceChanged() {
+    if (notificationPreferenceChanged) notificationPreferenceChanged();
+}
+
+void MenuLinks::AddGemParticles(engine::Vec3 position, int particleCount) {
+    // The effects manager answers this event by launching the burst.
+    if (EventManager::instance)
+        EventManager::instance->Call(Events::UI::AddGemParticlesWorld(position, particleCount));
+}

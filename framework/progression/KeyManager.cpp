@@ -1,0 +1,39 @@
+#include "framework/progression/KeyManager.h"
+
+#include <algorithm>
+
+#include "framework/core/Singleton.h"
+#include "framework/progression/SaveFile.h"
+
+void KeyManager::OnCreated() {
+    Singleton::SetInstance(this, instance);
+}
+
+void KeyManager::OnDestroyed() {
+    if (instance == this) instance = nullptr;
+}
+
+void KeyManager::OnFirstRun() {
+    ProgressionSave::QueueInit(this, "KeyManager");
+}
+
+void KeyManager::Load() {
+    ProgressionSave::LoadOrInit(
+        SAVE_FILE_NAME,
+        [this](GameSave& save) { keyCount = std::clamp(save.ReadInt(0), 0, MAX_KEY_COUNT); },
+        [this] {
+            keyCount = 0;
+            Save();
+        });
+}
+
+void KeyManager::Save() {
+    ProgressionSave::SaveInts(SAVE_FILE_NAME, SAVE_FILE_VERSION, keyCount);
+}
+
+bool KeyManager::AddKey() {
+    if (keyCount >= MAX_KEY_COUNT) return false;
+    ++keyCount;
+    Save();
+    return true;
+}

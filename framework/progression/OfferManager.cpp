@@ -1,0 +1,128 @@
+#include "framework/progression/OfferManager.h"
+
+#include "framework/common_ui/MenuLinks.h"
+#include "framework/core/EventManager.h"
+#include "framework/core/Internal/GameSave.h"
+#include "framework/core/ResourceManager.h"
+#include "framework/core/Singleton.h"
+#include "framework/core/UI/UiManagerBase.h"
+
+void OfferManager::OnCreated() {
+    Singleton::SetInstance(this, instance);
+}
+
+void OfferManager::OnDestroyed() {
+    if (instance == this) instance = nullptr;
+}
+
+void OfferManager::OnFirstRun() {
+    engine::Ref<OfferManager> self(this);
+    ResourceManager::instance->AddToLoadingQueue(
+        [self] {
+            if (self) self->Init();
+        },
+        "OfferManager");
+    EventManager::instance->AddListener<Events::Core::Init>(this, [this] { OnInit(); });
+}
+
+void OfferManager::Init() {
+    Load();
+}
+
+void OfferManager::Load() {
+    if (!GameSave::Exists(SAVE_FILE_NAME)) {
+        InitFirstTime();
+        return;
+    }
+    GameSave save(GameSave::Type::READ, -1);
+    save.Load(SAVE_FILE_NAME);
+    shouldTryToShowRateOffer = save.ReadBool(false);
+    nextRateOfferTryLevel = save.ReadInt(0);
+    if (save.GetVersion() >= 2) {
+        shouldTryToShowInstagramOffer = save.ReadBool(false);
+        nextInstagramOfferTryLevel = save.ReadInt(0);
+    } else {
+        // Files from before the social offer start it afresh.
+        shouldTryToShowInstagramOffer = true;
+        nextInstagramOfferTryLevel = INSTAGRAM_OFFER_FIRST_LEVEL;
+    }
+}
+
+void OfferManager::InitFirstTime() {
+    shouldTryToShowRateOffer = true;
+    nextRateOfferTryLevel = RATE_OFFER_FIRST_LEVEL;
+    shouldTryToShowInstagramOffer = true;
+    nextInstagramOfferTryLevel = INSTAGRAM_OFFER_FIRST_LEVEL;
+    Save();
+}
+
+void OfferManager::Save() {
+    GameSave save(GameSave::Type::WRITE, SAVE_FILE_VERSION);
+    save.WriteBool(shouldTryToShowRateOffer);
+    save.WriteInt(nextRateOfferTryLevel);
+    save.WriteBool(shouldTryToShowInstagramOffer);
+    save.WriteInt(nextInstagramOfferTryLevel);
+    save.Save(SAVE_FILE_NAME);
+}
+
+bool OfferManager::ShouldShowRateOffer(int32_t currentLevel) const {
+    return shouldTryToShowRateOffer && !MenuLinks::ShouldShowInterstitialAd() &&
+           currentLevel >= nextRateOfferTryLevel;
+}
+
+void OfferManager::OnInit() {
+    if (ShouldShowRateOffer(MenuLinks::CommonLevelNumber())) StartRoutine(ShowRateOffer());
+}
+
+engine::Routine OfferManager::ShowRateOffer() {
+    OnRateOfferShown();
+    co_await engine::RealSeconds(RATE_OFFER_DELAY);
+    if (auto* ui = UiManagerBase::main.Get()) ui->Show("RateOffer", false, true, 1.0f);
+}
+
+void OfferManager::PacingStep(bool& offering, int32_t& next, int32_t first, int32_t second,
+                              int32_t interval, bool late) {
+    if (next == first) {
+        if (late)
+            offering = false;
+        else
+            next = second;
+    } else if (next < second) {
+        offering = false;
+    } else {
+        next += interval;
+    }
+}
+
+void OfferManager::OnRateOfferShown() {
+    if (!shouldTryToShowRateOffer) return;
+    PacingStep(shouldTryToShowRateOffer, nextRateOfferTryLevel, RATE_OFFER_FIRST_LEVEL,
+               RATE_OFFER_SECOND_LEVEL, RATE_OFFER_LONG_TERM_INTERVAL,
+               MenuLinks::CommonLevelNumber() >= RATE_OFFER_LATE_LEVEL);
+    Save();
+}
+
+void OfferManager::OnRateOfferAccepted() {
+    if (!shouldTryToShowRateOffer) return;
+    shouldTryToShowRateOffer = false;
+    Save();
+}
+
+bool OfferManager::ShouldShowInstagramOffer() const {
+    return shouldTryToShowInstagramOffer &&
+           MenuLinks::CommonLevelNumber() >= nextInstagramOfferTryLevel;
+}
+
+void OfferManager::OnShowInstagramOffer() {
+    if (!shouldTryToShowInstagramOffer) return;
+    PacingStep(shouldTryToShowInstagramOffer, nextInstagramOfferTryLevel,
+               INSTAGRAM_OFFER_FIRST_LEVEL, INSTAGRAM_OFFER_SECOND_LEVEL,
+               INSTAGRAM_OFFER_LONG_TERM_INTERVAL,
+               MenuLinks::CommonLevelNumber() > INSTAGRAM_OFFER_LATE_LEVEL);
+    Save();
+}
+
+void OfferManager::OnInstagramOfferAccepted() {
+    shouldTryToShowInstagramOffer = false;
+    Save();
+}

@@ -1,0 +1,17 @@
+#include "framework/progression/ProgressionComponents.h"
+
+#include "engine/content/Content.h"
+#include "framework/progression/GemManager.h"
+#include "framework/progression/KeyManager.h"
+#include "framework/progression/LevelManager.h"
+#include "framework/progression/ProgressionConfig.h"
+#include "framework/progression/ScoreManager.h"
+
+void RegisterProgressionComponents() {
+    using engine::ComponentRegistry;
+    ComponentRegistry::Register<Progression>("Progression");
+    ComponentRegistry::Register<LevelManager>("LevelManager");
+    ComponentRegistry::Register<GemManager>("GemManager");
+    ComponentRegistry::Register<ScoreManager>("ScoreManager");
+    ComponentRegistry::Register<KeyManager>("KeyManager");
+}

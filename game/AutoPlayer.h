@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+class Runner;
+}
+class VillainController;
+class PoliceController;
+
+// The built-in player (--autoplay). It plays through the touch screen like a person: taps
+// to start, and with steering on drags toward the exposed officer whose gauge started
+// first, freezes followers by facing them and otherwise looks where he is going. When a
+// level ends it moves on to the next one.
+class AutoPlayer : public engine::FrameSystem {
+public:
+    struct Settings {
+        bool steer = true;
+        // Levels to play before the process quits; 0 plays on without end.
+        int levels = 0;
+        // One "level-check ..." line on standard output per finished level.
+        bool report = false;
+        // Seconds between the end of a level and leaving it, as a player reads the result.
+        float nextLevelDelay = 3.0f;
+        static Settings Load();
+    };
+
+    // What one try of a level showed.
+    struct LevelReport {
+        int32_t templateNumber = -1;
+        std::string result = "timeout";  // "won", "failed", "timeout", "broken"
+        double seconds = 0;              // from the start tap to the outcome
+        float closestFollower = -1;      // -1: no following officer in the level
+        float fullestGauge = 0;          // 0..1
+        int32_t gems = 0;
+        std::string Line() const;
+    };
+
+    static constexpr int FINGER = 0;
+
+    explicit AutoPlayer(Settings settings);
+    void RunPhase(Phase phase) override;
+    // -1 while playing on, else the exit code the process should end with.
+    int ExitCode() const { return exitCode_; }
+
+    // Where the player would drag to face `worldDirection` (world +x is screen right and
+    // +z screen up), from `start`, staying on a screen of `screen` pixels.
+    static engine::Vec2 DragPoint(engine::Vec2 start, engine::Vec3 worldDirection,
+                                  engine::Vec2 screen);
+
+private:
+    void Play();
+    void Steer(VillainController& villain);
+    PoliceController* ChooseTarget(VillainController& villain);
+    void Observe(VillainController& villain);
+    void Finish(const char* result);
+    void MaybeLeave();
+    // What the menus ask of the player, in one place.
+    static engine::Vec2 FreePoint();
+    bool DismissDialog();
+    // Presses a UI button as a finger would; false when there is none to press.
+    static bool Press(const std::string& uiPath);
+    // The one place that leaves a finished level; a menu's button would do this.
+    void LeaveFinishedLevel();
+    void Release();
+
+    Settings settings_;
+    int exitCode_ = -1;
+    int levelsDone_ = 0;
+    bool fingerDown_ = false;
+    bool tapPending_ = false;
+    int readyFrames_ = 0;
+    bool playing_ = false;
+    bool finished_ = false;
+    double startTime_ = 0;
+    double finishedAt_ = 0;
+    double noVillainSince_ = -1;
+    PoliceController* target_ = nullptr;
+    double targetSince_ = 0;
+    LevelReport report_;
+    int backPresses_ = 0;
+    double lastBackPress_ = -1;
+};
+
+// --autoplay: adds the player to the frame loop and lets it end the run.
+void InstallAutoPlayer(engine::Runner& runner);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/math/Math.h"
+
+// Sits on the main camera: looks at the villain while a level is ready, glides to the
+// chase position when play starts and follows him, closes in at a win, and stops drawing
+// the distant world under full-screen menus.
+class CameraController : public engine::Component {
+public:
+    static constexpr engine::Vec3 CHASE_POSITION{0, 15, -12};
+    static constexpr engine::Vec3 WIN_OFFSET{0, -4, 8};
+    static constexpr engine::Vec3 LOOK_ABOVE{0, 1, 0};
+    static constexpr float GLIDE_DURATION = 3.0f;
+    static constexpr float CLOSE_IN_DURATION = 2.0f;
+    static constexpr float OCCLUDED_FAR_CLIP = 1.0f;
+
+    void OnFirstRun() override;
+    void OnAfterFrame() override;
+
+    engine::Vec3 initialPosition;
+    engine::Vec3 initialAngles;
+    float initialFarClipPlane = 1000;
+    engine::Ref<engine::SceneObject> target;
+    engine::Vec3 offset;
+    bool followTarget = false;
+    bool initialized = false;
+
+private:
+    void OnInit();
+    void OnStart();
+    void OnWin();
+    void SetFarClip(float distance);
+};

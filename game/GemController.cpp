@@ -1,0 +1,31 @@
+#include "game/GemController.h"
+
+#include "engine/render/RenderComponents.h"
+
+void GemController::OnCreated() {
+    model = Obj()->Find("Model");
+    collectEffect = Obj()->Find("CollectEffect");
+    ShowWhole();
+}
+
+void GemController::OnStart() {
+    destroyed = false;
+    ShowWhole();
+}
+
+void GemController::ShowWhole() {
+    if (model) model->SetActive(true);
+    if (collectEffect) collectEffect->SetActive(false);
+}
+
+bool GemController::Collect() {
+    if (destroyed) return false;
+    destroyed = true;
+    if (model) model->SetActive(false);
+    if (collectEffect) {
+        collectEffect->SetActive(true);
+        if (auto* fx = collectEffect->GetComponentInChildren<engine::ParticleEmitter>(true))
+            fx->Play();
+    }
+    return true;
+}

@@ -1,0 +1,281 @@
+#include "game/LevelChecker.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/content/Content.h"
+#include "framework/core/Internal/GameSave.h"
+#include "framework/progression/ProgressionConfig.h"
+#include "game/LevelGenerator.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace level_check {
+
+bool ParseReport(const std::string& line, Row& out) {
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word != "level-check") return false;
+    Row row;
+    bool hasTemplate = false, hasResult = false;
+    while (in >> word) {
+        auto eq = word.find('=');
+        if (eq == std::string::npos) return false;
+        const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+        char* end = nullptr;
+        if (key == "result") {
+            row.result = value;
+            hasResult = !value.empty();
+            continue;
+        }
+        const double number = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0') return false;
+        if (key == "template") {
+            row.templateNumber = static_cast<int>(number);
+            hasTemplate = true;
+        } else if (key == "time") {
+            row.seconds = number;
+        } else if (key == "closest-follower") {
+            row.closestFollower = number;
+        } else if (key == "fullest-gauge") {
+            row.fullestGauge = number;
+        } else if (key == "gems") {
+            row.gems = static_cast<int>(number);
+        }
+    }
+    if (!hasTemplate || !hasResult) return false;
+    out = row;
+    return true;
+}
+
+}  // namespace level_check
+
+namespace {
+
+using level_check::Row;
+
+// Game seconds a child may play one level; a level is far shorter.
+constexpr const char* CHILD_RUN_FOR = "240";
+// Real seconds before a child that hangs is stopped.
+constexpr double CHILD_WALL_LIMIT = 120;
+
+struct Job {
+    int templateNumber = 0;
+    bool steer = true;
+    fs::path dataDir;
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point started;
+    bool done = false;
+    bool killed = false;
+    int exitCode = -1;
+    Row row;
+    bool hasRow = false;
+};
+
+// The child starts straight on the template: its progress file names the level.
+bool WriteProgress(const fs::path& dataDir, int level) {
+    std::error_code ec;
+    fs::create_directories(dataDir / GameSave::SAVES_FOLDER, ec);
+    if (ec) return false;
+    std::vector<uint8_t> bytes;
+    for (int32_t v : {0, level, 0, 1})
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xff));
+    std::ofstream out(dataDir / GameSave::SAVES_FOLDER / "progress.bin", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool Spawn(Job& job, const engine::Options& options) {
+    std::vector<std::string> args = {"/proc/self/exe",
+                                     "--headless",
+                                     "--data-dir",
+                                     job.dataDir.string(),
+                                     "--autoplay",
+                                     "--run-for",
+                                     CHILD_RUN_FOR,
+                                     "--seed",
+                                     "1",
+                                     "--config",
+                                     "AutoPlayer.levels=1",
+                                     "--config",
+                                     "AutoPlayer.report=true"};
+    if (!job.steer) {
+        args.push_back("--config");
+        args.push_back("AutoPlayer.steer=false");
+    }
+    for (const auto& [key, value] : options.config) {
+        args.push_back("--config");
+        args.push_back(key + "=" + value);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string out = (job.dataDir / "stdout.txt").string();
+    const std::string err = (job.dataDir / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int rc = posix_spawn(&job.pid, "/proc/self/exe", &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    job.started = std::chrono::steady_clock::now();
+    return rc == 0;
+}
+
+void Collect(Job& job) {
+    std::ifstream in(job.dataDir / "stdout.txt");
+    for (std::string line; std::getline(in, line);)
+        if (level_check::ParseReport(line, job.row)) job.hasRow = true;
+}
+
+// Waits for running children, stopping any that overrun; true when one finished.
+bool Reap(std::vector<Job>& jobs) {
+    bool any = false;
+    for (auto& job : jobs) {
+        if (job.pid <= 0 || job.done) continue;
+        int status = 0;
+        const pid_t r = waitpid(job.pid, &status, WNOHANG);
+        if (r == job.pid) {
+            job.done = true;
+            job.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            Collect(job);
+            any = true;
+        } else if (std::chrono::duration<double>(std::chrono::steady_clock::now() - job.started)
+                       .count() > CHILD_WALL_LIMIT) {
+            kill(job.pid, SIGKILL);
+            job.killed = true;
+        }
+    }
+    return any;
+}
+
+std::string LastLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string last;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) last = line;
+    return last;
+}
+
+std::string Describe(const Job* job) {
+    if (!job) return "-";
+    if (job->killed) return "hung";
+    if (!job->hasRow) return "no result (exit " + std::to_string(job->exitCode) + ")";
+    return job->row.result;
+}
+
+}  // namespace
+
+int RunLevelCheck(const engine::Options& options) {
+    ProgressionConfig config;
+    try {
+        config = ProgressionConfig::LoadAsset("ProgressionConfig");
+    } catch (const engine::ContentError& e) {
+        std::fprintf(stderr, "%s\n", e.Line().c_str());
+        return 2;
+    }
+    std::error_code ec;
+    const fs::path work =
+        fs::temp_directory_path() / ("getaway-level-check-" + std::to_string(getpid()));
+    fs::remove_all(work, ec);
+    std::vector<Job> jobs;
+    std::vector<int> missing;
+    for (int n = 1; n <= config.CommonLevelCount(); ++n) {
+        if (!engine::Resources::Exists(LevelGenerator::TemplatePath(n))) {
+            missing.push_back(n);
+            continue;
+        }
+        for (bool steer : {true, false}) {
+            // Tutorial levels may be won without steering.
+            if (!steer && config.IsUnique(n)) continue;
+            Job job;
+            job.templateNumber = n;
+            job.steer = steer;
+            job.dataDir = work / ((steer ? "steer-" : "still-") + std::to_string(n));
+            if (!WriteProgress(job.dataDir, n)) {
+                std::fprintf(stderr, "level check: cannot prepare %s\n", job.dataDir.c_str());
+                return 2;
+            }
+            jobs.push_back(std::move(job));
+        }
+    }
+    const size_t parallel = std::max(2u, std::thread::hardware_concurrency());
+    size_t next = 0, running = 0;
+    while (next < jobs.size() || running > 0) {
+        while (running < parallel && next < jobs.size()) {
+            if (!Spawn(jobs[next], options)) {
+                jobs[next].done = true;
+            } else {
+                ++running;
+            }
+            ++next;
+        }
+        if (Reap(jobs)) {
+            running = 0;
+            for (auto& j : jobs)
+                if (j.pid > 0 && !j.done) ++running;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    int failures = 0;
+    std::printf("%-9s %-8s %8s %17s %14s %5s  %s\n", "template", "result", "time",
+                "closest follower", "fullest gauge", "gems", "never steering");
+    for (int n : missing) {
+        std::printf("%-9s %-8s\n", ("Level" + std::to_string(n)).c_str(), "missing");
+        ++failures;
+    }
+    for (const auto& job : jobs) {
+        if (!job.steer) continue;
+        const Job* still = nullptr;
+        for (const auto& other : jobs)
+            if (!other.steer && other.templateNumber == job.templateNumber) still = &other;
+        const std::string result = Describe(&job);
+        std::string stillResult = still ? Describe(still) : "tutorial";
+        char follower[32] = "-";
+        if (job.hasRow && job.row.closestFollower >= 0)
+            std::snprintf(follower, sizeof follower, "%.2f", job.row.closestFollower);
+        char seconds[32] = "-";
+        if (job.hasRow) std::snprintf(seconds, sizeof seconds, "%.1f s", job.row.seconds);
+        std::printf("%-9s %-8s %8s %17s %14.2f %5d  %s\n",
+                    ("Level" + std::to_string(job.templateNumber)).c_str(), result.c_str(), seconds,
+                    follower, job.hasRow ? job.row.fullestGauge : 0.0,
+                    job.hasRow ? job.row.gems : 0, stillResult.c_str());
+        bool bad = result != "won";
+        if (still && stillResult == "won") {
+            bad = true;
+        }
+        if (bad) {
+            ++failures;
+            const std::string why = LastLine(job.dataDir / "stderr.txt");
+            if (result != "won" && !why.empty())
+                std::printf("          last log line: %s\n", why.c_str());
+        }
+    }
+    std::printf("%d of %d templates fail the check\n", failures,
+                static_cast<int>(missing.size()) +
+                    static_cast<int>(std::count_if(jobs.begin(), jobs.end(),
+                                                   [](const Job& j) { return j.steer; })));
+    std::fflush(stdout);
+    fs::remove_all(work, ec);
+    return failures == 0 ? 0 : 1;
+}

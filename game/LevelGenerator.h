@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "framework/core/Events.h"
+
+class Level;
+
+// Builds the level scene: on LoadLevel the current level is replaced by a fresh copy of
+// the template "Levels/Level<number>".
+class LevelGenerator : public engine::Component {
+public:
+    static inline LevelGenerator* instance = nullptr;
+
+    static std::string TemplatePath(int32_t levelNumber);
+
+    void OnCreated() override;
+    void OnFirstRun() override;
+    void OnDestroyed() override;
+    void OnLoadLevel(const Events::Progression::LoadLevel& e);
+
+    // Null when no level could be built.
+    Level* CurrentLevel() const { return currentlevel.Get(); }
+
+    engine::Ref<engine::SceneObject> level;
+    engine::Ref<Level> currentlevel;
+    engine::Ref<engine::SceneObject> car;
+    // What the last LoadLevel asked for.
+    int32_t loadedTemplateNumber = -1;
+    LevelType loadedLevelType = LevelType::COMMON;
+
+private:
+    void Clear();
+};

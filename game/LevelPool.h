@@ -1,0 +1,17 @@
+#pragma once
+
+#include "framework/core/ObjectPool.h"
+
+// The game's object pool; its first pooled template is the getaway car.
+class LevelPool : public ObjectPool {
+public:
+    static inline LevelPool* instance = nullptr;
+
+    void OnCreated() override;
+    void OnDestroyed() override;
+    void Init() override {}
+
+    // A new copy of the first pooled template under `parent` (not taken from the pool);
+    // nullptr when there is none.
+    engine::SceneObject* GetCar(engine::SceneObject* parent);
+};

@@ -1,0 +1,348 @@
+#include "game/UiManager.h"
+
+#include "engine/content/Content.h"
+#include "engine/input/Input.h"
+#include "engine/log/Log.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/UiInput.h"
+#include "engine/ui/UiTree.h"
+#include "framework/common_ui/FailMenu.h"
+#include "framework/common_ui/MenuLinks.h"
+#include "framework/common_ui/SettingsMenu.h"
+#include "framework/common_ui/StartMenu.h"
+#include "framework/common_ui/WinMenu.h"
+#include "framework/core/EventManager.h"
+#include "framework/core/Singleton.h"
+#include "framework/core/UI/LayoutWidgets.h"
+#include "framework/core/UI/UiUtil.h"
+#include "framework/core/Utils/OS.h"
+#include "game/GameManager.h"
+
+using namespace Events::Progression;
+
+namespace {
+// Widgets whose classes other modules own, shown and hidden by class name.
+constexpr const char* LEVEL_NUMBER_INDICATOR = "LevelNumberIndicator";
+constexpr const char* PROGRESS_BAR = "ProgressBar";
+constexpr const char* SCORE_GROUP = "ScoreGroup";
+constexpr const char* BONUS_LEVEL_GROUP = "BonusLevelGroup";
+constexpr const char* BONUS_WIN_MENU = "BonusWinMenu";
+constexpr const char* CHALLENGES_MENU = "ChallengesMenu";
+constexpr const char* CHALLENGE_START_MENU = "ChallengeStartMenu";
+
+bool StateIs(GameManager::State s) {
+    return GameManager::instance && GameManager::instance->state == s;
+}
+}  // namespace
+
+void UiManager::Read(engine::FieldReader& r) {
+    r.Optional("hasGemGroup", hasGemGroup);
+    r.Optional("hasKeyGroup", hasKeyGroup);
+    r.Optional("hasScoreGroup", hasScoreGroup);
+    r.Optional("hasProgressBar", hasProgressBar);
+}
+
+void UiManager::OnCreated() {
+    Singleton::SetInstance(this, instance);
+    RegisterMethods();
+    // Notices for the player (a store app that is not installed) go to the message box.
+    Utils::OS::SetMessageSink([](const std::string& message) {
+        if (auto* ui = UiManagerBase::main.Get())
+            ui->Invoke("ShowMessage", {message});
+        else
+            engine::Log::Info(message);
+    });
+}
+
+void UiManager::OnDestroyed() {
+    if (instance == this) instance = nullptr;
+    Utils::OS::SetMessageSink({});
+}
+
+void UiManager::RegisterMethods() {
+    AddMethod("ShowMessage", std::function<void(const std::string&)>(
+                                 [this](const std::string& m) { ShowMessage(m); }));
+    AddMethod("OnAdRequested", std::function<void()>([this] { OnAdRequested(); }));
+    AddMethod("OnAdRequestOver", std::function<void()>([this] { OnAdRequestOver(); }));
+    AddMethod("ShowSettingsMenu", std::function<void()>([this] { ShowSettingsMenu(); }));
+    AddMethod("HideSettingsMenu", std::function<void()>([this] { HideSettingsMenu(); }));
+    AddMethod("ShowChallengesMenu", std::function<void()>([this] { ShowChallengesMenu(); }));
+    AddMethod("HideChallengesMenu", std::function<void()>([this] { HideChallengesMenu(); }));
+    AddMethod("ShowChallengeAfterSceneLoad",
+              std::function<void(int)>([this](int n) { ShowChallengeAfterSceneLoad(n); }));
+    AddMethod("OnRoadMapHide", std::function<void()>([this] { OnRoadMapHide(); }));
+    AddMethod("CanStartGame", std::function<void()>([this] { CanStartGame(); }));
+    AddMethod("HandleBackButtonPress", std::function<void()>([this] { HandleBackButtonPress(); }));
+    AddMethod("IsPointerOverSceneObject",
+              std::function<void()>([] { IsPointerOverSceneObject(); }));
+}
+
+void UiManager::Init() {
+    auto* bus = EventManager::instance;
+    bus->AddListener<Events::Core::Init>(this, [this] { OnInit(); });
+    bus->AddListener<Start>(this, [this] { OnStart(); });
+    bus->AddListener<Fail>(this,
+                           std::function<void(const Fail&)>([this](const Fail& e) { OnFail(e); }));
+    bus->AddListener<Win>(this,
+                          std::function<void(const Win&)>([this](const Win& e) { OnWin(e); }));
+    bus->AddListener<Revive>(this, [this] { OnRevive(); });
+}
+
+void UiManager::OnInit() {
+    if (!canvas) return;
+    engine::SceneObject* root = canvas->Obj();
+    engine::SceneObject* inventory = root->Find("Inventory");
+    if (inventory) inventory->SetActive(true);
+    if (engine::SceneObject* effects = root->Find("InventoryEffects")) effects->SetActive(true);
+    gemGroup = inventory ? UiUtil::At<InventoryGroup>(inventory, "Gems") : nullptr;
+    keyGroup = inventory ? UiUtil::At<InventoryGroup>(inventory, "Keys") : nullptr;
+    for (auto* g : {gemGroup.Get(), keyGroup.Get()})
+        if (g) {
+            g->Init();
+            g->Hide();
+        }
+
+    wasChallenge = MenuLinks::IsAnyChallengeActive();
+    if (wasChallenge) {
+        // A challenge is never a bonus level, whatever the level before it was.
+        wasBonusLevel = false;
+        if (hasKeyGroup && keyGroup) keyGroup->Hide();
+        if (hasProgressBar) ShowByClassName(PROGRESS_BAR, false, false);
+        ShowChallengeStartMenu(START_MENU_DELAY);
+        EventManager::instance->Call<Events::UI::WorldNoLongerOccluded>();
+    } else {
+        wasBonusLevel = MenuLinks::IsBonusLevel();
+        if (wasBonusLevel) {
+            StartRoutine(BonusBannerRoutine());
+            if (hasGemGroup && gemGroup) gemGroup->Show();
+            if (hasKeyGroup && keyGroup) keyGroup->Hide();
+            if (hasScoreGroup) ShowByClassName(SCORE_GROUP, false, false);
+        } else {
+            OnRoadMapHide();
+        }
+    }
+
+    if (challengeToShowAfterSceneLoad != -1) {
+        ShowChallengesMenu();
+        int index = challengeToShowAfterSceneLoad - 1;
+        if (!MenuLinks::IsChallengeFinished(index)) MenuLinks::ShowChallengeEntry(index);
+        challengeToShowAfterSceneLoad = -1;
+    }
+}
+
+void UiManager::OnRoadMapHide() {
+    ShowStartMenu(START_MENU_DELAY);
+    ShowByClassName(LEVEL_NUMBER_INDICATOR, false, true);
+    if (hasProgressBar) ShowByClassName(PROGRESS_BAR, false, false);
+    if (hasScoreGroup) ShowByClassName(SCORE_GROUP, false, false);
+    if (hasGemGroup && gemGroup) gemGroup->Show();
+    if (hasKeyGroup && keyGroup) keyGroup->Show();
+}
+
+void UiManager::ShowStartMenu(float delay) {
+    Show<StartMenu>(false, true, 1.0f, UiData(delay));
+}
+
+engine::Routine UiManager::BonusBannerRoutine() {
+    bonusLevelIndicatorDisappeared = false;
+    co_await engine::RealSeconds(0.2);
+    ShowByClassName(BONUS_LEVEL_GROUP, false, true);
+    co_await engine::RealSeconds(2.0);
+    if (!bonusLevelIndicatorDisappeared) {
+        HideByClassName(BONUS_LEVEL_GROUP, false, true);
+        bonusLevelIndicatorDisappeared = true;
+    }
+}
+
+void UiManager::ShowChallengeStartMenu(float delay) {
+    StartRoutine(ChallengeStartMenuRoutine(delay));
+}
+
+engine::Routine UiManager::ChallengeStartMenuRoutine(float delay) {
+    if (delay > 0) co_await engine::RealSeconds(delay);
+    if (StateIs(GameManager::State::READY_TO_PLAY))
+        ShowByClassName(CHALLENGE_START_MENU, false, true);
+}
+
+void UiManager::OnStart() {
+    StartRoutine(StartRoutineBody());
+}
+
+engine::Routine UiManager::StartRoutineBody() {
+    if (MenuLinks::IsAnyChallengeActive()) {
+        HideByClassName(CHALLENGE_START_MENU, false, true);
+        co_return;
+    }
+    Hide<StartMenu>(false, true);
+    if (MenuLinks::IsBonusLevel()) co_return;
+    co_await engine::RealSeconds(IN_GAME_MENU_DELAY);
+    // A level that already ended gets no in-game menu.
+    if (StateIs(GameManager::State::PLAYING)) Show<InGameMenu>(true, false);
+}
+
+void UiManager::OnWin(const Win& data) {
+    Hide<InGameMenu>(true, false);
+    if (wasBonusLevel && !bonusLevelIndicatorDisappeared) {
+        HideByClassName(BONUS_LEVEL_GROUP, false, false);
+        bonusLevelIndicatorDisappeared = true;
+    }
+    ShowFlash();
+    if (MenuLinks::IsAnyChallengeActive()) {
+        MenuLinks::SetChallengeTryOver();
+        int n = MenuLinks::GetActiveChallengeNumber();
+        // The challenges menu opens again after the next Init.
+        if (n != -1) challengeToShowAfterSceneLoad = n;
+    }
+    if (wasBonusLevel)
+        ShowBonusWinMenu();
+    else
+        ShowWinMenu(data);
+}
+
+void UiManager::ShowWinMenu(const Win& data) {
+    if (hasProgressBar) HideByClassName(PROGRESS_BAR, true, false);
+    if (hasScoreGroup) HideByClassName(SCORE_GROUP, true, false);
+    Show<WinMenu>(true, true, 1.0f, UiData(data));
+    HideByClassName(LEVEL_NUMBER_INDICATOR, false, true);
+    if (!wasChallenge) {
+        if (hasGemGroup && gemGroup && !gemGroup->IsShowing()) gemGroup->Show();
+        if (hasKeyGroup && keyGroup && !keyGroup->IsShowing()) keyGroup->Show();
+    }
+}
+
+void UiManager::ShowBonusWinMenu() {
+    if (hasScoreGroup) HideByClassName(SCORE_GROUP, true, false);
+    ShowByClassName(BONUS_WIN_MENU, true, true);
+}
+
+void UiManager::OnFail(const Fail& data) {
+    StartRoutine(DeathRoutine(data));
+}
+
+engine::Routine UiManager::DeathRoutine(Fail data) {
+    Hide<InGameMenu>(true, false);
+    co_await engine::RealSeconds(FAIL_MENU_DELAY);
+    Show<FailMenu>(true, true, 1.0f, UiData(data));
+}
+
+void UiManager::OnRevive() {
+    if (!wasChallenge) Show<InGameMenu>(true, false);
+    Hide<FailMenu>(true, true);
+}
+
+void UiManager::ShowFlash() {
+    Flash* flash = Get<Flash>();
+    engine::OpacityGroup* g = flash ? flash->Group() : nullptr;
+    if (!g) return;
+    Ui::StopFade(g);
+    g->Obj()->SetActive(true);
+    g->alpha = FLASH_ALPHA;
+    engine::Ref<engine::OpacityGroup> ref(g);
+    Ui::TweenAlpha(g, 0.0f, FLASH_DURATION).OnComplete([ref] {
+        if (ref) ref->Obj()->SetActive(false);
+    });
+}
+
+void UiManager::ShowSettingsMenu() {
+    Hide<StartMenu>(false, true);
+    HideByClassName(LEVEL_NUMBER_INDICATOR, false, true);
+    Show<SettingsMenu>(false, true);
+    MenuLinks::HideCrossPromotionAd();
+}
+
+void UiManager::HideSettingsMenu() {
+    ShowStartMenu(0);
+    ShowByClassName(LEVEL_NUMBER_INDICATOR, false, true);
+    Hide<SettingsMenu>(false, true);
+    MenuLinks::ShowCrossPromotionAd();
+}
+
+void UiManager::ShowChallengesMenu() {
+    Hide<StartMenu>(false, true);
+    HideByClassName(LEVEL_NUMBER_INDICATOR, false, true);
+    ShowByClassName(CHALLENGES_MENU, false, false);
+    if (hasKeyGroup && keyGroup && keyGroup->IsShowing()) keyGroup->Hide();
+    EventManager::instance->Call<Events::UI::WorldOccluded>();
+}
+
+void UiManager::HideChallengesMenu() {
+    if (IsActive<StartMenu>()) {
+        Ui::PlayAppearAnimation(Get<StartMenu>()->Obj());
+    } else {
+        ShowStartMenu(0);
+        ShowByClassName(LEVEL_NUMBER_INDICATOR, false, true);
+    }
+    HideByClassName(CHALLENGES_MENU, false, false);
+    if (hasKeyGroup && keyGroup) keyGroup->Show();
+    EventManager::instance->Call<Events::UI::WorldNoLongerOccluded>();
+}
+
+void UiManager::OnAdRequested() {
+    Show<WaitOverlay>(true, false, WAIT_OVERLAY_FADE_SPEED);
+}
+
+void UiManager::OnAdRequestOver() {
+    Hide<WaitOverlay>(true, false, WAIT_OVERLAY_FADE_SPEED);
+}
+
+void UiManager::ShowMessage(const std::string& message) {
+    if (MessageBox* box = Show<MessageBox>(false, true)) box->ShowMessage(message);
+}
+
+void UiManager::ShowChallengeAfterSceneLoad(int challengeNumber) {
+    challengeToShowAfterSceneLoad = challengeNumber;
+}
+
+bool UiManager::CanStartGame() {
+    for (UiElement* e : StackSnapshot()) {
+        // The heads-up groups stay on the stack while the level waits; they never block it.
+        bool allowed =
+            IsElementOfType<StartMenu>(e) || IsElementOfClassName(e, CHALLENGE_START_MENU) ||
+            IsElementOfClassName(e, LEVEL_NUMBER_INDICATOR) ||
+            IsElementOfClassName(e, BONUS_LEVEL_GROUP) || IsElementOfClassName(e, SCORE_GROUP) ||
+            IsElementOfClassName(e, PROGRESS_BAR);
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+bool UiManager::HandleBackButtonPress() {
+    auto elements = StackSnapshot();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        engine::Ref<UiElement> ref(*it);
+        // An earlier handler may have hidden or destroyed this one.
+        if (ref && ref->HandleBackButton()) return true;
+    }
+    return false;
+}
+
+bool UiManager::IsPointerOverSceneObject() {
+    using engine::Input;
+    if (Input::TouchCount() == 0)
+        return engine::UiInput::IsPointerOverUiObject(Input::PointerPosition());
+    return engine::UiInput::IsPointerOverUiObject(Input::GetTouch(0).position) &&
+           engine::UiInput::SelectedObject() != nullptr;
+}
+
+namespace {
+std::string FirstPressable(std::initializer_list<const char*> paths) {
+    UiManager* ui = UiManager::instance;
+    if (!ui || !ui->canvas) return "";
+    for (const char* path : paths) {
+        engine::SceneObject* o = ui->canvas->Obj()->Find(path);
+        if (o && engine::IsShownOnScreen(o) && engine::TakesInput(o)) return path;
+    }
+    return "";
+}
+}  // namespace
+
+std::string UiManager::PathToCloseDialog() {
+    // A player who does not want to rate gives one star and presses rate: the offer closes
+    // without the store.
+    return FirstPressable(
+        {"MessageBox/Box/OkButton", "RateOffer/Box/RateButton", "RateOffer/Box/Stars/Star1"});
+}
+
+std::string UiManager::PathToLeaveLevel() {
+    return FirstPressable({"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton"});
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/GameRun.h"
+
+namespace testsupport {
+
+inline bool HaveXvfb() {
+    return std::filesystem::exists("/usr/bin/xvfb-run");
+}
+
+// Runs the real game in its window on a virtual X screen (tall enough for the 540x960
+// window) with Mesa's software renderer and no sound device, with a script and --trace.
+inline ProcessResult RunGetawayInWindow(const TempDir& data, const std::string& script) {
+    WriteText(data / "script.txt", script);
+    ProcessOptions o;
+    o.args = {"-a",
+              "-s",
+              "-screen 0 1280x1200x24",
+              GETAWAY_BIN,
+              "--data-dir",
+              data.Path().string(),
+              "--script",
+              (data / "script.txt").string(),
+              "--trace"};
+    o.env = {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
+    o.timeoutSeconds = 120;
+    return Run("/usr/bin/xvfb-run", o);
+}
+
+}  // namespace testsupport

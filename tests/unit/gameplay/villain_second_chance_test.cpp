@@ -1,0 +1,90 @@
+// The villain inside the real game, booted in this process: what a second chance gives
+// back, and what the shared danger gauge shows while several officers aim at him.
+#include <gtest/gtest.h>
+
+#include "engine/log/Log.h"
+#include "framework/core/EventManager.h"
+#include "game/PoliceController.h"
+#include "support/GameRun.h"
+#include "unit/gameplay/FixtureContent.h"
+#include "unit/gameplay/GameplayWorld.h"
+
+using namespace gameplaytest;
+
+namespace {
+
+class VillainInGame : public ::testing::Test {
+protected:
+    void Boot(const std::vector<std::string>& levels) {
+        content = MakeFixtureContent(dir.Path(), levels);
+        world = std::make_unique<GameplayWorld>(data.Path(), content);
+        ASSERT_TRUE(world->booted);
+    }
+    void TearDown() override { world.reset(); }
+    static VillainController* Villain() { return VillainController::Current(); }
+    static bool Walking() {
+        auto* v = Villain();
+        return v && v->started;
+    }
+
+    testsupport::TempDir dir, data;
+    std::filesystem::path content;
+    std::unique_ptr<GameplayWorld> world;
+};
+
+}  // namespace
+
+TEST_F(VillainInGame, SecondChanceLetsHimWalkOnFromWhereHeFellWithFreshGauges) {
+    Boot({"sitting"});
+    GameplayWorld::Tap();
+    ASSERT_TRUE(GameplayWorld::RunUntil([] { return Villain() && Villain()->isDead; }, 900));
+    ASSERT_TRUE(GameplayWorld::RunUntil(
+        [] { return GameplayWorld::IsState(GameManager::State::FAILED); }, 200));
+    VillainController* v = Villain();
+    const engine::Vec3 fell = v->Obj()->Position();
+    const int percent = v->ProgressPercent();
+    EXPECT_GT(percent, 0);
+    auto* hostage = v->Obj()->Find("Hostage");
+    EXPECT_EQ(hostage, nullptr) << "the hostage ran off";
+
+    EventManager::instance->Call<Events::Progression::Revive>();
+    EXPECT_TRUE(GameplayWorld::IsState(GameManager::State::PLAYING));
+    EXPECT_FALSE(v->isDead);
+    EXPECT_FALSE(v->IsDying());
+    EXPECT_TRUE(v->Gauges().empty());
+    EXPECT_TRUE(v->dangerPolices.empty());
+    ASSERT_NE(v->Obj()->Find("Hostage"), nullptr) << "back in his arms";
+    // He is still where he fell and walks on along the rest of the path.
+    EXPECT_NEAR(engine::Vec3::Distance(v->Obj()->Position(), fell), 0.0f, 1e-4f);
+    GameplayWorld::Frames(30);
+    EXPECT_GT(v->Obj()->Position().z, fell.z + 1.0f);
+    EXPECT_GE(v->ProgressPercent(), percent);
+    // Still exposed to the same officer: a new gauge starts from empty.
+    ASSERT_FALSE(v->Gauges().empty());
+    EXPECT_LT(v->Gauges()[0].t, 0.6f);
+}
+
+TEST_F(VillainInGame, AStoppedGaugeDoesNotHideTheGaugeStillRunning) {
+    Boot({"two_gauges"});
+    GameplayWorld::Tap();
+    ASSERT_TRUE(
+        GameplayWorld::RunUntil([] { return Villain() && Villain()->Gauges().size() == 2; }, 900));
+    VillainController* v = Villain();
+    auto* danger = v->Obj()->Find("Danger");
+    ASSERT_TRUE(danger->ActiveSelf());
+    // Facing the right-hand officer stops his gauge; the left-hand one keeps running and
+    // keeps the shared gauge on screen.
+    PoliceController* right = nullptr;
+    for (auto* p : v->polices)
+        if (p->Obj()->GetName() == "Right") right = p;
+    ASSERT_NE(right, nullptr);
+    const engine::Vec3 toRight = right->Obj()->Position() - v->Obj()->Position();
+    v->pointerMovement =
+        engine::Vec2{toRight.x, toRight.z} / engine::Vec2{toRight.x, toRight.z}.Length();
+    ASSERT_TRUE(GameplayWorld::RunUntil([&] { return v->Gauges().size() == 1; }, 60));
+    for (int i = 0; i < 10 && v->Gauges().size() == 1; ++i) {
+        GameplayWorld::Frames(1);
+        EXPECT_TRUE(danger->ActiveSelf()) << "frame " << i;
+    }
+    EXPECT_EQ(v->Gauges()[0].police->Obj()->GetName(), "Left");
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Pictures made with the real game: the README's level in play (docs/images/level.png, drawn
+# in a window under Xvfb with Mesa's software renderer) and the share sheet's image
+# (content/StreamingAssets/Icon.jpg, cut from a headless capture of a level start).
+#
+#   tools/screenshots.sh [BUILD_DIR]     (default build/release; build it first)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/release}"
+game="$build/getaway"
+icon_tool="$build/share_icon"
+for f in "$game" "$icon_tool"; do
+    [ -x "$f" ] || { echo "screenshots: $f is missing; build first (cmake --preset release && cmake --build --preset release)" >&2; exit 1; }
+done
+command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run is missing (Debian package xvfb)" >&2; exit 1; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The built-in player starts the level and steers; the capture comes mid-walk.
+printf '8.5 screenshot\n8.7 quit\n' > "$work/play.txt"
+LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1200x24" \
+    "$game" --data-dir "$work/play" --script "$work/play.txt" --autoplay --seed 7 >/dev/null
+mkdir -p "$root/docs/images"
+cp "$work/play/Screenshots/Screenshot-1.png" "$root/docs/images/level.png"
+echo "wrote docs/images/level.png"
+
+# Without the menus, so only the villain and his hostage are in the picture.
+printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"
+"$game" --headless --data-dir "$work/icon" --script "$work/icon.txt" >/dev/null
+mkdir -p "$root/content/StreamingAssets"
+"$icon_tool" "$work/icon/Screenshots/Screenshot-1.png" "$root/content/StreamingAssets/Icon.jpg" 512
+echo "wrote content/StreamingAssets/Icon.jpg"
