@@ -161,6 +161,7 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
         f.lightColor = {lc.r * k, lc.g * k, lc.b * k, 1};
     }
     f.ambient = RenderSettings::ambientLight;
+    f.flatAmbient = RenderSettings::ambientMode == AmbientMode::Flat;
 
     for (const MeshRenderer* r : c.meshes) {
         const Model* model = MeshLibrary::Get(r->mesh);

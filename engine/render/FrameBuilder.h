@@ -92,6 +92,8 @@ struct FrameDraw {
     Vec3 lightDirection{0.3f, -0.85f, 0.42f};  // the way the light travels
     Color lightColor{1, 0.97f, 0.9f, 1};
     Color ambient{0.45f, 0.45f, 0.5f, 1};
+    // Flat ambient: the same from every side; otherwise brighter from the sky than the ground.
+    bool flatAmbient = false;
     std::vector<Part> parts;
     std::vector<Sprite> sprites;
     std::vector<Billboard> billboards;

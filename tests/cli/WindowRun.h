@@ -16,6 +16,8 @@ inline bool HaveXvfb() {
 // window) with Mesa's software renderer and no sound device, with a script and --trace.
 inline ProcessResult RunGetawayInWindow(const TempDir& data, const std::string& script) {
     WriteText(data / "script.txt", script);
+    // Sanitizer builds: the session bus connection SDL opens is never closed (not ours).
+    WriteText(data / "lsan.supp", "leak:libdbus-1.so\n");
     ProcessOptions o;
     o.args = {"-a",
               "-s",
@@ -26,7 +28,9 @@ inline ProcessResult RunGetawayInWindow(const TempDir& data, const std::string& 
               "--script",
               (data / "script.txt").string(),
               "--trace"};
-    o.env = {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
+    o.env = {{"LIBGL_ALWAYS_SOFTWARE", "1"},
+             {"SDL_AUDIODRIVER", "dummy"},
+             {"LSAN_OPTIONS", "suppressions=" + (data / "lsan.supp").string()}};
     o.timeoutSeconds = 120;
     return Run("/usr/bin/xvfb-run", o);
 }

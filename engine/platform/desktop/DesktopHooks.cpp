@@ -18,9 +18,6 @@
 namespace engine {
 
 namespace {
-// The window outlives every frame; it goes when the process ends.
-SdlWindow* g_window = nullptr;
-
 // Owned by the runner; shuts the desktop parts down in order when it goes.
 class WindowBackend : public PlatformBackend {
 public:
@@ -34,7 +31,6 @@ public:
         ConsoleWindow::Get().Shutdown();
         SdlAudioDevice::Stop();
         DesktopServices::Stop();
-        g_window = nullptr;
         window_.reset();
     }
 
@@ -57,7 +53,6 @@ void InstallTextMetrics() {
 std::unique_ptr<PlatformBackend> CreateWindowBackend(const Options& options, std::string& error) {
     auto window = SdlWindow::Create(options, error);
     if (!window) return nullptr;
-    g_window = window.get();
     auto& render = RenderSystem::Get();
     render.Install(true, nullptr);
     render.SetSurface(window.get());

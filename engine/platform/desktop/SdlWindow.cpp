@@ -4,6 +4,7 @@
 
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/gl/GlApi.h"
 #include "engine/services/Platform.h"
 #include "engine/ui/UiScreen.h"
@@ -104,6 +105,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
     // Vsync where the driver offers it; the frame clock paces the loop otherwise.
     SDL_GL_SetSwapInterval(1);
     w->UpdateSize();
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(w->window_), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        RenderSettings::displayRefreshRate = mode.refresh_rate;
     float ddpi = 0;
     if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) {
         // Window pixels per drawable pixel keep the density in drawable terms.
@@ -115,7 +120,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
 SdlWindow::~SdlWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Video stays up until the process ends: shutting it down unloads the GL driver, whose
+    // leftovers would then read as leaks of unknown modules.
 }
 
 void SdlWindow::UpdateSize() {

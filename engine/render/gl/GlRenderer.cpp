@@ -48,6 +48,7 @@ uniform vec4 u_paint;
 uniform vec3 u_lightDir;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
+uniform float u_hemisphere;
 uniform vec3 u_eye;
 uniform float u_unlit;
 uniform float u_arc;
@@ -66,7 +67,7 @@ void main() {
         vec3 n = normalize(v_normal);
         if (dot(n, u_eye - v_world) < 0.0) n = -n;
         float diffuse = max(dot(n, -u_lightDir), 0.0);
-        float sky = 0.78 + 0.22 * n.y;
+        float sky = 1.0 - u_hemisphere + u_hemisphere * n.y;
         col = base * (u_ambient * sky + u_lightColor * diffuse * 0.78);
     }
     float d = length(u_eye - v_world);
@@ -533,6 +534,7 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     gl::Uniform3f(mesh_.U("u_lightDir"), ld.x, ld.y, ld.z);
     gl::Uniform3f(mesh_.U("u_lightColor"), f.lightColor.r, f.lightColor.g, f.lightColor.b);
     gl::Uniform3f(mesh_.U("u_ambient"), f.ambient.r, f.ambient.g, f.ambient.b);
+    gl::Uniform1f(mesh_.U("u_hemisphere"), f.flatAmbient ? 0.0f : 0.22f);
     gl::Uniform3f(mesh_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
     gl::Uniform3f(mesh_.U("u_fogColor"), v.clear.r, v.clear.g, v.clear.b);
     gl::Uniform2f(mesh_.U("u_fog"), fogStart, fogEnd);

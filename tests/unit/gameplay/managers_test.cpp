@@ -2,6 +2,9 @@
 // the menus and the villain drive them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/progression/GemManager.h"
@@ -28,9 +31,16 @@ protected:
         bus->AddListener<GemCountChanged>(listener, [this] { ++gemAnnouncements; });
     }
     void TearDown() override { world.reset(); }
-    // Lets the save queue write what it holds.
+    // Lets the save queue write what it holds. Frames on the virtual clock take no time while
+    // the disk does, so this waits in real time (at most 10 s) between frames.
     static void Settle() {
-        GameplayWorld::RunUntil([] { return Internal::GameSaveManager::instance->IsIdle(); }, 120);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Internal::GameSaveManager::instance->IsIdle() &&
+               std::chrono::steady_clock::now() < deadline) {
+            GameplayWorld::Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(Internal::GameSaveManager::instance->IsIdle()) << "saves still pending";
     }
     std::vector<uint8_t> File(const char* name) { return ReadBytes(data / "Saves" / name); }
 
