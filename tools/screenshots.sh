@@ -24,6 +24,26 @@ mkdir -p "$root/docs/images"
 cp "$work/play/Screenshots/Screenshot-1.png" "$root/docs/images/level.png"
 echo "wrote docs/images/level.png"
 
+# The gallery: one picture of each screen, each reached the way a player would reach it.
+shot() {  # name, script, extra options...
+    local name="$1" script="$2"
+    shift 2
+    mkdir -p "$work/$name"
+    printf '%b' "$script" > "$work/$name.txt"
+    LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1200x24" \
+        "$game" --data-dir "$work/$name" --script "$work/$name.txt" --seed 7 "$@" >/dev/null
+    cp "$work/$name/Screenshots/Screenshot-1.png" "$root/docs/images/screen-$name.png"
+    echo "wrote docs/images/screen-$name.png"
+}
+shot start '2.5 screenshot\n2.6 quit\n'
+shot settings '2 click StartMenu/SettingsButton\n3 screenshot\n3.1 quit\n'
+shot ingame '2 tap 270 420\n3 screenshot\n3.1 quit\n'
+shot fail '2 tap 270 420\n2.5 console fail\n4 screenshot\n4.1 quit\n'
+shot win '16 screenshot\n16.1 quit\n' --autoplay
+shot rate '1.7 console level 4\n4 screenshot\n4.1 quit\n' --config AppConfig.ads=false
+shot message '1.7 console level 3\n3.3 click StartMenu/ButtonsBar/RateButton\n4 screenshot\n4.1 quit\n' \
+    --config AppConfig.targetStore=MYKET
+
 # Without the menus, so only the villain and his hostage are in the picture.
 printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"
 "$game" --headless --data-dir "$work/icon" --script "$work/icon.txt" >/dev/null

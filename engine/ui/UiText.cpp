@@ -80,6 +80,31 @@ float Text::Measure(std::string_view run) const {
     return static_cast<float>(glyphs) * fontSize * 0.55f;
 }
 
+std::string Text::WrapToWidth(const std::string& t, float width) const {
+    std::string out;
+    size_t lineStart = 0;  // in `out`
+    size_t i = 0;
+    while (i < t.size()) {
+        size_t end = t.find_first_of(" \n", i);
+        if (end == std::string::npos) end = t.size();
+        std::string word = t.substr(i, end - i);
+        std::string candidate = out.substr(lineStart) + (out.size() > lineStart ? " " : "") + word;
+        if (out.size() > lineStart && Measure(candidate) > width) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out += word;
+        if (end < t.size() && t[end] == '\n') {
+            out += '\n';
+            lineStart = out.size();
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
 int Text::CharacterAt(Vec2 p, Vec2 rectSize) const {
     std::string shown = ShownText();
     std::vector<std::pair<size_t, size_t>> lines;  // begin, length

@@ -51,6 +51,9 @@ public:
     // renderer installs its font metrics; the fallback assumes an even advance per glyph.
     static inline std::function<float(const Text&, std::string_view)> measureHook;
     float Measure(std::string_view run) const;
+    // `t` with line breaks put at spaces so that no line is wider than `width` (UI units);
+    // a single word wider than that stays whole on its own line.
+    std::string WrapToWidth(const std::string& t, float width) const;
     float LineHeight() const { return fontSize * 1.2f * lineSpacing; }
     // Index of the shown character under a point of the label's rectangle (origin at the
     // rectangle's lower-left corner, in UI units), or -1.

@@ -1,5 +1,7 @@
 #include "framework/common_ui/SettingsMenu.h"
 
+#include "engine/ui/UiRect.h"
+
 #include "engine/log/Log.h"
 #include "engine/ui/UiControls.h"
 #include "framework/common_ui/MenuLinks.h"
@@ -152,7 +154,12 @@ void RateOffer::OnCloseClicked() {
 // ---- MessageBox
 
 void MessageBox::ShowMessage(const std::string& message) {
-    UiUtil::SetText(Obj(), "Box/Text", message);
+    // Long messages wrap inside the box instead of running past its edges.
+    if (auto* t = UiUtil::TextAt(Obj(), "Box/Text")) {
+        auto* rect = t->Obj()->GetComponent<engine::UiRect>();
+        float width = rect ? rect->sizeDelta.x : 0;
+        t->SetText(width > 0 ? t->WrapToWidth(message, width) : message);
+    }
 }
 
 void MessageBox::Hide() {
