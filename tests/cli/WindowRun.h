@@ -14,7 +14,8 @@ inline bool HaveXvfb() {
 
 // Runs the real game in its window on a virtual X screen (tall enough for the 540x960
 // window) with Mesa's software renderer and no sound device, with a script and --trace.
-inline ProcessResult RunGetawayInWindow(const TempDir& data, const std::string& script) {
+inline ProcessResult RunGetawayInWindow(const TempDir& data, const std::string& script,
+                                        const std::vector<std::string>& extraArgs = {}) {
     WriteText(data / "script.txt", script);
     // Sanitizer builds: the session bus connection SDL opens is never closed (not ours).
     WriteText(data / "lsan.supp", "leak:libdbus-1.so\n");
@@ -28,6 +29,7 @@ inline ProcessResult RunGetawayInWindow(const TempDir& data, const std::string& 
               "--script",
               (data / "script.txt").string(),
               "--trace"};
+    o.args.insert(o.args.end(), extraArgs.begin(), extraArgs.end());
     o.env = {{"LIBGL_ALWAYS_SOFTWARE", "1"},
              {"SDL_AUDIODRIVER", "dummy"},
              {"LSAN_OPTIONS", "suppressions=" + (data / "lsan.supp").string()}};

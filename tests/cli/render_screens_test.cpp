@@ -1,0 +1,62 @@
+// Every screen around a level, reached in the window the way a player reaches it and
+// captured: the picture is drawn (not blank) and the screen's own buttons are shown.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "WindowRun.h"
+#include "engine/render/ImageCodec.h"
+#include "support/GameRun.h"
+
+using namespace testsupport;
+
+namespace {
+int DistinctColours(const engine::RgbaImage& img) {
+    std::set<int> colours;
+    for (size_t i = 0; i + 3 < img.pixels.size(); i += 4)
+        colours.insert((img.pixels[i] >> 4) << 8 | (img.pixels[i + 1] >> 4) << 4 |
+                       (img.pixels[i + 2] >> 4));
+    return static_cast<int>(colours.size());
+}
+}  // namespace
+
+TEST(RenderScreens, EachScreenIsDrawnWithItsButtons) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    struct Case {
+        const char* screen;
+        const char* script;  // ends with dump-ui, screenshot and quit at the time given
+        std::vector<std::string> args;
+        const char* shown;  // a UI path that must be shown on that screen
+    };
+    const Case cases[] = {
+        {"start", "", {}, "StartMenu/SettingsButton"},
+        {"settings", "2 click StartMenu/SettingsButton\n", {}, "SettingsMenu/Panel/CloseButton"},
+        {"in-game", "2 tap 270 420\n", {}, "InGameMenu/RestartButton"},
+        {"fail", "2 tap 270 420\n2.5 console fail\n", {}, "FailMenu/DeclineButton"},
+        {"win", "", {"--autoplay"}, "WinMenu/NextButton"},
+        {"rate", "1.7 console level 4\n", {"--config", "AppConfig.ads=false"}, "RateOffer/Box"},
+        {"message",
+         "1.7 console level 3\n3.3 click StartMenu/ButtonsBar/RateButton\n",
+         {"--config", "AppConfig.targetStore=MYKET"},
+         "MessageBox/Box/OkButton"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        TempDir data;
+        // The built-in player wins the first level at about 14 s.
+        double at = std::string(c.screen) == "win" ? 16.0 : 4.0;
+        std::string script =
+            std::string(c.script) + std::to_string(at) + " dump-ui\n+0 screenshot\n+0.1 quit\n";
+        auto r = RunGetawayInWindow(data, script, c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+        engine::RgbaImage img;
+        std::string error;
+        ASSERT_TRUE(
+            engine::DecodeImage(ReadText(data / "Screenshots/Screenshot-1.png"), img, &error))
+            << error;
+        EXPECT_EQ(img.width, 540);
+        EXPECT_EQ(img.height, 960);
+        EXPECT_GT(DistinctColours(img), 60) << "drawn, not blank";
+    }
+}
