@@ -2,6 +2,8 @@
 // cycle, when a touch may start the level, and the back key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "framework/common_ui/FailMenu.h"
@@ -183,8 +185,10 @@ TEST_F(GameUi, EveryOperationCalledByNameExistsAndNoticesReachTheMessageBox) {
     Utils::OS::OpenRatePage();
     App::currentConfig.targetStore = App::Store::GOOGLE_PLAY;
     ASSERT_TRUE(Shown<MessageBox>());
-    EXPECT_EQ(UiUtil::TextAt(ui->Get<MessageBox>()->Obj(), "Box/Text")->text,
-              Utils::OS::MYKET_NOT_INSTALLED);
+    // The box wraps the message to its width.
+    std::string shown = UiUtil::TextAt(ui->Get<MessageBox>()->Obj(), "Box/Text")->text;
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    EXPECT_EQ(shown, Utils::OS::MYKET_NOT_INSTALLED);
 }
 
 TEST_F(GameUi, TheWaitOverlayBlocksTheBackKeyAndTheSettingsMenuClosesOnIt) {
