@@ -1,5 +1,7 @@
 #include "framework/common_ui/WinMenu.h"
 
+#include <cstdio>
+
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
 #include "engine/tween/Tween.h"
@@ -95,7 +97,9 @@ engine::Routine WinMenu::ShowPerfect(Win winData) {
     perfectReward = UiUtil::GroupAt(Obj(), "Perfect/Reward");
     if (engine::OpacityGroup* g = perfectReward.Get()) {
         g->Obj()->SetActive(true);
-        UiUtil::SetText(g->Obj(), "Text", "+" + std::to_string(winData.perfectReward));
+        char reward[16];
+        std::snprintf(reward, sizeof reward, "+%d", static_cast<int>(winData.perfectReward));
+        UiUtil::SetText(g->Obj(), "Text", reward);
         g->alpha = 0;
         // Game time, like the badge's other timings.
         Ui::TweenAlpha(g, 1.0f, 0.5f, true).SetEase(engine::Ease::OutQuad).SetDelay(0.3f);
