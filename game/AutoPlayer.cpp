@@ -59,12 +59,12 @@ float FlatDistance(Vec3 a, Vec3 b) {
 AutoPlayer::Settings AutoPlayer::Settings::Load() {
     Settings s;
     try {
-        engine::Json j = engine::Assets::Load("AutoPlayer");
-        engine::FieldReader r(j, "content/Config/AutoPlayer.json", "AutoPlayer", nullptr);
-        r.Optional("steer", s.steer);
-        r.Optional("levels", s.levels);
-        r.Optional("report", s.report);
-        r.Optional("nextLevelDelay", s.nextLevelDelay);
+        engine::Assets::Read("AutoPlayer", [&s](engine::FieldReader& r) {
+            r.Optional("steer", s.steer);
+            r.Optional("levels", s.levels);
+            r.Optional("report", s.report);
+            r.Optional("nextLevelDelay", s.nextLevelDelay);
+        });
     } catch (const engine::ContentError& e) {
         engine::Log::Error(e.Line() + " (the built-in player uses its defaults)");
     }

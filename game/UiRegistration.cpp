@@ -67,15 +67,14 @@ void ApplyScreenConfig() {
     std::error_code ec;
     if (!std::filesystem::exists(engine::DataPaths::Content() / "Config/UiScreen.json", ec)) return;
     try {
-        engine::Json j = engine::Assets::Load("UiScreen");
-        engine::FieldReader r(j, "content/Config/UiScreen.json", "UiScreen", nullptr);
-        std::vector<float> insets;
-        if (r.Optional("safeAreaInsets", insets)) {
+        engine::Assets::Read("UiScreen", [](engine::FieldReader& r) {
+            std::vector<float> insets;
+            if (!r.Optional("safeAreaInsets", insets)) return;
             if (insets.size() != 4) r.Fail("safeAreaInsets", "expected [left, bottom, right, top]");
             for (float v : insets)
                 if (v < 0) r.Fail("safeAreaInsets", "insets are pixels, 0 or more");
             engine::UiScreen::SetSafeAreaInsets(insets[0], insets[1], insets[2], insets[3]);
-        }
+        });
     } catch (const engine::ContentError& e) {
         engine::ReportFatalContentError(e.Line());
     }

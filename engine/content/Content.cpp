@@ -476,6 +476,16 @@ Json Assets::Load(const std::string& name) {
     return j;
 }
 
+std::string Assets::FileLabel(const std::string& name) {
+    return "content/Config/" + name + ".json";
+}
+
+void Assets::Read(const std::string& name, const std::function<void(FieldReader&)>& read) {
+    Json j = Load(name);
+    FieldReader r(j, FileLabel(name), name, nullptr);
+    read(r);
+}
+
 void Assets::SetOverride(const std::string& assetDotField, const std::string& value) {
     auto dot = assetDotField.find('.');
     std::string asset = assetDotField.substr(0, dot);

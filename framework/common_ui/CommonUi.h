@@ -11,11 +11,7 @@
 // Read(FieldReader&); throws engine::ContentError naming the file and field.
 template <class T>
 T LoadMenuConfig(const std::string& name) {
-    engine::Json j = engine::Assets::Load(name);
-    T config;
-    engine::FieldReader r(j, "content/Config/" + name + ".json", name, nullptr);
-    config.Read(r);
-    return config;
+    return engine::Assets::LoadAs<T>(name);
 }
 
 // Settings shared by the menus (content/Config/<asset>.json).

@@ -24,11 +24,7 @@ void AppConfig::Read(engine::FieldReader& r) {
 }
 
 AppConfig AppConfig::LoadAsset(const std::string& name) {
-    engine::Json j = engine::Assets::Load(name);
-    AppConfig c;
-    engine::FieldReader r(j, "content/Config/" + name + ".json", name, nullptr);
-    c.Read(r);
-    return c;
+    return engine::Assets::LoadAs<AppConfig>(name);
 }
 
 void App::Read(engine::FieldReader& r) {

@@ -20,10 +20,6 @@ using engine::Log;
 namespace {
 constexpr const char* SOURCE_OBJECT_NAME = "SFXSource";
 
-std::string AssetFile(const std::string& name) {
-    return "content/Config/" + name + ".json";
-}
-
 SoundEffect ReadSound(const Json& j, const std::string& file, const std::string& where) {
     if (!j.is_object())
         throw engine::ContentError(file, where, "", "a sound effect is a JSON object");
@@ -57,28 +53,26 @@ const SoundEffect* SfxConfig::Get(const std::string& soundId) const {
 }
 
 std::shared_ptr<SfxConfig> SfxConfig::LoadAsset(const std::string& name) {
-    Json j = engine::Assets::Load(name);
-    std::string file = AssetFile(name);
-    FieldReader r(j, file, name, nullptr);
     auto c = std::make_shared<SfxConfig>();
-    r.Required("id", c->id);
-    if (r.Has("soundEffects")) {
+    engine::Assets::Read(name, [&](FieldReader& r) {
+        r.Required("id", c->id);
+        if (!r.Has("soundEffects")) return;
         const Json& list = r.Raw("soundEffects");
         if (!list.is_array()) r.Fail("soundEffects", "expected an array of sound effects");
         for (size_t i = 0; i < list.size(); ++i)
             c->soundEffects.push_back(
-                ReadSound(list[i], file, name + "/soundEffects[" + std::to_string(i) + "]"));
-    }
+                ReadSound(list[i], r.File(), name + "/soundEffects[" + std::to_string(i) + "]"));
+    });
     return c;
 }
 
 SfxManagerConfig SfxManagerConfig::LoadAsset(const std::string& name) {
-    Json j = engine::Assets::Load(name);
-    FieldReader r(j, AssetFile(name), name, nullptr);
     SfxManagerConfig c;
-    r.Optional("audioMixerGroup", c.audioMixerGroup);
-    if (!engine::AudioMixer::Main().HasGroup(c.audioMixerGroup))
-        r.Fail("audioMixerGroup", "no mixer group is called \"" + c.audioMixerGroup + "\"");
+    engine::Assets::Read(name, [&c](FieldReader& r) {
+        r.Optional("audioMixerGroup", c.audioMixerGroup);
+        if (!engine::AudioMixer::Main().HasGroup(c.audioMixerGroup))
+            r.Fail("audioMixerGroup", "no mixer group is called \"" + c.audioMixerGroup + "\"");
+    });
     return c;
 }
 

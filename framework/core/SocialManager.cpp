@@ -27,11 +27,7 @@ void SocialConfig::Read(engine::FieldReader& r) {
 }
 
 SocialConfig SocialConfig::LoadAsset(const std::string& name) {
-    engine::Json j = engine::Assets::Load(name);
-    engine::FieldReader r(j, "content/Config/" + name + ".json", name, nullptr);
-    SocialConfig c;
-    c.Read(r);
-    return c;
+    return engine::Assets::LoadAs<SocialConfig>(name);
 }
 
 void SocialManager::Read(engine::FieldReader& r) {

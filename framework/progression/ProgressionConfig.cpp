@@ -33,11 +33,7 @@ void ProgressionConfig::Read(engine::FieldReader& r) {
 }
 
 ProgressionConfig ProgressionConfig::LoadAsset(const std::string& name) {
-    engine::Json j = engine::Assets::Load(name);
-    ProgressionConfig c;
-    engine::FieldReader r(j, "content/Config/" + name + ".json", name, nullptr);
-    c.Read(r);
-    return c;
+    return engine::Assets::LoadAs<ProgressionConfig>(name);
 }
 
 void Progression::Read(engine::FieldReader& r) {
