@@ -44,6 +44,15 @@ inline void WriteText(const std::filesystem::path& p, const std::string& text) {
     out << text;
 }
 
+// prefix + n + suffix, built by appending (the operator+ form with a literal in front trips a
+// false -Wrestrict warning in g++ 12 at -O2).
+inline std::string Numbered(const char* prefix, int n, const char* suffix = "") {
+    std::string s = prefix;
+    s += std::to_string(n);
+    s += suffix;
+    return s;
+}
+
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);

@@ -6,16 +6,6 @@
 #include "engine/storage/FileWriteWorker.h"
 #include "support/GameRun.h"
 
-namespace {
-// "f" + n (+ suffix), built by appending (the prefix-insert form trips a false warning in g++ 12).
-std::string Numbered(const char* prefix, int n, const char* suffix = "") {
-    std::string s = prefix;
-    s += std::to_string(n);
-    s += suffix;
-    return s;
-}
-}  // namespace
-
 namespace fs = std::filesystem;
 using engine::FileWriteWorker;
 
@@ -35,12 +25,13 @@ TEST_F(FileWriteWorkerTest, StoppingFinishesEverySubmittedJob) {
     {
         FileWriteWorker worker;
         for (int i = 0; i < 20; ++i)
-            results.push_back(worker.Submit({dir_ / Numbered("f", i), B(Numbered("v", i)), {}}));
+            results.push_back(worker.Submit(
+                {dir_ / testsupport::Numbered("f", i), B(testsupport::Numbered("v", i)), {}}));
     }
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(engine::IsDone(results[static_cast<size_t>(i)]));
         EXPECT_TRUE(results[static_cast<size_t>(i)].get().ok);
-        EXPECT_EQ(Get(dir_ / Numbered("f", i)), Numbered("v", i));
+        EXPECT_EQ(Get(dir_ / testsupport::Numbered("f", i)), testsupport::Numbered("v", i));
     }
 }
 

@@ -3,17 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "support/GameRun.h"
 #include "unit/save/SaveFixture.h"
-
-namespace {
-// "f" + n (+ suffix), built by appending (the prefix-insert form trips a false warning in g++ 12).
-std::string Numbered(const char* prefix, int n, const char* suffix = "") {
-    std::string s = prefix;
-    s += std::to_string(n);
-    s += suffix;
-    return s;
-}
-}  // namespace
 
 using engine::LogCapture;
 using engine::LogLevel;
@@ -109,10 +100,11 @@ TEST_F(SaveQueueTest, FlushWorksBeforeTheQueueStarted) {
 
 // A flush that runs out of time leaves the rest queued, not lost.
 TEST_F(SaveQueueTest, FlushOutOfTimeKeepsTheRestQueued) {
-    for (int i = 0; i < 10; ++i) SaveInt(Numbered("f", i, ".bin"), i);
+    for (int i = 0; i < 10; ++i) SaveInt(testsupport::Numbered("f", i, ".bin"), i);
     manager_->FlushBlocking(0);
     EXPECT_TRUE(manager_->FlushBlocking(20));
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(ReadBytes(Numbered("f", i, ".bin")), FileWith(i));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ReadBytes(testsupport::Numbered("f", i, ".bin")), FileWith(i));
 }
 
 TEST_F(SaveQueueTest, GoingToTheBackgroundWritesTheQueue) {
