@@ -28,7 +28,7 @@ constexpr const char* HEADLESS_DEFAULT_CLOCK = "2026-01-05T10:00:00";
 // Longest a normal exit waits for queued saves.
 constexpr double SAVE_FLUSH_SECONDS = 3.0;
 
-fs::path FindContent(const char* argv0) {
+fs::path FindContent() {
     if (const char* env = std::getenv("GETAWAY_CONTENT_DIR"); env && *env) return env;
     // Installed layout: <prefix>/bin/getaway and <prefix>/share/getaway/content.
     std::error_code ec;
@@ -37,7 +37,6 @@ fs::path FindContent(const char* argv0) {
         fs::path installed = exe.parent_path().parent_path() / "share/getaway/content";
         if (fs::exists(installed / "Scenes/StartupScene.json", ec)) return installed;
     }
-    (void)argv0;
     return GETAWAY_SOURCE_CONTENT_DIR;
 }
 }  // namespace
@@ -55,7 +54,7 @@ int RunGame(int argc, const char* const* argv) {
     }
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
-    engine::DataPaths::SetContent(FindContent(argc > 0 ? argv[0] : ""));
+    engine::DataPaths::SetContent(FindContent());
     fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
                                                : fs::path(options.dataDir);
     std::error_code ec;

@@ -187,8 +187,10 @@ std::unordered_map<std::string, ComponentRegistry::Factory>& Registry() {
 
 void ResolvePending(BuildContext& ctx);
 
+// `created`, when given, is set as soon as the node's object exists, so a caller can remove
+// a half-built tree when a later field fails.
 SceneObject* BuildNode(const Json& node, SceneObject* parent, BuildContext& ctx,
-                       const std::string& parentPath) {
+                       const std::string& parentPath, SceneObject** created = nullptr) {
     if (!node.is_object())
         throw ContentError(ctx.file, parentPath, "children", "expected an object");
     if (!node.contains("name") || !node["name"].is_string())
@@ -217,10 +219,10 @@ SceneObject* BuildNode(const Json& node, SceneObject* parent, BuildContext& ctx,
         inner.file = t->file;
         SceneObject* o = nullptr;
         if (parent) {
-            o = BuildNode(t->root, parent, inner, "");
+            o = BuildNode(t->root, parent, inner, "", created);
         } else {
             inner.scene = ctx.scene;
-            o = BuildNode(t->root, nullptr, inner, "");
+            o = BuildNode(t->root, nullptr, inner, "", created);
             inner.scene = nullptr;
         }
         inner.root = o;
@@ -236,6 +238,7 @@ SceneObject* BuildNode(const Json& node, SceneObject* parent, BuildContext& ctx,
         return o;
     }
     SceneObject* o = parent ? SceneObject::Create(name, parent) : ctx.scene->NewRoot(name);
+    if (created) *created = o;
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     FieldReader r(node, ctx.file, path, &ctx);
     Vec3 v;
@@ -390,31 +393,21 @@ SceneObject* Instantiate(const Template& t, SceneObject* parent, Vec3 position, 
     World& w = World::Get();
     BuildContext ctx;
     ctx.file = t.file;
-    // The root is built under a temporary scene-less holder only when there is no parent.
     w.BeginBuild();
     SceneObject* root = nullptr;
     try {
         if (parent) {
-            root = BuildNode(t.root, parent, ctx, "");
-            ctx.root = root;
+            root = BuildNode(t.root, parent, ctx, "", &root);
         } else {
             ctx.scene = w.ActiveScene();
-            root = BuildNode(t.root, nullptr, ctx, "");
-            ctx.root = root;
+            root = BuildNode(t.root, nullptr, ctx, "", &root);
             ctx.scene = nullptr;
         }
+        ctx.root = root;
         root->SetLocalPosition(position);
         root->SetLocalRotation(rotation);
         ResolvePending(ctx);
     } catch (...) {
-        if (!root) {
-            // BuildNode failed inside: find what it left behind.
-            SceneObject* holder = parent;
-            if (holder && holder->ChildCount() > 0)
-                root = holder->GetChild(holder->ChildCount() - 1);
-            else if (!holder && w.ActiveScene()->RootCount() > 0)
-                root = w.ActiveScene()->GetRoot(w.ActiveScene()->RootCount() - 1);
-        }
         w.EndBuild(nullptr);
         if (root) {
             w.RequestDestroy(root);
