@@ -2,7 +2,12 @@
 
 #include "engine/content/Content.h"
 #include "framework/ads/AdManager.h"
+#include "framework/ads/DemoAdProvider.h"
+#include "framework/ads/ScriptedAdProvider.h"
 
 void RegisterAdComponents() {
-    engine::ComponentRegistry::Register<AdManager>("AdManager");
+    using engine::ComponentRegistry;
+    ComponentRegistry::Register<AdManager>("AdManager");
+    ComponentRegistry::Register<ScriptedAdProvider>("ScriptedAdProvider");
+    RegisterDemoAdProvider();
 }
