@@ -464,8 +464,7 @@ bool AdManager::ZoneWantsAd(const std::string& zoneId) {
 
 engine::Routine AdManager::UpdateRewardedAdZone(std::string zoneId) {
     while (true) {
-        // Ads off in the configuration: nothing is loaded, rewarded ads included.
-        if (!AreAdsEnabled() || !ZoneWantsAd(zoneId)) {
+        if (!ZoneWantsAd(zoneId)) {
             co_await engine::NextFrame();
             continue;
         }
@@ -499,6 +498,7 @@ void AdManager::SetZoneState(const std::string& zoneId, State state) {
 
 void AdManager::LoadRewardedAd(const std::string& zoneId) {
     RewardedAdZoneState* st = ZoneState(zoneId);
+    // Ads off in the configuration: nothing is loaded, rewarded ads included.
     if (!st || !AreAdsEnabled()) return;
     Analytics::OnRewardedAdRequest(GetAdZoneName(zoneId));
     SetZoneState(zoneId, State::LOADING);

@@ -186,6 +186,53 @@ TEST(AdPacing, ALoadThatThrowsOrNeverAnswersDoesNotStopInterstitialsOrTheBanner)
     }
 }
 
+TEST(AdPacing, TheBannerIsShownOnceUnlessTheProviderAsksForRefreshes) {
+    struct Case {
+        const char* name;
+        std::string adScript;
+        std::vector<double> loads;
+        int shown;
+    };
+    const Case cases[] = {
+        {"shown once and left alone", "", {ADS_INIT}, 1},
+        {"refreshed every interval, from the pass after it was shown",
+         "policy manual-banner-refresh true\npolicy banner-refresh-interval 10\n",
+         {ADS_INIT, ADS_INIT + 5 + 10},
+         2},
+        // Failures are tried again after the 5 s pause.
+        {"failed, then shown",
+         "banner show fail NO_INTERNET\nbanner show fail TRY_LATER\nbanner show ok\n",
+         {ADS_INIT, ADS_INIT + 5, ADS_INIT + 10},
+         1},
+        {"offline for a while", "offline until 6\n", {ADS_INIT, ADS_INIT + 5, ADS_INIT + 10}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdRun run = Play(c.adScript, "", 24);
+        ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+        auto loads = run.Times("load banner banner");
+        ASSERT_EQ(loads.size(), c.loads.size());
+        for (size_t k = 0; k < loads.size(); ++k) EXPECT_NEAR(loads[k], c.loads[k], 0.05) << k;
+        EXPECT_EQ(run.Count("shown banner banner"), c.shown);
+    }
+}
+
+TEST(AdRewarded, TheBonusLevelZoneLoadsOnlyAroundABonusLevel) {
+    // A bonus level follows the first win.
+    AdRun run = Play("", PlayLevels(2), 6,
+                     {"--config", "ProgressionConfig.minLevelsPerBonus=1", "--config",
+                      "ProgressionConfig.maxLevelsPerBonus=1"});
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    auto loads = run.Times("load rewarded bonus-level");
+    auto levels = run.Starting("level Levels/");
+    auto inits = run.Times("event Events.Core.Init");
+    ASSERT_GE(inits.size(), 2u);
+    ASSERT_FALSE(loads.empty());
+    EXPECT_GT(loads[0], inits[0]) << "nothing before the bonus level";
+    EXPECT_LE(loads[0], inits[1] + 0.05) << "loaded as the bonus level comes";
+    EXPECT_EQ(run.Count("zone bonus-level LOADING -> READY"), 1);
+}
+
 TEST(AdRewarded, ShowFlowsEndAsThePlayerSees) {
     // The skip button is offered while waiting is allowed, so a press can meet a zone that
     // is not ready yet.
@@ -366,13 +413,14 @@ TEST(AdSkipAndRevive, TheGameBindingOffersNeitherButton) {
 TEST(AdRemoteSwitch, UnlimitedAdsQuitTheGameWithItsSavesWritten) {
     TempDir data;
     auto r = RunGetaway(
-        data, {"--run-for", "5", "--trace", "--config", "RemoteConfigDefaults.ad_max=unlimited"});
+        data, {"--run-for", "5", "--trace", "--config", "RemoteConfigDefaults.ad_max=unlimited"},
+        "3 dump-ui\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     auto trace = Trace(r.err);
     auto quit = TimesOf(trace, "ad kill switch");
     ASSERT_EQ(quit.size(), 1u) << r.err;
     EXPECT_NEAR(quit[0], FIRST_INIT, 0.05) << "at the first scene start, after the loading queue";
-    EXPECT_LT(trace.back().t, 1.5) << "the game quit at once";
+    EXPECT_EQ(r.out.find("dump-ui"), std::string::npos) << "the game quit at once";
     EXPECT_TRUE(std::filesystem::exists(data / "Saves/progress.bin"));
     EXPECT_GT(std::filesystem::file_size(data / "Saves/progress.bin"), 0u);
 }
