@@ -261,7 +261,7 @@ TEST(AdRewarded, ShowFlowsEndAsThePlayerSees) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string s = At(FIRST_INIT + 0.6, TAP_WORLD) + At(press, "click InGameMenu/SkipButton") +
-                        At(press + 12, "dump-ui");
+                        At(press + 1, "dump-ui") + At(press + 12, "dump-ui");
         AdRun run = Play(c.adScript, s, press + 12.5, NO_BONUS);
         ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
         EXPECT_EQ(run.Count("event Events.Progression.SkipLevel"), c.skips);
@@ -282,11 +282,15 @@ TEST(AdRewarded, ShowFlowsEndAsThePlayerSees) {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_DOUBLE_EQ(shown[0], over[0]);
         }
-        ASSERT_EQ(run.dumps.size(), 1u);
+        ASSERT_EQ(run.dumps.size(), 2u);
+        // The player sees the wait overlay exactly while the ad is awaited.
+        const bool waits = c.waitedFor > 0 || std::string(c.name).rfind("never", 0) == 0;
+        EXPECT_EQ(run.dumps[0].Has("WaitOverlay"), waits);
+        EXPECT_FALSE(run.dumps[1].Has("WaitOverlay"));
         if (c.message) {
-            EXPECT_EQ(run.Message(0), c.message);
+            EXPECT_EQ(run.Message(1), c.message);
         } else {
-            EXPECT_FALSE(run.dumps[0].Has("MessageBox"));
+            EXPECT_FALSE(run.dumps[1].Has("MessageBox"));
         }
         EXPECT_EQ(run.Design("Monetization:RewardedAd:SkipLevel:Start"), 1);
         EXPECT_EQ(run.Design("Monetization:RewardedAd:SkipLevel:Finish"), c.skips);
@@ -370,7 +374,9 @@ TEST(AdSkipAndRevive, TheDemoProviderShowsItsAdsAndPaysOnlyForAWatchedOne) {
         At(fail + 12.2, "dump-ui") + At(fail + 12.5, "click InGameMenu/SkipButton") +
         At(fail + 18, "click DemoAd/Rewarded/CloseButton") +
         // The next scene start follows a played level: the house interstitial.
-        At(fail + 19.0, "dump-ui") + At(fail + 21.0, "dump-ui") +
+        At(fail + 19.0, "dump-ui") +
+        // The ad takes the touch: the next level does not start behind it.
+        At(fail + 19.1, TAP_WORLD) + At(fail + 21.0, "dump-ui") +
         At(fail + 21.1, "click DemoAd/Interstitial/CloseButton") + At(fail + 21.5, "dump-ui");
     AdRun run = Play("", s, fail + 22, NO_BONUS, "demo");
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
@@ -391,6 +397,7 @@ TEST(AdSkipAndRevive, TheDemoProviderShowsItsAdsAndPaysOnlyForAWatchedOne) {
     EXPECT_EQ(run.Design("Monetization:RewardedAd:SecondChance:Finish"), 1);
     EXPECT_EQ(run.Design("Monetization:RewardedAd:SkipLevel:Finish"), 1);
     EXPECT_EQ(run.Design("Monetization:InterstitialAd:Start"), 1);
+    EXPECT_EQ(run.Count("event Events.Progression.Start"), 1);
 }
 
 TEST(AdSkipAndRevive, TheGameBindingOffersNeitherButton) {
