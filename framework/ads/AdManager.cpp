@@ -505,7 +505,8 @@ void AdManager::LoadRewardedAd(const std::string& zoneId) {
     st->loadStartTime = Now();
     const uint64_t request = ++st->loadRequest;
     TraceAd("load rewarded " + zoneId);
-    // Only the latest request of a zone may change it.
+    // Any answered load gives the zone an ad; only the latest request may fail it, so a stale
+    // failure does not cancel a newer load.
     auto current = [zoneId, request] {
         RewardedAdZoneState* s = ZoneState(zoneId);
         return s && s->loadRequest == request && s->state == State::LOADING;
@@ -513,17 +514,18 @@ void AdManager::LoadRewardedAd(const std::string& zoneId) {
     bool called = Guarded("LoadRewardedAd", zoneId, [&] {
         Provider()->LoadRewardedAd(
             zoneId,
-            [current](const std::string& zone, std::any handle) {
-                if (!current()) return TraceAd("ignored rewarded " + zone + " loaded");
-                TraceAd("loaded rewarded " + zone);
-                ZoneState(zone)->loadedAdHandle = std::move(handle);
-                if (instance) instance->SetZoneState(zone, State::READY);
-                Analytics::OnRewardedAdLoad(GetAdZoneName(zone));
+            [zoneId](const std::string&, std::any handle) {
+                RewardedAdZoneState* s = ZoneState(zoneId);
+                if (!s) return;
+                TraceAd("loaded rewarded " + zoneId);
+                s->loadedAdHandle = std::move(handle);
+                if (instance) instance->SetZoneState(zoneId, State::READY);
+                Analytics::OnRewardedAdLoad(GetAdZoneName(zoneId));
             },
-            [current](const std::string& zone, AdError error) {
-                if (!current()) return TraceAd("ignored rewarded " + zone + " failed");
-                TraceAd("failed rewarded " + zone + " " + AdErrorName(error));
-                if (instance) instance->SetZoneState(zone, State::IDLE);
+            [zoneId, current](const std::string&, AdError error) {
+                if (!current()) return TraceAd("ignored rewarded " + zoneId + " failed");
+                TraceAd("failed rewarded " + zoneId + " " + AdErrorName(error));
+                if (instance) instance->SetZoneState(zoneId, State::IDLE);
             });
     });
     // A throwing provider is asked again on the zone's next pass.

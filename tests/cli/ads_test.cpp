@@ -247,8 +247,8 @@ TEST(AdRewarded, ShowFlowsEndAsThePlayerSees) {
     };
     const Case cases[] = {
         {"ready: shown in the same frame", "skip-level load ok\n", 1, nullptr, -1},
-        {"ready after 3 s: wait overlay, then shown", waitOk + "skip-level load ok after 3\n", 1,
-         nullptr, 3.0},
+        {"ready after 3 s: wait overlay, then shown",
+         waitOk + "skip-level load never\nskip-level load ok after 3\n", 1, nullptr, 3.0},
         {"never ready: try again later", waitOk + "skip-level load never\n", 0,
          "Please try again later", -1},
         {"closed early: watch completely", "skip-level show incomplete\n", 0,
