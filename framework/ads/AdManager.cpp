@@ -442,9 +442,14 @@ void AdManager::AddRewardedZone(const std::string& id, Predicate shouldAutoLoad)
         TraceAd("zone " + id + " not served");
         return;
     }
+    if (!instance) {
+        engine::Log::Error("AdManager: rewarded zone \"" + id +
+                           "\" registered before the ad manager exists; it is not loaded");
+        return;
+    }
     (*rewardedAdZoneStates)[id] = RewardedAdZoneState{};
     TraceAd("zone " + id + " IDLE");
-    if (instance) instance->StartZoneRoutine(id);
+    instance->StartZoneRoutine(id);
 }
 
 void AdManager::StartZoneRoutine(const std::string& zoneId) {
