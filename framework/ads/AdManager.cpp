@@ -582,35 +582,9 @@ void AdManager::ShowRewardedAd(Callback successCallback, const std::string& zone
     StartRoutine(ShowRewardedAdInternal(zoneId, std::move(request)));
 }
 
-engine::Routine AdManager::ShowRewardedAdInternal(std::string zoneId,
-                                                  std::shared_ptr<RewardedRequest> request) {
-    bool waited = false;
-    float waitStart = 0;
-    if (ZoneState(zoneId)->state != State::READY) {
-        LoadRewardedAd(zoneId);
-        InvokeUi("OnAdRequested");
-        TraceAd("wait rewarded " + zoneId);
-        waited = true;
-        waitStart = Now();
-    }
-    while (true) {
-        RewardedAdZoneState* st = ZoneState(zoneId);
-        if (st->state == State::READY) break;
-        if (waited && Now() - waitStart >= REWARDED_AD_LOAD_USER_TIMEOUT) {
-            TraceAd("timeout rewarded " + zoneId + " wait");
-            OnAdError(AdError::TRY_LATER);
-            InvokeUi("OnAdRequestOver");
-            st->showing = false;
-            request->resolved = true;
-            if (request->failure) request->failure();
-            co_return;
-        }
-        co_await engine::EndOfFrame();
-    }
-    if (waited) {
-        InvokeUi("OnAdRequestOver");
-        TraceAd("wait over rewarded " + zoneId);
-    }
+// Kept out of the show routine: g++ 12 destroys lambda captures in a coroutine frame twice.
+void AdManager::ShowReadyRewardedAd(const std::string& zoneId,
+                                    const std::shared_ptr<RewardedRequest>& request) {
     RewardedAdZoneState* st = ZoneState(zoneId);
     std::any handle = std::move(st->loadedAdHandle);
     st->loadedAdHandle.reset();
@@ -646,6 +620,38 @@ engine::Routine AdManager::ShowRewardedAdInternal(std::string zoneId,
     if (!Guarded("ShowRewardedAd", zoneId,
                  [&] { Provider()->ShowRewardedAd(zoneId, reward, failure, incomplete, handle); }))
         failure(zoneId);
+}
+
+engine::Routine AdManager::ShowRewardedAdInternal(std::string zoneId,
+                                                  std::shared_ptr<RewardedRequest> request) {
+    bool waited = false;
+    float waitStart = 0;
+    if (ZoneState(zoneId)->state != State::READY) {
+        LoadRewardedAd(zoneId);
+        InvokeUi("OnAdRequested");
+        TraceAd("wait rewarded " + zoneId);
+        waited = true;
+        waitStart = Now();
+    }
+    while (true) {
+        RewardedAdZoneState* st = ZoneState(zoneId);
+        if (st->state == State::READY) break;
+        if (waited && Now() - waitStart >= REWARDED_AD_LOAD_USER_TIMEOUT) {
+            TraceAd("timeout rewarded " + zoneId + " wait");
+            OnAdError(AdError::TRY_LATER);
+            InvokeUi("OnAdRequestOver");
+            st->showing = false;
+            request->resolved = true;
+            if (request->failure) request->failure();
+            co_return;
+        }
+        co_await engine::EndOfFrame();
+    }
+    if (waited) {
+        InvokeUi("OnAdRequestOver");
+        TraceAd("wait over rewarded " + zoneId);
+    }
+    ShowReadyRewardedAd(zoneId, request);
     co_await engine::NextFrame();
     rewardedAdInterstitialDisableActive = true;
     interstitialTimerStart = Now();
@@ -653,9 +659,8 @@ engine::Routine AdManager::ShowRewardedAdInternal(std::string zoneId,
     if (ZoneWantsAd(zoneId) && ZoneState(zoneId)->state == State::IDLE) LoadRewardedAd(zoneId);
     // A provider that never reports a result must not keep the zone closed for good.
     const float shownAt = Now();
-    co_await engine::Until([request, shownAt] {
-        return request->resolved || Now() - shownAt >= REWARDED_AD_LOAD_REQUEST_TIMEOUT;
-    });
+    while (!request->resolved && Now() - shownAt < REWARDED_AD_LOAD_REQUEST_TIMEOUT)
+        co_await engine::NextFrame();
     if (!request->resolved) {
         TraceAd("timeout rewarded " + zoneId + " result");
         request->resolved = true;

@@ -141,6 +141,8 @@ private:
     void SetZoneState(const std::string& zoneId, RewardedAdZoneState::State state);
     engine::Routine ShowRewardedAdInternal(std::string zoneId,
                                            std::shared_ptr<RewardedRequest> request);
+    void ShowReadyRewardedAd(const std::string& zoneId,
+                             const std::shared_ptr<RewardedRequest>& request);
     void OnAdError(AdError error);
     static RewardedAdZoneState* ZoneState(const std::string& zoneId);
     static bool ZoneWantsAd(const std::string& zoneId);
