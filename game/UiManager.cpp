@@ -12,7 +12,6 @@
 #include "framework/common_ui/StartMenu.h"
 #include "framework/common_ui/WinMenu.h"
 #include "framework/core/EventManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/UI/LayoutWidgets.h"
 #include "framework/core/UI/UiUtil.h"
 #include "framework/core/Utils/OS.h"
@@ -43,7 +42,6 @@ void UiManager::Read(engine::FieldReader& r) {
 }
 
 void UiManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
     RegisterMethods();
     // Notices for the player (a store app that is not installed) go to the message box.
     Utils::OS::SetMessageSink([](const std::string& message) {
@@ -55,7 +53,6 @@ void UiManager::OnCreated() {
 }
 
 void UiManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
     Utils::OS::SetMessageSink({});
 }
 

@@ -81,14 +81,6 @@ void VillainController::Read(engine::FieldReader& r) {
     r.OptionalRef("moneyParticle", moneyParticle);
 }
 
-void VillainController::OnCreated() {
-    instance = this;
-}
-
-void VillainController::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
-
 void VillainController::OnFirstRun() {
     auto* bus = EventManager::instance;
     bus->AddListener<Win>(this, [this] { OnWin(); });

@@ -344,10 +344,13 @@ std::unique_ptr<Component> ComponentRegistry::Create(const std::string& typeName
 // ---- templates
 
 namespace {
-std::mutex g_templateMutex;
-std::unordered_map<std::string, std::shared_ptr<const Template>>& TemplateCache() {
-    static std::unordered_map<std::string, std::shared_ptr<const Template>> c;
-    return c;
+// Parsed templates of the current World.
+struct TemplateCacheState {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const Template>> templates;
+};
+TemplateCacheState& TemplateCache() {
+    return WorldServices().Get<TemplateCacheState>();
 }
 fs::path TemplatePath(const std::string& resourcePath) {
     return DataPaths::Content() / "Resources" / (resourcePath + ".json");
@@ -360,10 +363,11 @@ bool SafeResourcePath(const std::string& p) {
 }  // namespace
 
 std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resourcePath) {
+    TemplateCacheState& cache = TemplateCache();
     {
-        std::lock_guard lock(g_templateMutex);
-        auto it = TemplateCache().find(resourcePath);
-        if (it != TemplateCache().end()) return it->second;
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.templates.find(resourcePath);
+        if (it != cache.templates.end()) return it->second;
     }
     if (!SafeResourcePath(resourcePath))
         throw ContentError(resourcePath, "", "", "not a resource path");
@@ -375,18 +379,13 @@ std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resou
     t->file = label;
     t->root = ParseFile(path, label);
     if (!t->root.is_object()) throw ContentError(label, "", "", "a template is one JSON object");
-    std::lock_guard lock(g_templateMutex);
-    TemplateCache()[resourcePath] = t;
+    std::lock_guard lock(cache.mutex);
+    cache.templates[resourcePath] = t;
     return t;
 }
 
 bool Resources::Exists(const std::string& resourcePath) {
     return SafeResourcePath(resourcePath) && fs::exists(TemplatePath(resourcePath));
-}
-
-void Resources::ClearCache() {
-    std::lock_guard lock(g_templateMutex);
-    TemplateCache().clear();
 }
 
 SceneObject* Instantiate(const Template& t, SceneObject* parent, Vec3 position, Quat rotation) {
@@ -446,9 +445,12 @@ void BuildScene(const Json& sceneJson, const std::string& file, Scene* scene) {
 // ---- configuration assets
 
 namespace {
+// --config overrides of the current World, by asset and field.
+struct OverridesState {
+    std::map<std::string, std::map<std::string, Json>> byAsset;
+};
 std::map<std::string, std::map<std::string, Json>>& Overrides() {
-    static std::map<std::string, std::map<std::string, Json>> o;
-    return o;
+    return WorldServices().Get<OverridesState>().byAsset;
 }
 fs::path AssetPath(const std::string& name) {
     return DataPaths::Content() / "Config" / (name + ".json");
@@ -515,23 +517,29 @@ std::string Assets::ValidateOverrides() {
     return "";
 }
 
-void Assets::ClearOverrides() {
-    Overrides().clear();
-}
-
 // ---- scenes
 
 namespace {
-std::string g_fatal;
+// The scene loading of the current World: the first fatal content error, the loads not
+// activated yet, and whether loads finish in a fixed number of frames.
+struct SceneLoaderState {
+    std::string fatal;
+    std::vector<std::shared_ptr<SceneLoad>> pending;
+    bool deterministic = false;
+};
+SceneLoaderState& LoaderState() {
+    return WorldServices().Get<SceneLoaderState>();
 }
+}  // namespace
 
 void ReportFatalContentError(const std::string& line) {
-    if (g_fatal.empty()) g_fatal = line;
+    std::string& fatal = LoaderState().fatal;
+    if (fatal.empty()) fatal = line;
     Log::Error(line);
 }
 
 const std::string& FatalContentError() {
-    return g_fatal;
+    return LoaderState().fatal;
 }
 
 struct SceneLoad::Shared {
@@ -545,27 +553,22 @@ struct SceneLoad::Shared {
 
 namespace {
 std::vector<std::shared_ptr<SceneLoad>>& PendingLoads() {
-    static std::vector<std::shared_ptr<SceneLoad>> v;
-    return v;
+    return LoaderState().pending;
 }
 fs::path ScenePath(const std::string& name) {
     return DataPaths::Content() / "Scenes" / (name + ".json");
 }
 }  // namespace
 
-namespace {
-bool g_deterministicLoads = false;
-}
-
 void SceneLoader::SetDeterministic(bool on) {
-    g_deterministicLoads = on;
+    LoaderState().deterministic = on;
 }
 
 float SceneLoad::Progress() const {
     if (done_) return 1.0f;
     std::unique_lock lock(shared_->mutex);
     // On the virtual clock a load must not finish sooner or later with the machine's speed.
-    if (g_deterministicLoads) shared_->cv.wait(lock, [this] { return shared_->parsed; });
+    if (LoaderState().deterministic) shared_->cv.wait(lock, [this] { return shared_->parsed; });
     return shared_->parsed ? 0.9f : 0.0f;
 }
 
@@ -610,7 +613,7 @@ void SceneLoader::Poll() {
         bool ready;
         {
             std::unique_lock lock(load->shared_->mutex);
-            if (g_deterministicLoads && load->allowActivation_)
+            if (LoaderState().deterministic && load->allowActivation_)
                 load->shared_->cv.wait(lock, [&] { return load->shared_->parsed; });
             ready = load->shared_->parsed;
         }

@@ -198,7 +198,6 @@ public:
     // malformed.
     static std::shared_ptr<const Template> LoadTemplate(const std::string& resourcePath);
     static bool Exists(const std::string& resourcePath);
-    static void ClearCache();
 };
 
 // Builds a copy of a template under `parent` (or as a root of the active scene).
@@ -227,7 +226,6 @@ public:
     static void SetOverride(const std::string& assetDotField, const std::string& value);
     // Empty when every override names an existing asset and field.
     static std::string ValidateOverrides();
-    static void ClearOverrides();
 };
 
 // Asynchronous scene load with held activation.

@@ -11,7 +11,6 @@
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 
 using engine::Routine;
 using engine::Time;
@@ -38,14 +37,6 @@ SceneTransitionManager::Scene SceneTransitionManager::SceneFromName(const std::s
     if (name == "StartupScene") return Scene::STARTUP;
     if (name == "GameScene") return Scene::GAME;
     return Scene::NONE;
-}
-
-void SceneTransitionManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void SceneTransitionManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void SceneTransitionManager::OnFirstRun() {

@@ -40,11 +40,7 @@ protected:
         ASSERT_NE(ui, nullptr);
         bus = EventManager::instance;
     }
-    void TearDown() override {
-        LevelManager::activeChallengeIndex = nullptr;
-        MenuLinks::wasCurrentChallengeFinishedForFirstTime = nullptr;
-        world.reset();
-    }
+    void TearDown() override { world.reset(); }
     static void Wait(double seconds) {
         GameplayWorld::Frames(static_cast<int>(seconds * 60 + 0.5));
     }
@@ -181,9 +177,9 @@ TEST_F(GameUi, EveryOperationCalledByNameExistsAndNoticesReachTheMessageBox) {
     EXPECT_EQ(ui->challengeToShowAfterSceneLoad, 4);
     EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "not found"));
     // A store that is not installed tells the player through the message box.
-    App::currentConfig.targetStore = App::Store::MYKET;
+    App::currentConfig->targetStore = App::Store::MYKET;
     Utils::OS::OpenRatePage();
-    App::currentConfig.targetStore = App::Store::GOOGLE_PLAY;
+    App::currentConfig->targetStore = App::Store::GOOGLE_PLAY;
     ASSERT_TRUE(Shown<MessageBox>());
     // The box wraps the message to its width.
     std::string shown = UiUtil::TextAt(ui->Get<MessageBox>()->Obj(), "Box/Text")->text;

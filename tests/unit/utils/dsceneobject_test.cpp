@@ -13,8 +13,8 @@ namespace {
 
 class DSceneObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::World::ResetForTests(); }
-    void TearDown() override { engine::World::ResetForTests(); }
+    void SetUp() override { engine::World::Destroy(); }
+    void TearDown() override { engine::World::Destroy(); }
 };
 
 TEST_F(DSceneObjectTest, DestroySafeLeavesTheHierarchyAtOnce) {
