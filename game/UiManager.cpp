@@ -88,9 +88,9 @@ void UiManager::Init() {
 void UiManager::OnInit() {
     if (!canvas) return;
     engine::SceneObject* root = canvas->Obj();
-    engine::SceneObject* inventory = root->Find("Inventory");
+    engine::SceneObject* inventory = root->FindOrNull("Inventory");
     if (inventory) inventory->SetActive(true);
-    if (engine::SceneObject* effects = root->Find("InventoryEffects")) effects->SetActive(true);
+    if (engine::SceneObject* effects = root->FindOrNull("InventoryEffects")) effects->SetActive(true);
     gemGroup = inventory ? UiUtil::At<InventoryGroup>(inventory, "Gems") : nullptr;
     keyGroup = inventory ? UiUtil::At<InventoryGroup>(inventory, "Keys") : nullptr;
     for (auto* g : {gemGroup.Get(), keyGroup.Get()})
@@ -326,7 +326,7 @@ std::string FirstPressable(std::initializer_list<const char*> paths) {
     UiManager* ui = UiManager::instance;
     if (!ui || !ui->canvas) return "";
     for (const char* path : paths) {
-        engine::SceneObject* o = ui->canvas->Obj()->Find(path);
+        engine::SceneObject* o = ui->canvas->Obj()->FindOrNull(path);
         if (o && engine::IsShownOnScreen(o) && engine::TakesInput(o)) return path;
     }
     return "";

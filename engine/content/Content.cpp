@@ -228,6 +228,7 @@ SceneObject* BuildNode(const Json& node, SceneObject* parent, BuildContext& ctx,
         inner.root = o;
         ResolvePending(inner);
         o->SetName(name);
+        o->SetSourceFile(t->file);
         Vec3 v;
         Quat q;
         if (tr.Optional("position", v)) o->SetLocalPosition(v);
@@ -287,9 +288,9 @@ void ResolvePending(BuildContext& ctx) {
     for (auto& p : ctx.pending) {
         SceneObject* target = nullptr;
         if (ctx.root) {
-            target = (p.path.empty() || p.path == ".") ? ctx.root : ctx.root->Find(p.path);
+            target = (p.path.empty() || p.path == ".") ? ctx.root : ctx.root->FindOrNull(p.path);
         } else if (ctx.scene) {
-            target = ctx.scene->Find(p.path);
+            target = ctx.scene->FindOrNull(p.path);
         }
         if (!target)
             throw ContentError(ctx.file, p.objectPath, p.field, "no object at \"" + p.path + "\"");
@@ -403,6 +404,7 @@ SceneObject* Instantiate(const Template& t, SceneObject* parent, Vec3 position, 
             ctx.scene = nullptr;
         }
         ctx.root = root;
+        root->SetSourceFile(t.file);
         root->SetLocalPosition(position);
         root->SetLocalRotation(rotation);
         ResolvePending(ctx);
@@ -429,8 +431,10 @@ void BuildScene(const Json& sceneJson, const std::string& file, Scene* scene) {
     w.BeginBuild();
     std::vector<SceneObject*> roots;
     try {
-        for (const Json& node : sceneJson["objects"])
+        for (const Json& node : sceneJson["objects"]) {
             roots.push_back(BuildNode(node, nullptr, ctx, ""));
+            if (roots.back()->SourceFile().empty()) roots.back()->SetSourceFile(file);
+        }
         ResolvePending(ctx);
     } catch (...) {
         w.EndBuild(nullptr);
@@ -521,11 +525,25 @@ std::string Assets::ValidateOverrides() {
 
 namespace {
 // The scene loading of the current World: the first fatal content error, the loads not
-// activated yet, and whether loads finish in a fixed number of frames.
+// activated yet, the threads parsing their files, and whether loads finish in a fixed number
+// of frames. The threads are joined when their load is picked up, or at the latest when the
+// World ends, so no parse outlives it.
 struct SceneLoaderState {
     std::string fatal;
     std::vector<std::shared_ptr<SceneLoad>> pending;
+    std::vector<std::pair<const void*, std::thread>> workers;  // by the load's shared state
     bool deterministic = false;
+    ~SceneLoaderState() {
+        for (auto& w : workers) w.second.join();
+    }
+    void Join(const void* load) {
+        for (auto it = workers.begin(); it != workers.end(); ++it)
+            if (it->first == load) {
+                it->second.join();
+                workers.erase(it);
+                return;
+            }
+    }
 };
 SceneLoaderState& LoaderState() {
     return WorldServices().Get<SceneLoaderState>();
@@ -578,7 +596,7 @@ std::shared_ptr<SceneLoad> SceneLoader::LoadAsync(const std::string& name) {
     load->shared_ = std::make_shared<SceneLoad::Shared>();
     fs::path path = ScenePath(name);
     load->shared_->file = RelativeLabel(path);
-    std::thread([shared = load->shared_, path] {
+    std::thread worker([shared = load->shared_, path] {
         Json j;
         std::string error;
         try {
@@ -592,7 +610,8 @@ std::shared_ptr<SceneLoad> SceneLoader::LoadAsync(const std::string& name) {
         shared->error = std::move(error);
         shared->parsed = true;
         shared->cv.notify_all();
-    }).detach();
+    });
+    LoaderState().workers.emplace_back(load->shared_.get(), std::move(worker));
     PendingLoads().push_back(load);
     return load;
 }
@@ -622,6 +641,7 @@ void SceneLoader::Poll() {
             continue;
         }
         pending.erase(pending.begin() + static_cast<long>(i));
+        LoaderState().Join(load->shared_.get());
         if (!load->shared_->error.empty()) {
             load->error_ = load->shared_->error;
             ReportFatalContentError(load->error_);

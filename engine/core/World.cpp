@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ContentError.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -11,11 +12,7 @@ World* g_world = nullptr;
 
 template <class Fn>
 void SafeHook(Component* c, const char* hook, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::Exception(c->ToString() + " " + hook + ": " + e.what());
-    }
+    World::RunHook(c, hook, std::forward<Fn>(fn));
 }
 
 void CallCreated(Component* c) {
@@ -41,6 +38,14 @@ World::World()
     destroyComponents_.reserve(64);
     posted_.reserve(16);
     postedSwap_.reserve(16);
+}
+
+void World::HookFailed(Component* c, const char* hook, const std::exception& e) {
+    if (auto* content = dynamic_cast<const ContentError*>(&e)) {
+        ReportFatalContentError(content->Line());
+        return;
+    }
+    Log::Exception(c->ToString() + " " + hook + ": " + e.what());
 }
 
 World::~World() {

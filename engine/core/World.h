@@ -61,6 +61,17 @@ public:
     void Post(std::function<void()> fn);
     void DrainPosted();
 
+    // Runs one hook of c. An exception is logged and contained; a content error (a layout
+    // missing a child it needs, say) is reported as fatal, which ends the start-up.
+    template <class Fn>
+    static void RunHook(Component* c, const char* hook, Fn&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            HookFailed(c, hook, e);
+        }
+    }
+
     // --- used by SceneObject / Component
     void OnComponentAttached(Component* c);
     void RequestDestroy(SceneObject* o);
@@ -76,6 +87,7 @@ public:
 
 private:
     World();
+    static void HookFailed(Component* c, const char* hook, const std::exception& e);
     void RunFirstRuns();
 
     // First member: destroyed last, after the scenes whose hooks may still use services.

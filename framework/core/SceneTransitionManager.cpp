@@ -42,7 +42,7 @@ SceneTransitionManager::Scene SceneTransitionManager::SceneFromName(const std::s
 void SceneTransitionManager::OnFirstRun() {
     SceneBookkeeping();
     engine::SceneObject* other = engine::World::Get().ActiveScene()->FindRoot("Other");
-    engine::SceneObject* o = other ? other->Find("SceneTransitionOverlay") : nullptr;
+    engine::SceneObject* o = other ? other->FindOrNull("SceneTransitionOverlay") : nullptr;
     if (o) {
         o->SetParent(nullptr);
         o->KeepAcrossLoads();

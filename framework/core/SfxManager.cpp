@@ -95,7 +95,7 @@ void SfxManager::OnFirstRun() {
 }
 
 void SfxManager::Init() {
-    engine::SceneObject* holder = Obj()->Find(SOURCE_OBJECT_NAME);
+    engine::SceneObject* holder = Obj()->FindOrNull(SOURCE_OBJECT_NAME);
     if (!holder) holder = engine::SceneObject::Create(SOURCE_OBJECT_NAME, Obj());
     sources.clear();
     for (int i = 0; i < SOURCE_COUNT; ++i) {

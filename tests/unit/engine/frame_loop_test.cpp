@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ContentError.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/routine/Routine.h"
@@ -138,18 +139,29 @@ TEST_F(FrameLoop, FindSkipsChildrenWhoseDestructionWasAsked) {
     SceneObject::Create("B", doomed);
     auto* live = SceneObject::Create("A", parent);
     auto* grandchild = SceneObject::Create("B", live);
-    ASSERT_EQ(parent->Find("A"), doomed);
+    ASSERT_EQ(parent->FindOrNull("A"), doomed);
     doomed->Destroy();
     // At once, before the frame ends and the object is freed.
-    EXPECT_EQ(parent->Find("A"), live);
-    EXPECT_EQ(parent->Find("A/B"), grandchild);
+    EXPECT_EQ(parent->FindOrNull("A"), live);
+    EXPECT_EQ(parent->FindOrNull("A/B"), grandchild);
     live->Destroy();
-    EXPECT_EQ(parent->Find("A"), nullptr);
-    EXPECT_EQ(parent->Find("A/B"), nullptr);
-    EXPECT_EQ(World::Get().ActiveScene()->Find("Parent/A"), nullptr);
+    EXPECT_EQ(parent->FindOrNull("A"), nullptr);
+    EXPECT_EQ(parent->FindOrNull("A/B"), nullptr);
+    EXPECT_EQ(World::Get().ActiveScene()->FindOrNull("Parent/A"), nullptr);
     Frames(1);
     EXPECT_EQ(parent->ChildCount(), 0u);
-    EXPECT_EQ(parent->Find("A"), nullptr);
+    EXPECT_EQ(parent->FindOrNull("A"), nullptr);
+    // The failing kind names the object and the path it looked for.
+    parent->SetSourceFile("content/Resources/UI/Test.json");
+    SceneObject::Create("C", parent);
+    try {
+        parent->FindOrNull("C")->Find("D/E");
+        ADD_FAILURE() << "no error for a missing child";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.Line(),
+                  "content error: content/Resources/UI/Test.json: object Parent/C: missing child "
+                  "\"D/E\"");
+    }
 }
 
 // ---- destruction hooks
@@ -184,6 +196,35 @@ TEST_F(FrameLoop, DestroyingAnObjectEndsItsWholeSubtreeDisabledFirst) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"Root disabled", "Child disabled", "Root destroyed",
                                                 "Child destroyed", "Off destroyed"}));
     EXPECT_EQ(World::Get().ActiveScene()->RootCount(), 0u);
+}
+
+TEST_F(FrameLoop, EnabledAndDisabledHooksThatThrowAreLoggedAndContained) {
+    struct Throwing : Recorder {
+        void OnEnabled() override {
+            Note("enabled");
+            throw std::runtime_error("enabled broke");
+        }
+        void OnDisabled() override {
+            Note("disabled");
+            throw std::runtime_error("disabled broke");
+        }
+    };
+    auto* o = SceneObject::Create("Thrower");
+    auto* t = o->AddComponent<Throwing>();
+    Frames(1);
+    Take();
+    capture.Clear();
+    // Through the object's active flag and through the component's own.
+    EXPECT_NO_THROW(o->SetActive(false));
+    EXPECT_NO_THROW(o->SetActive(true));
+    EXPECT_NO_THROW(t->SetEnabled(false));
+    EXPECT_NO_THROW(t->SetEnabled(true));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Thrower disabled", "Thrower enabled",
+                                                "Thrower disabled", "Thrower enabled"}));
+    EXPECT_EQ(capture.Count(LogLevel::Exception, "Thrower (Throwing) disabled: disabled broke"), 2);
+    EXPECT_EQ(capture.Count(LogLevel::Exception, "Thrower (Throwing) enabled: enabled broke"), 2);
+    Frames(1);  // the frame loop goes on
+    EXPECT_TRUE(t->IsActiveAndEnabled());
 }
 
 // ---- routines

@@ -48,7 +48,7 @@ TEST_F(VillainInGame, SecondChanceLetsHimWalkOnFromWhereHeFellWithFreshGauges) {
     const engine::Vec3 fell = v->Obj()->Position();
     const int percent = v->ProgressPercent();
     EXPECT_GT(percent, 0);
-    auto* hostage = v->Obj()->Find("Hostage");
+    auto* hostage = v->Obj()->FindOrNull("Hostage");
     EXPECT_EQ(hostage, nullptr) << "the hostage ran off";
 
     EventManager::instance->Call<Events::Progression::Revive>();
@@ -57,7 +57,7 @@ TEST_F(VillainInGame, SecondChanceLetsHimWalkOnFromWhereHeFellWithFreshGauges) {
     EXPECT_FALSE(v->IsDying());
     EXPECT_TRUE(v->Gauges().empty());
     EXPECT_TRUE(v->dangerPolices.empty());
-    ASSERT_NE(v->Obj()->Find("Hostage"), nullptr) << "back in his arms";
+    ASSERT_NE(v->Obj()->FindOrNull("Hostage"), nullptr) << "back in his arms";
     // He is still where he fell and walks on along the rest of the path.
     EXPECT_NEAR(engine::Vec3::Distance(v->Obj()->Position(), fell), 0.0f, 1e-4f);
     GameplayWorld::Frames(30);
@@ -74,7 +74,7 @@ TEST_F(VillainInGame, AStoppedGaugeDoesNotHideTheGaugeStillRunning) {
     ASSERT_TRUE(
         GameplayWorld::RunUntil([] { return Villain() && Villain()->Gauges().size() == 2; }, 900));
     VillainController* v = Villain();
-    auto* danger = v->Obj()->Find("Danger");
+    auto* danger = v->Obj()->FindOrNull("Danger");
     ASSERT_TRUE(danger->ActiveSelf());
     // Facing the right-hand officer stops his gauge; the left-hand one keeps running and
     // keeps the shared gauge on screen.
