@@ -17,8 +17,8 @@
 #include "framework/core/Utils/DRandom.h"
 #include "game/GameComponents.h"
 // Gameplay hooks: the built-in player and the level checker.
-#include "game/AutoPlayer.h"
-#include "game/LevelChecker.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "game/autoplay/LevelChecker.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // Walking a built level, officers aiming and the player steering, allocates nothing.
 #include <gtest/gtest.h>
 
-#include "game/AutoPlayer.h"
+#include "game/autoplay/AutoPlayer.h"
 #include "game/PoliceController.h"
 #include "support/AllocCounter.h"
 #include "support/GameRun.h"
