@@ -24,8 +24,8 @@ public:
 // The process-wide scene world and frame loop.
 //
 // One frame, in order:
-//   clock -> main-thread queue -> BeginFrame systems (input, script) -> fixed steps ->
-//   first-run hooks -> frame hooks -> routines -> AfterRoutines systems (tweens) ->
+//   clock -> main-thread queue -> BeginFrame systems (input, script) -> first-run hooks ->
+//   fixed steps -> frame hooks -> routines -> AfterRoutines systems (tweens) ->
 //   after-frame hooks -> Render systems -> end-of-frame routines -> EndOfFrame systems ->
 //   deferred destruction.
 class World {
