@@ -2,26 +2,30 @@
 
 #include <algorithm>
 
-#include "engine/app/AppHooks.h"
-
 namespace engine {
 
 float UiScreen::Width() {
-    return sizeSet_ ? width_ : static_cast<float>(std::max(AppHooks::options.screenWidth, 1));
+    return sizeSet_ ? width_ : defaultWidth_;
 }
 
 float UiScreen::Height() {
-    return sizeSet_ ? height_ : static_cast<float>(std::max(AppHooks::options.screenHeight, 1));
+    return sizeSet_ ? height_ : defaultHeight_;
 }
 
 float UiScreen::Dpi() {
-    return dpiSet_ ? dpi_ : static_cast<float>(std::max(AppHooks::options.dpi, 0));
+    return dpiSet_ ? dpi_ : defaultDpi_;
 }
 
 void UiScreen::SetSize(float width, float height) {
     sizeSet_ = true;
     width_ = std::max(width, 1.0f);
     height_ = std::max(height, 1.0f);
+}
+
+void UiScreen::SetProcessDefaults(float width, float height, float dpi) {
+    defaultWidth_ = std::max(width, 1.0f);
+    defaultHeight_ = std::max(height, 1.0f);
+    defaultDpi_ = std::max(dpi, 0.0f);
 }
 
 void UiScreen::SetDpi(float dpi) {
