@@ -18,6 +18,7 @@
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/Utils/DRandom.h"
 #include "game/GameComponents.h"
+#include "game/SessionSummary.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +52,8 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
                 std::find(installs.begin(), installs.end(), &tool) == installs.end())
                 installs.push_back(&tool);
         });
+    bool summary = false;
+    commandLine.AddFlag("--summary", engine::OptionGroup::Tools, [&summary] { summary = true; });
     engine::Options options;
     std::string error;
     if (!commandLine.Parse(argc, argv, options, error)) {
@@ -130,6 +133,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
 
     engine::Runner runner(options, std::move(backend));
     for (const GameTool* tool : installs) tool->install(runner);
+    if (summary) InstallSessionSummary();
     engine::ScriptHost host;
     host.console = [](const std::string& line) { DebugConsole::Execute(line); };
     host.click = engine::AppHooks::click;

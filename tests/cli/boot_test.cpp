@@ -1,8 +1,8 @@
 // Boots the real game headless and checks what its trace, exit code and files show.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "support/GameRun.h"
 
@@ -22,7 +22,8 @@ std::vector<TraceLine> TraceOf(const std::string& err) {
         double t = 0;
         long long frame = 0;
         int used = 0;
-        if (std::sscanf(l.c_str(), "[trace] t=%lf frame=%lld %n", &t, &frame, &used) == 2 && used > 0)
+        if (std::sscanf(l.c_str(), "[trace] t=%lf frame=%lld %n", &t, &frame, &used) == 2 &&
+            used > 0)
             out.push_back({t, frame, l.substr(static_cast<size_t>(used))});
     }
     return out;
@@ -164,6 +165,22 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+}
+
+TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
+    for (const char* flag : {"--help", "-h"}) {
+        ProcessOptions o;
+        o.args = {flag};
+        auto r = testsupport::Run(GETAWAY_BIN, o);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "usage: getaway [--headless] [--data-dir DIR] [--run-for SECONDS] [--fps N] "
+                  "[--screen WxH] [--dpi N]\n"
+                  "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
+                  "[--trace] [--autoplay]\n"
+                  "               [--config KEY=VALUE]... [--check-levels] [--summary]\n");
+        EXPECT_EQ(r.err, "");
     }
 }
 
