@@ -230,6 +230,10 @@ const Model* MeshLibrary::Get(const std::string& name) {
     return &*it->second.model;
 }
 
+bool MeshLibrary::Has(const std::string& name) {
+    return Library().count(name) > 0;
+}
+
 std::vector<std::string> MeshLibrary::Names() {
     std::vector<std::string> names;
     for (auto& [name, entry] : Library()) names.push_back(name);

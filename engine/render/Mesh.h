@@ -97,6 +97,8 @@ public:
     static void Register(const std::string& name, Builder build);
     // Null for an unknown name.
     static const Model* Get(const std::string& name);
+    // Registered (or a primitive), without building anything.
+    static bool Has(const std::string& name);
     static std::vector<std::string> Names();
 };
 
