@@ -53,7 +53,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
                 installs.push_back(&tool);
         });
     bool summary = false;
-    commandLine.AddFlag("--summary", engine::OptionGroup::Tools, [&summary] { summary = true; });
+    commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
     engine::Options options;
     std::string error;
     if (!commandLine.Parse(argc, argv, options, error)) {
@@ -116,7 +116,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     if (options.clock) {
         engine::ParseLocalDateTime(*options.clock, clockStart);
         engine::WallClock::SetStart(clockStart);
-    } else if (headless) {
+    } else if (headless || options.virtualTime) {
         engine::ParseLocalDateTime(HEADLESS_DEFAULT_CLOCK, clockStart);
         engine::WallClock::SetStart(clockStart);
     }
@@ -124,8 +124,10 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     if (options.seed) Utils::DRandom::SetSeed(*options.seed);
 
     engine::World& world = engine::World::Get();
-    engine::SceneLoader::SetDeterministic(headless);
-    if (headless)
+    // Window tests replay like headless runs: game time never depends on how fast frames draw.
+    const bool virtualTime = headless || options.virtualTime;
+    engine::SceneLoader::SetDeterministic(virtualTime);
+    if (virtualTime)
         world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
     else
         world.SetClock(std::make_unique<engine::RealClock>());

@@ -14,7 +14,7 @@ class Runner;
 // a flag of its own on the command line and what it does when the flag is given.
 struct GameTool {
     std::string flag;
-    engine::OptionGroup group = engine::OptionGroup::Tools;
+    engine::OptionGroup group = engine::OptionGroup::Other;
     // Runs instead of the game, once the data folder and --config are set up; returns the
     // exit code. Or null.
     std::function<int(const engine::Options&)> run;

@@ -32,6 +32,7 @@ struct Listed {
 };
 constexpr Listed ENGINE_OPTIONS[] = {
     {"[--headless]", OptionGroup::Session},
+    {"[--virtual-time]", OptionGroup::Session},
     {"[--data-dir DIR]", OptionGroup::Session},
     {"[--run-for SECONDS]", OptionGroup::Session},
     {"[--fps N]", OptionGroup::Session},
@@ -41,9 +42,8 @@ constexpr Listed ENGINE_OPTIONS[] = {
     {"[--seed N]", OptionGroup::Playback},
     {"[--clock YYYY-MM-DDTHH:MM:SS]", OptionGroup::Playback},
     {"[--trace]", OptionGroup::Playback},
-    {"[--config KEY=VALUE]...", OptionGroup::Content},
+    {"[--config KEY=VALUE]...", OptionGroup::Other},
 };
-constexpr size_t USAGE_WIDTH = 100;
 }  // namespace
 
 void CommandLine::AddFlag(std::string name, OptionGroup group, std::function<void()> seen) {
@@ -51,33 +51,17 @@ void CommandLine::AddFlag(std::string name, OptionGroup group, std::function<voi
 }
 
 std::string CommandLine::Usage() const {
-    std::vector<std::string> items;
-    for (auto group :
-         {OptionGroup::Session, OptionGroup::Playback, OptionGroup::Content, OptionGroup::Tools}) {
+    const std::string lead = "usage: " + program_;
+    std::string text;
+    for (auto group : {OptionGroup::Session, OptionGroup::Playback, OptionGroup::Other}) {
+        text += text.empty() ? lead : std::string(lead.size(), ' ');
         for (const auto& o : ENGINE_OPTIONS)
-            if (o.group == group) items.emplace_back(o.usage);
+            if (o.group == group) text += std::string(" ") + o.usage;
         for (const auto& f : flags_)
-            if (f.group == group) items.push_back("[" + f.name + "]");
+            if (f.group == group) text += " [" + f.name + "]";
+        text += "\n";
     }
-    const std::string lead = "usage: " + program_ + " ";
-    std::string text = lead;
-    size_t column = lead.size();
-    bool lineStart = true;
-    for (const auto& item : items) {
-        if (!lineStart && column + 1 + item.size() > USAGE_WIDTH) {
-            text += "\n" + std::string(lead.size(), ' ');
-            column = lead.size();
-            lineStart = true;
-        }
-        if (!lineStart) {
-            text += ' ';
-            ++column;
-        }
-        text += item;
-        column += item.size();
-        lineStart = false;
-    }
-    return text + "\n";
+    return text;
 }
 
 bool ParseLocalDateTime(const std::string& text, long long& secondsOut) {
@@ -105,6 +89,8 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
         std::string v;
         if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--virtual-time") {
+            o.virtualTime = true;
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--help" || a == "-h") {

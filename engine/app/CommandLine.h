@@ -11,7 +11,8 @@ namespace engine {
 // The engine's options of a parsed command line.
 struct Options {
     bool headless = false;
-    std::string dataDir;  // empty: the default persistent folder
+    bool virtualTime = false;  // the window on the virtual clock: exactly 1/fps per frame
+    std::string dataDir;       // empty: the default persistent folder
     std::optional<double> runFor;
     int fps = 60;
     int screenWidth = 1080, screenHeight = 1920;
@@ -24,12 +25,13 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> config;
 };
 
-// Where an option is listed in the usage text: the session's set-up, what plays it and how
-// it is recorded, content overrides, then tools that run instead of a session.
-enum class OptionGroup { Session, Playback, Content, Tools };
+// Where an option is listed in the usage text, one line each: the session's set-up, what
+// plays it and how it is recorded, the rest (content overrides, tools run instead of a
+// session).
+enum class OptionGroup { Session, Playback, Other };
 
 // The command line of a program on this engine: the engine's options and the flags the
-// layers above add. The usage text lists them by group and wraps at 100 columns.
+// layers above add. The usage text lists them by group, each flag after the engine's own.
 class CommandLine {
 public:
     explicit CommandLine(std::string program) : program_(std::move(program)) {}

@@ -10,7 +10,7 @@ std::vector<GameTool> AutoplayTools() {
     player.install = InstallAutoPlayer;
     GameTool checker;
     checker.flag = "--check-levels";
-    checker.group = engine::OptionGroup::Tools;
+    checker.group = engine::OptionGroup::Other;
     checker.run = RunLevelCheck;
     return {player, checker};
 }

@@ -175,8 +175,8 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
         auto r = testsupport::Run(GETAWAY_BIN, o);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out,
-                  "usage: getaway [--headless] [--data-dir DIR] [--run-for SECONDS] [--fps N] "
-                  "[--screen WxH] [--dpi N]\n"
+                  "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
+                  "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
                   "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
                   "[--trace] [--autoplay]\n"
                   "               [--config KEY=VALUE]... [--check-levels] [--summary]\n");

@@ -21,7 +21,7 @@ TEST(CommandLine, ContributedFlagsParseBesideTheEnginesOptions) {
     CommandLine cl("othergame");
     int demo = 0, bake = 0;
     cl.AddFlag("--demo", OptionGroup::Playback, [&] { ++demo; });
-    cl.AddFlag("--bake-lights", OptionGroup::Tools, [&] { ++bake; });
+    cl.AddFlag("--bake-lights", OptionGroup::Other, [&] { ++bake; });
     const char* argv[] = {"othergame", "--fps", "30", "--demo", "--headless", "--demo"};
     Options o;
     std::string error;
@@ -38,26 +38,24 @@ TEST(CommandLine, ContributedFlagsParseBesideTheEnginesOptions) {
     EXPECT_EQ(error, "command line: unknown option \"--demo\"");
 }
 
-TEST(CommandLine, UsageNamesTheProgramListsFlagsInTheirGroupAndWraps) {
+TEST(CommandLine, UsageNamesTheProgramAndListsEachFlagOnItsGroupsLine) {
     CommandLine cl("og");
-    cl.AddFlag("--bake-lights", OptionGroup::Tools, nullptr);
+    cl.AddFlag("--bake-lights", OptionGroup::Other, nullptr);
     cl.AddFlag("--demo", OptionGroup::Playback, nullptr);
     cl.AddFlag("--fast-boot", OptionGroup::Session, nullptr);
+    cl.AddFlag("--slow-boot", OptionGroup::Session, nullptr);
     auto lines = LinesOf(cl.Usage());
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u) << cl.Usage();
+    const std::string indent(9, ' ');
     EXPECT_EQ(lines[0].rfind("usage: og [--headless] ", 0), 0u) << lines[0];
-    std::string all;
-    for (auto& l : lines) {
-        EXPECT_LE(l.size(), 100u) << l;
-        all += l + "\n";
-    }
-    for (size_t i = 1; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i].rfind(std::string(10, ' ') + "[", 0), 0u) << "aligned: " << lines[i];
-    // Each flag after its group's engine options and before the next group's.
-    auto at = [&](const char* item) { return all.find(item); };
-    EXPECT_LT(at("[--dpi N]"), at("[--fast-boot]"));
-    EXPECT_LT(at("[--fast-boot]"), at("[--script FILE|-]"));
-    EXPECT_LT(at("[--trace]"), at("[--demo]"));
-    EXPECT_LT(at("[--demo]"), at("[--config KEY=VALUE]..."));
-    EXPECT_LT(at("[--config KEY=VALUE]..."), at("[--bake-lights]"));
+    EXPECT_EQ(lines[1].rfind(indent + " [--script FILE|-] ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind(indent + " [--config KEY=VALUE]... ", 0), 0u) << lines[2];
+    // After the group's engine options, in the order they were added.
+    auto endsWith = [](const std::string& line, const std::string& tail) {
+        return line.size() >= tail.size() &&
+               line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(lines[0], " [--dpi N] [--fast-boot] [--slow-boot]")) << lines[0];
+    EXPECT_TRUE(endsWith(lines[1], " [--trace] [--demo]")) << lines[1];
+    EXPECT_TRUE(endsWith(lines[2], " [--config KEY=VALUE]... [--bake-lights]")) << lines[2];
 }
