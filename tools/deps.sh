@@ -13,7 +13,7 @@ PLAY_PACKAGES=(
 TEST_PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format libosmesa6-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth python3 ccache
+  xvfb xauth x11-utils python3 ccache
 )
 
 case "${1:-test}" in
