@@ -23,6 +23,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+// The name the usage text and error lines give the program.
+constexpr const char* PROGRAM = "getaway";
 // Headless runs start on a fixed local date so their output repeats.
 constexpr const char* HEADLESS_DEFAULT_CLOCK = "2026-01-05T10:00:00";
 // Longest a normal exit waits for queued saves.
@@ -42,7 +44,7 @@ fs::path FindContent() {
 }  // namespace
 
 int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tools) {
-    engine::CommandLine commandLine("getaway");
+    engine::CommandLine commandLine(PROGRAM);
     const GameTool* chosen = nullptr;
     std::vector<const GameTool*> installs;
     for (const auto& tool : tools)
@@ -57,7 +59,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     engine::Options options;
     std::string error;
     if (!commandLine.Parse(argc, argv, options, error)) {
-        std::fprintf(stderr, "%s (getaway --help lists the options)\n", error.c_str());
+        std::fprintf(stderr, "%s (%s --help lists the options)\n", error.c_str(), PROGRAM);
         return 2;
     }
     if (options.help) {
