@@ -1,7 +1,7 @@
 // The headless demonstration ./run plays without a display, and the summary it ends with.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 
 #include "support/GameRun.h"
 
@@ -16,12 +16,13 @@ struct Summary {
 
 // The one summary line of standard output; false when there is none.
 bool ParseSummary(const std::string& out, Summary& s) {
-    static const std::regex line(
-        R"(summary: levels played (\d+), won (\d+), lost (\d+), gems ([+-]\d+), time ([0-9.]+) s)");
-    std::smatch m;
-    if (!std::regex_search(out, m, line)) return false;
-    s = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stod(m[5])};
-    return true;
+    auto at = out.find("summary: ");
+    if (at == std::string::npos) return false;
+    char unit[4] = {};
+    return std::sscanf(out.c_str() + at,
+                       "summary: levels played %d, won %d, lost %d, gems %d, time %lf %3s",
+                       &s.played, &s.won, &s.lost, &s.gems, &s.seconds, unit) == 6 &&
+           std::string(unit) == "s";
 }
 
 bool IsEmptyFolder(const fs::path& p) {
