@@ -14,6 +14,7 @@ TEST_PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format libosmesa6-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils python3 ccache
+  glslang-tools lintian desktop-file-utils appstream dpkg-dev
 )
 
 case "${1:-test}" in
