@@ -168,6 +168,22 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
     }
 }
 
+TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
+    for (const char* flag : {"--help", "-h"}) {
+        ProcessOptions o;
+        o.args = {flag};
+        auto r = testsupport::Run(GETAWAY_BIN, o);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
+                  "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
+                  "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
+                  "[--trace] [--autoplay]\n"
+                  "               [--config KEY=VALUE]... [--check-levels] [--summary]\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST(CommandLine, ScriptFromStandardInputAndQuit) {
     TempDir data;
     ProcessOptions o;
@@ -200,6 +216,9 @@ TEST(Content, MalformedFileExitsOneNamingFileObjectAndField) {
         {"Scenes/StartupScene.json",
          R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Nope"}]}]}]})",
          {"object A/B", "field components[0].type", "unknown component type \"Nope\""}},
+        {"Scenes/StartupScene.json",
+         R"({"objects":[{"name":"Car","components":[{"type":"MeshRenderer","mesh":"van"}]}]})",
+         {"object Car", "field MeshRenderer.mesh", "no mesh named \"van\" is registered"}},
         {"Config/AppConfig.json",
          R"({"ads": "yes"})",
          {"Config/AppConfig.json", "object AppConfig", "field ads", "expected true or false"}},
