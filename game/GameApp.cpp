@@ -19,6 +19,7 @@
 #include "framework/core/Utils/DRandom.h"
 #include "game/GameComponents.h"
 #include "game/SessionSummary.h"
+#include "getaway_version.h"
 
 namespace fs = std::filesystem;
 
@@ -59,8 +60,9 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
                 std::find(installs.begin(), installs.end(), &tool) == installs.end())
                 installs.push_back(&tool);
         });
-    bool summary = false;
+    bool summary = false, version = false;
     commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
+    commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
     engine::Options options;
     std::string error;
     if (!commandLine.Parse(argc, argv, options, error)) {
@@ -69,6 +71,10 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     }
     if (options.help) {
         std::fputs(commandLine.Usage().c_str(), stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf("%s %s\n", PROGRAM, GETAWAY_VERSION);
         return 0;
     }
     engine::AppHooks::options = options;
@@ -105,7 +111,8 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
         if (engine::AppHooks::createDesktopBackend) {
             std::string title;
             try {
-                title = AppConfig::LoadAsset("AppConfig").title;
+                // The title carries the build's version, as the package does.
+                title = AppConfig::LoadAsset("AppConfig").title + " " + GETAWAY_VERSION;
             } catch (const engine::ContentError& e) {
                 engine::Log::Error(e.Line());
                 return 1;

@@ -1,9 +1,11 @@
 // Boots the real game headless and checks what its trace, exit code and files show.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "getaway_version.h"
 #include "support/GameRun.h"
 
 using namespace testsupport;
@@ -179,9 +181,22 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
                   "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
                   "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
                   "[--trace] [--autoplay]\n"
-                  "               [--config KEY=VALUE]... [--check-levels] [--summary]\n");
+                  "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version]\n");
         EXPECT_EQ(r.err, "");
     }
+}
+
+TEST(CommandLine, VersionPrintsTheBuildsVersion) {
+    ProcessOptions o;
+    o.args = {"--version"};
+    auto r = testsupport::Run(GETAWAY_BIN, o);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("getaway ") + GETAWAY_VERSION + "\n");
+    // Debian's version rules: starts with a digit, no spaces or dashes.
+    const std::string v = GETAWAY_VERSION;
+    ASSERT_FALSE(v.empty());
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(v[0]))) << v;
+    EXPECT_EQ(v.find_first_of(" -_"), std::string::npos) << v;
 }
 
 TEST(CommandLine, ScriptFromStandardInputAndQuit) {
