@@ -1,5 +1,6 @@
 #include "game/GameApp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
+#include "engine/storage/SettingsStore.h"
 #include "engine/time/WallClock.h"
 #include "framework/core/DebugConsole.h"
 #include "framework/core/Internal/GameSaveManager.h"
@@ -39,6 +42,19 @@ fs::path FindContent() {
     }
     return GETAWAY_SOURCE_CONTENT_DIR;
 }
+// One line naming every file of the player's that this run could not write; empty when all
+// reached the disk.
+std::string NotSavedLine() {
+    std::vector<std::string> names;
+    if (auto* saves = Internal::GameSaveManager::instance) names = saves->NotSaved();
+    if (engine::SettingsStore::LastSaveFailed() &&
+        std::find(names.begin(), names.end(), "settings.json") == names.end())
+        names.push_back("settings.json");
+    if (names.empty()) return "";
+    std::string line = "Could not save:";
+    for (size_t i = 0; i < names.size(); ++i) line += (i ? ", " : " ") + names[i];
+    return line;
+}
 }  // namespace
 
 int RunGame(int argc, const char* const* argv) {
@@ -66,6 +82,15 @@ int RunGame(int argc, const char* const* argv) {
     }
     engine::DataPaths::SetPersistent(dataDir);
     engine::Platform::Get().SetDataDir(dataDir);
+    engine::DataFolderLock lock;
+    if (!options.checkLevels) {  // the checker's children use folders of their own
+        std::string why, warning;
+        if (!lock.Acquire(dataDir, why, warning)) {
+            engine::Log::Error(why);
+            return 1;
+        }
+        if (!warning.empty()) engine::Log::Warning(warning);
+    }
 
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
@@ -137,5 +162,11 @@ int RunGame(int argc, const char* const* argv) {
         return 1;
     }
     if (!engine::FatalContentError().empty()) return 1;
-    return runner.Run();
+    int code = runner.Run();
+    if (code == 1) return code;
+    if (std::string lost = NotSavedLine(); !lost.empty()) {
+        engine::Log::Error(lost);
+        return 1;
+    }
+    return code;
 }
