@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/services/RecentRecords.h"
+
 namespace engine {
 
 // Stand-in for the analytics service SDK: every call becomes one JSON object in
@@ -27,6 +29,7 @@ public:
     // A publisher SDK event forwarded as it is.
     void PublisherEvent(const std::string& eventName, const std::string& value);
 
+    // Tests: the newest records (at most RecentRecords::CAPACITY).
     std::vector<nlohmann::json> Recorded() const;
     void ResetForTests();
 
@@ -34,7 +37,7 @@ private:
     void Append(nlohmann::json line);
     bool initialized_ = false;
     mutable std::mutex mutex_;
-    std::vector<nlohmann::json> recorded_;
+    RecentRecords recorded_;
 };
 
 }  // namespace engine
