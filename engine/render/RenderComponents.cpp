@@ -2,6 +2,9 @@
 
 #include "engine/content/Content.h"
 #include "engine/log/Log.h"
+#include "engine/render/FrameBuilder.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Particles.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -23,12 +26,14 @@ void ReadMaterial(FieldReader& r, Material& m) {
 
 void MeshRenderer::Read(FieldReader& r) {
     r.Optional("mesh", mesh);
+    if (!MeshLibrary::Get(mesh)) r.Fail("mesh", "unknown mesh \"" + mesh + "\"");
     ReadMaterial(r, material);
     r.Optional("castShadows", castShadows);
 }
 
 void SpriteRenderer::Read(FieldReader& r) {
     r.Optional("sprite", sprite);
+    if (!IsKnownSpriteName(sprite)) r.Fail("sprite", "unknown sprite \"" + sprite + "\"");
     r.Optional("color", color);
     material.color = color;
     material.shader = "sprite";
@@ -44,6 +49,8 @@ void Light::Read(FieldReader& r) {
 
 void ParticleEmitter::Read(FieldReader& r) {
     r.Optional("kind", kind);
+    if (!ParticleSimulation::IsKnownKind(kind))
+        r.Fail("kind", "unknown particle kind \"" + kind + "\"");
     r.Optional("color", color);
     r.Optional("playOnEnable", playOnEnable);
     r.Optional("loop", loop);
@@ -70,6 +77,10 @@ void ParticleEmitter::Emit(int count) {
 
 void Animator::Read(FieldReader& r) {
     r.Optional("controller", controller);
+    // Poses come from the character's model; "sitting" seats it at rest.
+    if (controller != "character" && controller != "sitting" &&
+        !MeshLibrary::IsCharacter(controller))
+        r.Fail("controller", "unknown animator controller \"" + controller + "\"");
 }
 
 void Animator::SetTrigger(const std::string& name) {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/RecentRecords.h"
+#include "engine/core/RecentRecords.h"
 
 namespace engine {
 
@@ -29,7 +29,7 @@ public:
     // A publisher SDK event forwarded as it is.
     void PublisherEvent(const std::string& eventName, const std::string& value);
 
-    // Tests: the newest records (at most RecentRecords::CAPACITY).
+    // Tests: the newest records (at most RecentRecords<nlohmann::json>::CAPACITY).
     std::vector<nlohmann::json> Recorded() const;
     void ResetForTests();
 
@@ -37,7 +37,7 @@ private:
     void Append(nlohmann::json line);
     bool initialized_ = false;
     mutable std::mutex mutex_;
-    RecentRecords recorded_;
+    RecentRecords<nlohmann::json> recorded_;
 };
 
 }  // namespace engine

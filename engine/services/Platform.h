@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/services/RecentRecords.h"
+#include "engine/core/RecentRecords.h"
 
 namespace engine {
 
@@ -50,7 +50,7 @@ public:
     void NotifyPause(bool paused);
     bool IsPaused() const { return paused_; }
 
-    // Tests: the newest recorded calls (at most RecentRecords::CAPACITY).
+    // Tests: the newest recorded calls (at most RecentRecords<nlohmann::json>::CAPACITY).
     std::vector<nlohmann::json> RecordedCalls() const;
     void ResetForTests();
 
@@ -59,7 +59,7 @@ private:
     bool performReal_ = false;
     bool paused_ = false;
     mutable std::mutex mutex_;
-    RecentRecords recorded_;
+    RecentRecords<nlohmann::json> recorded_;
     std::vector<std::pair<int, PauseListener>> pauseListeners_;
     int nextListenerId_ = 1;
 };

@@ -58,7 +58,7 @@ TEST_P(ServiceRecords, KeepTheNewestInMemoryAndEveryCallInTheFile) {
     EXPECT_LT(afterMany, afterFew + 256 * 1024) << "heap grew by " << (afterMany - afterFew);
 
     auto kept = s.recorded();
-    ASSERT_EQ(kept.size(), engine::RecentRecords::CAPACITY);
+    ASSERT_EQ(kept.size(), engine::RecentRecords<nlohmann::json>::CAPACITY);
     EXPECT_EQ(s.numberOf(kept.front()), MANY - static_cast<int>(kept.size()));
     EXPECT_EQ(s.numberOf(kept.back()), MANY - 1);
     EXPECT_EQ(testsupport::Lines(testsupport::ReadText(data_ / s.file)).size(),

@@ -1,6 +1,7 @@
 // Walking a built level, officers aiming and the player steering, allocates nothing.
 #include <gtest/gtest.h>
 
+#include "framework/core/Internal/GameSaveManager.h"
 #include "game/AutoPlayer.h"
 #include "game/PoliceController.h"
 #include "support/AllocCounter.h"
@@ -34,6 +35,9 @@ TEST(WalkingAllocations, ThreeHundredFramesOfTheBusiestLevelAllocateNothing) {
     ASSERT_TRUE(GameplayWorld::RunUntil(
         [] { return VillainController::Current() && VillainController::Current()->started; }, 900));
     GameplayWorld::Frames(30);
+    // A save finishing on the worker thread is picked up in some frame: not in these.
+    ASSERT_TRUE(GameplayWorld::RunUntil(
+        [] { return Internal::GameSaveManager::instance->IsIdle(); }, 6000));
     VillainController* villain = VillainController::Current();
     size_t officersInRange = 0;
     size_t count = 0;
