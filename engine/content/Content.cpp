@@ -507,7 +507,7 @@ std::string Assets::ValidateOverrides() {
                 return "--config: " + asset + " has no field \"" + field + "\"";
             if (j[field].type() != value.type() && !(j[field].is_number() && value.is_number()))
                 return "--config: " + asset + "." + field + " expects a " + j[field].type_name() +
-                       ", got " + value.dump();
+                       ", got " + Excerpt(value.dump());
         }
     }
     return "";

@@ -21,8 +21,8 @@ constexpr size_t MAX_ECHOED_BYTES = 200;
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string& error,
                                         int maxDepth = MAX_JSON_DEPTH);
 
-// At most `max` bytes of `text` with control characters and bytes above 0x7E escaped
-// (\n, \t, \xNN), and "..." when cut.
+// At most `max` bytes of `text` with control characters escaped (\n, \t, \xNN), and "..."
+// when cut.
 std::string Excerpt(std::string_view text, size_t max = MAX_ECHOED_BYTES);
 
 }  // namespace engine
