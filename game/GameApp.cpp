@@ -71,6 +71,8 @@ int RunGame(int argc, const char* const* argv) {
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent());
+    if (engine::Trace::Enabled())
+        engine::Trace::Line("content " + engine::DataPaths::Content().string());
     fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
                                                : fs::path(options.dataDir);
     std::error_code ec;
@@ -121,7 +123,7 @@ int RunGame(int argc, const char* const* argv) {
     if (options.clock) {
         engine::ParseLocalDateTime(*options.clock, clockStart);
         engine::WallClock::SetStart(clockStart);
-    } else if (headless) {
+    } else if (headless || options.virtualTime) {
         engine::ParseLocalDateTime(HEADLESS_DEFAULT_CLOCK, clockStart);
         engine::WallClock::SetStart(clockStart);
     }
@@ -129,8 +131,10 @@ int RunGame(int argc, const char* const* argv) {
     if (options.seed) Utils::DRandom::SetSeed(*options.seed);
 
     engine::World& world = engine::World::Get();
-    engine::SceneLoader::SetDeterministic(headless);
-    if (headless)
+    // Window tests replay like headless runs: game time never depends on how fast frames draw.
+    const bool virtualTime = headless || options.virtualTime;
+    engine::SceneLoader::SetDeterministic(virtualTime);
+    if (virtualTime)
         world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
     else
         world.SetClock(std::make_unique<engine::RealClock>());
@@ -150,6 +154,7 @@ int RunGame(int argc, const char* const* argv) {
             Internal::GameSaveManager::instance->FlushBlocking(SAVE_FLUSH_SECONDS);
         for (auto& fn : engine::AppHooks::beforeExit) fn();
     });
+    engine::AppHooks::quit = [&runner](int code) { runner.RequestQuit(code); };
     if (!runner.LoadScript(host, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
@@ -163,6 +168,7 @@ int RunGame(int argc, const char* const* argv) {
     }
     if (!engine::FatalContentError().empty()) return 1;
     int code = runner.Run();
+    engine::AppHooks::quit = nullptr;
     if (code == 1) return code;
     if (std::string lost = NotSavedLine(); !lost.empty()) {
         engine::Log::Error(lost);
