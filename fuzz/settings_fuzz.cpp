@@ -24,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::DataPaths::SetPersistent(d);
         return d;
     }();
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup;
     using engine::SettingsStore;
     {
         std::ofstream out(dir / "settings.json", std::ios::binary | std::ios::trunc);
