@@ -82,7 +82,7 @@ void LevelManager::DrawLevelsPerBonus() {
 
 void LevelManager::Load() {
     ProgressionSave::LoadOrInit(
-        SAVE_FILE_NAME,
+        SAVE_FILE_NAME, SAVE_FILE_VERSION,
         [this](GameSave& save) {
             commonLevelNumber = save.ReadInt(1);
             currentLevelMaxProgressPercent = save.ReadInt(1);
