@@ -3,6 +3,7 @@
 #include "engine/content/Content.h"
 #include "framework/progression/ProgressionComponents.h"
 #include "game/AnalyticsExtensions.h"
+#include "game/ChallengeDescriptions.h"
 #include "game/CameraController.h"
 #include "game/CarDoor.h"
 #include "game/GameManager.h"
@@ -20,6 +21,7 @@ void RegisterGameplayComponents() {
     using engine::ComponentRegistry;
     RegisterProgressionComponents();
     ComponentRegistry::Register<AnalyticsExtensions>("AnalyticsExtensions");
+    ComponentRegistry::Register<ChallengeDescriptions>("ChallengeDescriptions");
     ComponentRegistry::Register<GameManager>("GameManager");
     ComponentRegistry::Register<LevelGenerator>("LevelGenerator");
     ComponentRegistry::Register<Level>("Level");

@@ -7,25 +7,17 @@
 
 // What the menus ask of progression, ads, cross-promotion and notifications, in one place.
 // Parts that are not in the build yet answer neutrally here: no rewarded ad is ever ready,
-// no interstitial is due, a challenge counts as finished for the first time. A subsystem
-// that lands plugs its real answer into the matching hook.
+// no interstitial is due. A subsystem that lands plugs its real answer in here.
 class MenuLinks {
 public:
     // Challenges.
     static bool IsAnyChallengeActive();
     // 1-based number of the active challenge; -1 when none.
     static int GetActiveChallengeNumber();
-    static inline std::function<bool()> wasCurrentChallengeFinishedForFirstTime;
     static bool WasCurrentChallengeFinishedForFirstTime();
-    static inline std::function<bool(int index)> isChallengeFinished;
     static bool IsChallengeFinished(int index);
-    static inline std::function<void()> setChallengeTryOver;
     static void SetChallengeTryOver();
-    // Opens a challenge's entry in the challenges menu (0-based index).
-    static inline std::function<void(int index)> showChallengeEntry;
-    static void ShowChallengeEntry(int index);
     // The challenges badge of the start menu's bottom bar.
-    static inline std::function<bool()> shouldShowChallengesNotification;
     static bool ShouldShowChallengesNotification();
 
     // Levels and score.

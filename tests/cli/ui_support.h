@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Math.h"
 #include "support/GameRun.h"
 
 namespace uicli {
@@ -26,6 +27,7 @@ struct UiLine {
     bool input = false;
     float x = 0, y = 0, w = 0, h = 0;
     std::optional<std::string> text;  // unescaped
+    std::optional<engine::Color> color;  // images
     float cx() const { return x + w / 2; }
     float cy() const { return y + h / 2; }
 };
@@ -75,6 +77,14 @@ inline bool ParseUiLine(const std::string& l, std::string& path, UiLine& u) {
     u.w = static_cast<float>(w);
     u.h = static_cast<float>(h);
     std::string rest = l.substr(sp + static_cast<size_t>(used));
+    engine::Color c;
+    int colourUsed = 0;
+    if (std::sscanf(rest.c_str(), " color=%f,%f,%f,%f%n", &c.r, &c.g, &c.b, &c.a, &colourUsed) ==
+            4 &&
+        colourUsed > 0) {
+        u.color = c;
+        rest = rest.substr(static_cast<size_t>(colourUsed));
+    }
     const std::string key = " text=\"";
     if (rest.rfind(key, 0) == 0 && rest.size() > key.size() && rest.back() == '"')
         u.text = Unescape(rest.substr(key.size(), rest.size() - key.size() - 1));

@@ -7,6 +7,7 @@
 
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSaveManager.h"
+#include "framework/progression/ChallengesManager.h"
 #include "framework/progression/GemManager.h"
 #include "framework/progression/LevelManager.h"
 #include "framework/progression/ScoreManager.h"
@@ -117,13 +118,14 @@ TEST_F(Managers, AChallengeLeavesScoreAndHighscoreAlone) {
     ScoreManager* score = ScoreManager::instance;
     score->score = 40;
     score->highscore = 70;
-    LevelManager::activeChallengeIndex = [] { return 3; };
+    ChallengeWinLevel* challenge = ChallengesManager::instance->GetChallenge(3);
+    challenge->SetActive(true);
+    ChallengesManager::instance->activeChallenge = challenge;
     bus->Call<Start>();
     bus->Call(AddScore(5));
     bus->Call(Win(0, false, 0));
     bus->Call(Fail(0));
     bus->Call<Revive>();
-    LevelManager::activeChallengeIndex = nullptr;
     EXPECT_EQ(score->score, 40);
     EXPECT_EQ(score->highscore, 70);
 }

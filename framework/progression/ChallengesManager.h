@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "framework/progression/Challenge.h"
+
+// Keeps the fifteen challenges, knows which one is being played, releases an attempt at the
+// scene change after it ended, and keeps which challenges are finished and which had their
+// video unlock in "challenges.bin".
+class ChallengesManager : public engine::Component {
+public:
+    static inline ChallengesManager* instance = nullptr;
+
+    static constexpr int32_t CHALLENGE_COUNT = 15;
+    static constexpr int32_t SAVE_FILE_VERSION = 1;
+    static constexpr const char* SAVE_FILE_NAME = "challenges.bin";
+    static constexpr const char* UNLOCK_ZONE = "unlock-challenge";
+    static constexpr const char* SECOND_CHANCE_ZONE = "challenge-second-chance";
+
+    void OnCreated() override;
+    void OnFirstRun() override;
+    void OnDestroyed() override;
+
+    // Loading-queue step.
+    void Init();
+
+    // False, with a logged error, when `index` names no challenge or one is being played.
+    bool StartChallenge(int32_t index);
+    // Null outside 0..14 (logged).
+    ChallengeWinLevel* GetChallenge(int32_t index) const;
+    bool IsAnyChallengeActive() const { return activeChallenge != nullptr; }
+    ChallengeWinLevel* GetActiveChallenge() const { return activeChallenge; }
+    int32_t GetChallengeIndex(const Challenge* challenge) const;
+    int32_t GetActiveChallengeNumber() const { return GetChallengeIndex(activeChallenge) + 1; }
+    void SetTryOver();
+    bool HasAnyChallengeBeenPlayed() const { return hasPlayedAnyChallenge; }
+    bool WasCurrentChallengeFinishedForFirstTime() const;
+    int32_t GetChallengeCount() const { return CHALLENGE_COUNT; }
+    bool IsInitialized() const { return !challenges.empty(); }
+    void SetChallengesData(std::vector<std::shared_ptr<ChallengeData>> data);
+    // Empty when the game supplied no text for `index`.
+    std::string GetChallengeDescription(int32_t index) const;
+    void OnChallengeFinished() { Save(); }
+    void OnChallengeVideoWatched() { Save(); }
+
+    // The challenge at `index` is finished (false outside 0..14).
+    static bool IsFinished(int32_t index);
+    // 0-based index of the active challenge; -1 when none (or no manager).
+    static int32_t ActiveIndex();
+
+    void OnGameSceneEnd();
+
+    std::vector<std::unique_ptr<ChallengeWinLevel>> challenges;
+    ChallengeWinLevel* activeChallenge = nullptr;
+    bool hasPlayedAnyChallenge = false;
+    bool wasChallengeFinishedBeforeStart = false;
+    std::vector<std::shared_ptr<ChallengeData>> challengesData;
+
+private:
+    void Load();
+    void Save();
+    void ResetProgress();
+};
