@@ -18,9 +18,8 @@ void ChallengeDescriptions::OnFirstRun() {
     }
     std::vector<std::string> lines;
     try {
-        engine::Assets::Read(asset, [&lines](engine::FieldReader& r) {
-            r.Required("descriptions", lines);
-        });
+        engine::Assets::Read(
+            asset, [&lines](engine::FieldReader& r) { r.Required("descriptions", lines); });
     } catch (const engine::ContentError& e) {
         engine::ReportFatalContentError(e.Line());
         return;

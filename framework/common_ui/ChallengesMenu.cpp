@@ -184,9 +184,8 @@ engine::Routine ChallengesMenu::AppearRoutine() {
         }
     for (auto& e : elements) {
         if (e) e->Appear(true);
-        co_await engine::RealSeconds(CatchesTouches(challengeBoxGroup.Get())
-                                         ? APPEAR_INTERVAL_WITH_BOX
-                                         : APPEAR_INTERVAL);
+        co_await engine::RealSeconds(
+            CatchesTouches(challengeBoxGroup.Get()) ? APPEAR_INTERVAL_WITH_BOX : APPEAR_INTERVAL);
     }
 }
 
@@ -292,7 +291,8 @@ void ChallengesMenuVideoLockBox::OnStartPressed(int index) {
     engine::Ref<ChallengesMenuVideoLockBox> self(this);
     if (!MenuLinks::AdZoneExists(ZONE)) {
         // No ad can ever come for this zone: say so rather than do nothing.
-        if (auto* ui = UiManagerBase::main.Get()) ui->Invoke("ShowMessage", {std::string(TRY_LATER)});
+        if (auto* ui = UiManagerBase::main.Get())
+            ui->Invoke("ShowMessage", {std::string(TRY_LATER)});
         return;
     }
     MenuLinks::ShowRewardedAd(

@@ -1,9 +1,9 @@
 #include "framework/common_ui/MenuLinks.h"
 
 #include "engine/log/Log.h"
+#include "framework/common_ui/ChallengesMenu.h"
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
-#include "framework/common_ui/ChallengesMenu.h"
 #include "framework/progression/ChallengesManager.h"
 #include "framework/progression/LevelManager.h"
 #include "framework/progression/ScoreManager.h"

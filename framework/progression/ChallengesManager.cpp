@@ -94,9 +94,9 @@ void ChallengesManager::Save() {
     GameSave save(GameSave::Type::WRITE, SAVE_FILE_VERSION);
     save.WriteInt(CHALLENGE_COUNT);
     for (int32_t k = 0; k < CHALLENGE_COUNT; ++k) {
-        const ChallengeWinLevel* c =
-            k < static_cast<int32_t>(challenges.size()) ? challenges[static_cast<size_t>(k)].get()
-                                                        : nullptr;
+        const ChallengeWinLevel* c = k < static_cast<int32_t>(challenges.size())
+                                         ? challenges[static_cast<size_t>(k)].get()
+                                         : nullptr;
         save.WriteBool(c && c->IsFinishedOnce());
         save.WriteBool(c && c->IsSpecialUnlockConditionComplete());
     }

@@ -81,9 +81,8 @@ void ScrollRect::OnFrame() {
         dragging_ = true;
     if (dragging_) {
         engine::UiFrame frame;
-        const float scale = engine::ComputeUiFrame(Obj(), frame) && frame.scale.y > 0
-                                ? frame.scale.y
-                                : 1.0f;
+        const float scale =
+            engine::ComputeUiFrame(Obj(), frame) && frame.scale.y > 0 ? frame.scale.y : 1.0f;
         // Dragging up moves the content up, towards its end.
         SetOffset(startOffset_ + (p.y - pressPosition_.y) / scale);
     }

@@ -35,13 +35,7 @@ protected:
     // Lets the save queue write what it holds. Frames on the virtual clock take no time while
     // the disk does, so this waits in real time (at most 10 s) between frames.
     static void Settle() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Internal::GameSaveManager::instance->IsIdle() &&
-               std::chrono::steady_clock::now() < deadline) {
-            GameplayWorld::Frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(Internal::GameSaveManager::instance->IsIdle()) << "saves still pending";
+        ASSERT_TRUE(GameplayWorld::SettleSaves()) << "saves still pending";
     }
     std::vector<uint8_t> File(const char* name) { return ReadBytes(data / "Saves" / name); }
 

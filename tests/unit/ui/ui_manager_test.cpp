@@ -50,9 +50,7 @@ protected:
         ASSERT_NE(ui, nullptr);
         bus = EventManager::instance;
     }
-    void TearDown() override {
-        world.reset();
-    }
+    void TearDown() override { world.reset(); }
     static void Wait(double seconds) {
         GameplayWorld::Frames(static_cast<int>(seconds * 60 + 0.5));
     }
