@@ -357,3 +357,28 @@ TEST(Challenges, TheStartMenuBadgeInvitesFromLevelTwentyUntilAChallengeIsPlayed)
         EXPECT_EQ(run.dumps[0].Has(badge), c.shown);
     }
 }
+
+TEST(Challenges, TheBuiltInPlayerPlaysChallengesFromTheMenuBetweenCommonLevels) {
+    TempDir data;
+    OnLevel(data, 3);
+    auto run = Play(data, "", 110, {},
+                    {"--autoplay", "--seed", "7", "--config", "AutoPlayer.challenges=true",
+                     "--config", "AutoPlayer.challengeEvery=1"});
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    // Challenges 1 and 2 come between common levels; challenge 3 waits for a video that the
+    // game's ad binding never has.
+    auto levels = Levels(run.trace);
+    ASSERT_GE(levels.size(), 5u);
+    EXPECT_EQ(levels[0], "Level3");
+    EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(2, true))
+        << "challenges 1 and 2 finished";
+    EXPECT_TRUE(Logged(run, "[warning] The built-in player leaves challenge 3: its video lock"))
+        << run.r.err;
+    // Played challenges are reported as such.
+    int challengeStarts = 0;
+    for (auto& j : JsonLines(data / "analytics.jsonl"))
+        if (j.value("kind", "") == "progression" && j.value("status", "") == "Start" &&
+            j.value("id", "").rfind("Challenge_", 0) == 0)
+            ++challengeStarts;
+    EXPECT_EQ(challengeStarts, 2);
+}
