@@ -60,18 +60,27 @@ void ChallengesManager::Load() {
         Save();
         return;
     }
-    ResetProgress();
-    int32_t count = save.ReadInt(0);
+    const SavedChallenges saved = ReadRecords(save);
+    for (size_t k = 0; k < challenges.size() && k < saved.finished.size(); ++k) {
+        challenges[k]->SetFinished(saved.finished[k]);
+        challenges[k]->SetSpecialUnlockConditionComplete(saved.unlocked[k]);
+    }
+    hasPlayedAnyChallenge = saved.played;
+}
+
+ChallengesManager::SavedChallenges ChallengesManager::ReadRecords(GameSave& save) {
+    SavedChallenges out;
+    const int32_t count = save.ReadInt(0);
     if (count < 0) {
         // A count that cannot be is a failed read: nothing after it is trusted.
         Log::Error(std::string(SAVE_FILE_NAME) + ": " + std::to_string(count) +
                    " challenge entries is not a count; every challenge reads as not finished");
-        return;
+        return out;
     }
     const int32_t taken = std::min(count, CHALLENGE_COUNT);
     for (int32_t k = 0; k < taken; ++k) {
-        challenges[static_cast<size_t>(k)]->SetFinished(save.ReadBool(false));
-        challenges[static_cast<size_t>(k)]->SetSpecialUnlockConditionComplete(save.ReadBool(false));
+        out.finished[static_cast<size_t>(k)] = save.ReadBool(false);
+        out.unlocked[static_cast<size_t>(k)] = save.ReadBool(false);
     }
     if (count > CHALLENGE_COUNT) {
         Log::Warning(std::string(SAVE_FILE_NAME) + " holds " + std::to_string(count) +
@@ -79,15 +88,15 @@ void ChallengesManager::Load() {
                      " are used");
         // Skipped without reading past the end: a short file leaves the last value missing.
         const int64_t extra = (int64_t{count} - CHALLENGE_COUNT) * 2;
-        const auto skip = static_cast<int64_t>(std::min<size_t>(
-            save.Remaining(), static_cast<size_t>(std::min<int64_t>(extra, INT32_MAX))));
+        const auto skip = std::min<int64_t>(extra, static_cast<int64_t>(save.Remaining()));
         for (int64_t i = 0; i < skip; ++i) save.ReadBool(false);
         if (extra > skip) {
             Log::Error(std::string(SAVE_FILE_NAME) + " ends inside its challenge entries");
-            return;
+            return out;
         }
     }
-    hasPlayedAnyChallenge = save.ReadBool(false);
+    out.played = save.ReadBool(false);
+    return out;
 }
 
 void ChallengesManager::Save() {

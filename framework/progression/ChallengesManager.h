@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "engine/core/Component.h"
 #include "framework/progression/Challenge.h"
+
+class GameSave;
 
 // Keeps the fifteen challenges, knows which one is being played, releases an attempt at the
 // scene change after it ended, and keeps which challenges are finished and which had their
@@ -53,6 +56,15 @@ public:
     static int32_t ActiveIndex();
 
     void OnGameSceneEnd();
+
+    // What "challenges.bin" holds after its version word.
+    struct SavedChallenges {
+        std::array<bool, CHALLENGE_COUNT> finished{}, unlocked{};
+        bool played = false;
+    };
+    // Reads the records without going past the data: entries beyond the fifteenth are
+    // skipped, a negative count is a failed read, and whatever is missing reads as false.
+    static SavedChallenges ReadRecords(GameSave& save);
 
     std::vector<std::unique_ptr<ChallengeWinLevel>> challenges;
     ChallengeWinLevel* activeChallenge = nullptr;

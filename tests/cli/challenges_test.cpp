@@ -382,3 +382,16 @@ TEST(Challenges, TheBuiltInPlayerPlaysChallengesFromTheMenuBetweenCommonLevels) 
             ++challengeStarts;
     EXPECT_EQ(challengeStarts, 2);
 }
+
+TEST(Challenges, ADescriptionFileOfAnotherCountIsReportedAndItsTextsAreUsed) {
+    const double i = InitTime();
+    TempDir data;
+    std::string s = OpenMenuWith(data, 0, i) + At(i + 3.2, "click " + LIST + "Challenge1") +
+                    At(i + 3.7, "dump-ui");
+    auto run = Play(data, s, i + 4, {},
+                    {"--config", R"(ChallengeDescriptions.descriptions=["Only one line."])"});
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    EXPECT_TRUE(Logged(run, "[error] Challenge data must have 15 elements")) << run.r.err;
+    ASSERT_EQ(run.dumps.size(), 1u);
+    EXPECT_EQ(run.dumps[0].Text("ChallengesMenu/ChallengeBox/Box/Description"), "Only one line.");
+}
