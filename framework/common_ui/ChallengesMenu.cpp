@@ -68,22 +68,15 @@ void SetStartAction(SceneObject* box, std::function<void()> action) {
 // ---- rules
 
 bool ChallengesMenu::IsChallengeLocked(int index) {
-    if (index <= 0) return false;
-    return IsChallengeLocked(index - 1) || !IsFinished(index - 1);
+    return ChallengesManager::IsChallengeLocked(index);
 }
 
 bool ChallengesMenu::IsVideoLocked(int index) {
-    if ((index + 1) % 3 != 0) return false;
-    Challenge* c = ChallengeAt(index);
-    return !(c && c->IsSpecialUnlockConditionComplete());
+    return ChallengesManager::IsVideoLocked(index);
 }
 
 bool ChallengesMenu::IsAnyChallengeVideoLocked() {
-    auto* m = Manager();
-    if (!m || !m->IsInitialized()) return false;
-    for (int i = 0; i < m->GetChallengeCount(); ++i)
-        if (!IsChallengeLocked(i) && IsVideoLocked(i)) return true;
-    return false;
+    return ChallengesManager::IsAnyChallengeVideoLocked();
 }
 
 float ChallengesMenu::GetChallengeBrightness(int index) {

@@ -184,6 +184,27 @@ bool ChallengesManager::IsFinished(int32_t index) {
            instance->challenges[static_cast<size_t>(index)]->IsFinishedOnce();
 }
 
+bool ChallengesManager::IsChallengeLocked(int32_t index) {
+    if (index <= 0) return false;
+    return IsChallengeLocked(index - 1) || !IsFinished(index - 1);
+}
+
+bool ChallengesManager::IsVideoLocked(int32_t index) {
+    if ((index + 1) % 3 != 0) return false;
+    const bool unlocked = instance && index >= 0 &&
+                          index < static_cast<int32_t>(instance->challenges.size()) &&
+                          instance->challenges[static_cast<size_t>(index)]
+                              ->IsSpecialUnlockConditionComplete();
+    return !unlocked;
+}
+
+bool ChallengesManager::IsAnyChallengeVideoLocked() {
+    if (!instance || !instance->IsInitialized()) return false;
+    for (int32_t i = 0; i < CHALLENGE_COUNT; ++i)
+        if (!IsChallengeLocked(i) && IsVideoLocked(i)) return true;
+    return false;
+}
+
 int32_t ChallengesManager::ActiveIndex() {
     return instance ? instance->GetChallengeIndex(instance->activeChallenge) : -1;
 }

@@ -52,6 +52,12 @@ public:
 
     // The challenge at `index` is finished (false outside 0..14).
     static bool IsFinished(int32_t index);
+    // The challenges menu's unlock rules: challenges open in order, each once the one
+    // before it is finished; every third one also waits for a rewarded video.
+    static bool IsChallengeLocked(int32_t index);
+    static bool IsVideoLocked(int32_t index);
+    // Some reachable challenge waits for its video (false before the list exists).
+    static bool IsAnyChallengeVideoLocked();
     // 0-based index of the active challenge; -1 when none (or no manager).
     static int32_t ActiveIndex();
 
