@@ -1,7 +1,11 @@
 #include "game/GameplayRegistration.h"
 
 #include "engine/content/Content.h"
+#include "framework/ads/AdComponents.h"
 #include "framework/progression/ProgressionComponents.h"
+#include "game/AdConfig.h"
+#include "game/AdManagerExtensions.h"
+#include "game/AdProviderInterface.h"
 #include "game/AnalyticsExtensions.h"
 #include "game/ChallengeDescriptions.h"
 #include "game/CameraController.h"
@@ -19,7 +23,11 @@
 
 void RegisterGameplayComponents() {
     using engine::ComponentRegistry;
+    RegisterAdComponents();
     RegisterProgressionComponents();
+    ComponentRegistry::Register<AdConfig>("AdConfig");
+    ComponentRegistry::Register<AdManagerExtensions>("AdManagerExtensions");
+    ComponentRegistry::Register<AdProviderInterface>("AdProviderInterface");
     ComponentRegistry::Register<AnalyticsExtensions>("AnalyticsExtensions");
     ComponentRegistry::Register<ChallengeDescriptions>("ChallengeDescriptions");
     ComponentRegistry::Register<GameManager>("GameManager");

@@ -282,8 +282,9 @@ void ChallengesMenuVideoLockBox::OnOpen(int index) {
 
 void ChallengesMenuVideoLockBox::OnStartPressed(int index) {
     engine::Ref<ChallengesMenuVideoLockBox> self(this);
-    if (!MenuLinks::AdZoneExists(ZONE)) {
-        // No ad can ever come for this zone: say so rather than do nothing.
+    if (!MenuLinks::CanShowRewardedAd(ZONE)) {
+        // No ad can ever come for this zone (the game's own binding serves none): say so
+        // rather than do nothing.
         if (auto* ui = UiManagerBase::main.Get())
             ui->Invoke("ShowMessage", {std::string(TRY_LATER)});
         return;

@@ -6,8 +6,8 @@
 #include "engine/math/Math.h"
 
 // What the menus ask of progression, ads, cross-promotion and notifications, in one place.
-// Parts that are not in the build yet answer neutrally here: no rewarded ad is ever ready,
-// no interstitial is due. A subsystem that lands plugs its real answer in here.
+// Ad questions go to AdManager, challenges to ChallengesManager. Parts that are not in the
+// build yet answer neutrally here; a subsystem that lands plugs its real answer in here.
 class MenuLinks {
 public:
     // Challenges.
@@ -26,10 +26,13 @@ public:
     static bool IsHighscore();
     static int Highscore();
 
-    // Ads. Until the advertising work lands no zone exists and none is ready, so every
-    // rewarded button stays hidden and every request fails at once.
+    // Ads, answered by AdManager. A rewarded request by zone name: onSuccess runs once when
+    // the ad paid out, onFailure (may be empty) when it did not.
     static bool AdZoneExists(const std::string& zone);
     static bool IsRewardedAdReady(const std::string& zone);
+    // A show of this zone can pay out at all (ads on and the provider serves the zone), even
+    // if no ad is ready yet.
+    static bool CanShowRewardedAd(const std::string& zone);
     static void ShowRewardedAd(const std::string& zone, std::function<void()> onSuccess,
                                std::function<void()> onFailure);
     static bool ShouldShowInterstitialAd();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/log/Log.h"
+#include "framework/ads/AdManager.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/core/Singleton.h"
@@ -30,9 +31,9 @@ void ChallengesManager::Init() {
     challenges.clear();
     for (int32_t i = 0; i < CHALLENGE_COUNT; ++i)
         challenges.push_back(std::make_unique<ChallengeWinLevel>());
-    // The "unlock-challenge" zone wants an ad while some challenge waits for its video
-    // (the challenges menu's rule) and "challenge-second-chance" while a challenge is
-    // played; they are registered here once the ad manager exists.
+    AdManager::AddRewardedZone(UNLOCK_ZONE, [] { return IsAnyChallengeVideoLocked(); });
+    AdManager::AddRewardedZone(SECOND_CHANCE_ZONE,
+                               [] { return instance && instance->IsAnyChallengeActive(); });
     Load();
     MessageManager::instance->Listen("IsChallengeLevel", [this] { return IsAnyChallengeActive(); });
 }
