@@ -192,10 +192,9 @@ bool ChallengesManager::IsChallengeLocked(int32_t index) {
 
 bool ChallengesManager::IsVideoLocked(int32_t index) {
     if ((index + 1) % 3 != 0) return false;
-    const bool unlocked = instance && index >= 0 &&
-                          index < static_cast<int32_t>(instance->challenges.size()) &&
-                          instance->challenges[static_cast<size_t>(index)]
-                              ->IsSpecialUnlockConditionComplete();
+    const bool unlocked =
+        instance && index >= 0 && index < static_cast<int32_t>(instance->challenges.size()) &&
+        instance->challenges[static_cast<size_t>(index)]->IsSpecialUnlockConditionComplete();
     return !unlocked;
 }
 

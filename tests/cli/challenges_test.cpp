@@ -291,21 +291,6 @@ TEST(Challenges, TheBackKeyClosesTheOpenBoxFirstThenTheMenu) {
     EXPECT_TRUE(run.dumps[4].Has("StartMenu/SettingsButton"));
 }
 
-TEST(Challenges, AVideoLockWithoutAnyRewardedAdSaysToTryLater) {
-    const double i = InitTime();
-    TempDir data;
-    std::string s = OpenMenuWith(data, 2, i) + At(i + 3.2, "click " + LIST + "Challenge3") +
-                    At(i + 3.7, "click ChallengesMenu/VideoBox/Box/Buttons/Start") +
-                    At(i + 4.4, "dump-ui");
-    auto run = Play(data, s, i + 4.8);
-    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
-    ASSERT_EQ(run.dumps.size(), 1u);
-    std::string message = run.dumps[0].Text("MessageBox/Box/Text");
-    std::replace(message.begin(), message.end(), '\n', ' ');  // the box wraps long lines
-    EXPECT_EQ(message, "Please try again later");
-    EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(2, true)) << "still locked";
-}
-
 TEST(Challenges, RefusedConsoleCommandsSayWhyAndChangeNoFile) {
     const double i = InitTime();
     TempDir data;
@@ -394,4 +379,73 @@ TEST(Challenges, ADescriptionFileOfAnotherCountIsReportedAndItsTextsAreUsed) {
     EXPECT_TRUE(Logged(run, "[error] Challenge data must have 15 elements")) << run.r.err;
     ASSERT_EQ(run.dumps.size(), 1u);
     EXPECT_EQ(run.dumps[0].Text("ChallengesMenu/ChallengeBox/Box/Description"), "Only one line.");
+}
+
+namespace {
+// Every zone served, every rewarded show paid at once.
+std::vector<std::string> ScriptedAds(const TempDir& data) {
+    testsupport::WriteText(data / "ads.txt", "# every zone served at once\n");
+    return {"--config", "AdConfig.provider=scripted", "--config",
+            "AdConfig.script=" + (data / "ads.txt").string()};
+}
+}  // namespace
+
+TEST(Challenges, ASecondChanceDuringAChallengeRevivesAndTheLevelIsStillWon) {
+    const double i = InitTime();
+    WalkableContent content;
+    TempDir data;
+    std::string s = At(i + 0.3, "console challenge 2") + At(i + 1.3, TAP_WORLD) +
+                    At(i + 2.3, "console fail") + At(i + 3.3, "dump-ui") +
+                    At(i + 3.4, "click FailMenu/SecondChance") + At(i + 4.0, "dump-ui");
+    auto run = Play(data, s, i + 40, content.Env(), ScriptedAds(data));
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    ASSERT_GE(run.dumps.size(), 2u);
+    EXPECT_TRUE(run.dumps[0].At("FailMenu/SecondChance").input)
+        << "offered through the challenge's own zone";
+    EXPECT_FALSE(run.dumps[1].Has("FailMenu"));
+    EXPECT_FALSE(run.dumps[1].Has("InGameMenu")) << "a challenge has no in-game menu";
+    auto revives = TimesOf(run.trace, "event Events.Progression.Revive");
+    auto wins = TimesOf(run.trace, "event Events.Progression.Win");
+    ASSERT_EQ(revives.size(), 1u);
+    ASSERT_EQ(wins.size(), 1u) << "the villain walks on to the car";
+    EXPECT_GT(wins[0], revives[0]);
+    EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(0, true).replace(12, 1, "\x01"))
+        << "challenge 3 finished";
+}
+
+TEST(Challenges, AVideoLockOpensOnlyForAWatchedAdAndThenForGood) {
+    const double i = InitTime();
+    for (bool served : {false, true}) {
+        SCOPED_TRACE(served ? "scripted ads" : "the game's own ad binding");
+        TempDir data;
+        std::string s = OpenMenuWith(data, 2, i) + At(i + 3.2, "click " + LIST + "Challenge3") +
+                        At(i + 3.7, "click ChallengesMenu/VideoBox/Box/Buttons/Start") +
+                        At(i + 4.4, "dump-ui");
+        auto ads = served ? ScriptedAds(data) : std::vector<std::string>{};
+        auto run = Play(data, s, i + 4.8, {}, ads);
+        ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+        ASSERT_EQ(run.dumps.size(), 1u);
+        const UiDump& d = run.dumps[0];
+        if (!served) {
+            // No ad can come: the player is told so instead of nothing happening.
+            std::string message = d.Text("MessageBox/Box/Text");
+            std::replace(message.begin(), message.end(), '\n', ' ');  // the box wraps lines
+            EXPECT_EQ(message, "Please try again later");
+            EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(2, true)) << "still locked";
+            continue;
+        }
+        EXPECT_FALSE(d.Has("ChallengesMenu/VideoBox"));
+        EXPECT_EQ(d.Text("ChallengesMenu/ChallengeBox/Box/TopBar/Title"), "Challenge #3");
+        EXPECT_FALSE(d.Has(LIST + "Challenge3/NumberLayout/Video"));
+        EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(2, true).replace(13, 1, "\x01"))
+            << "challenge 3 unlocked, not finished";
+        auto again = Play(data,
+                          At(i + 1.4, OPEN_MENU) + At(i + 3.2, "click " + LIST + "Challenge3") +
+                              At(i + 3.7, "dump-ui"),
+                          i + 4, {}, ads);
+        ASSERT_EQ(again.dumps.size(), 1u);
+        EXPECT_EQ(again.dumps[0].Text("ChallengesMenu/ChallengeBox/Box/TopBar/Title"),
+                  "Challenge #3")
+            << "after a restart the challenge opens without a video";
+    }
 }
