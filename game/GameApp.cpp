@@ -55,6 +55,8 @@ int RunGame(int argc, const char* const* argv) {
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent());
+    if (engine::Trace::Enabled())
+        engine::Trace::Line("content " + engine::DataPaths::Content().string());
     fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
                                                : fs::path(options.dataDir);
     std::error_code ec;
