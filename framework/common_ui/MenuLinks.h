@@ -3,11 +3,13 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Services.h"
 #include "engine/math/Math.h"
 
 // What the menus ask of progression, ads, cross-promotion and notifications, in one place.
 // Ad questions go to AdManager, challenges to ChallengesManager. Parts that are not in the
-// build yet answer neutrally here; a subsystem that lands plugs its real answer in here.
+// build yet answer neutrally here; a subsystem that lands plugs its real answer into the
+// matching hook; the hooks belong to the World, so they end with the run that set them.
 class MenuLinks {
 public:
     // Challenges.
@@ -40,10 +42,11 @@ public:
     static bool AreBannerAdsEnabled();
 
     // Cross-promotion ad and notifications.
-    static inline std::function<void()> hideCrossPromotionAd, showCrossPromotionAd;
+    static inline engine::PerWorld<std::function<void()>> hideCrossPromotionAd,
+        showCrossPromotionAd;
     static void HideCrossPromotionAd();
     static void ShowCrossPromotionAd();
-    static inline std::function<void()> notificationPreferenceChanged;
+    static inline engine::PerWorld<std::function<void()>> notificationPreferenceChanged;
     static void OnNotificationPreferenceChanged();
 
     // A burst of flying gems from a point of the UI layer.

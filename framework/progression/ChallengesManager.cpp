@@ -6,17 +6,11 @@
 #include "framework/ads/AdManager.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/progression/SaveFile.h"
 
 using engine::Log;
 
-void ChallengesManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
 void ChallengesManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
     activeChallenge = nullptr;
     challenges.clear();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 #include "framework/progression/Challenge.h"
 
 class GameSave;
@@ -14,17 +15,14 @@ class GameSave;
 // Keeps the fifteen challenges, knows which one is being played, releases an attempt at the
 // scene change after it ended, and keeps which challenges are finished and which had their
 // video unlock in "challenges.bin".
-class ChallengesManager : public engine::Component {
+class ChallengesManager : public SingleInstance<ChallengesManager> {
 public:
-    static inline ChallengesManager* instance = nullptr;
-
     static constexpr int32_t CHALLENGE_COUNT = 15;
     static constexpr int32_t SAVE_FILE_VERSION = 1;
     static constexpr const char* SAVE_FILE_NAME = "challenges.bin";
     static constexpr const char* UNLOCK_ZONE = "unlock-challenge";
     static constexpr const char* SECOND_CHANCE_ZONE = "challenge-second-chance";
 
-    void OnCreated() override;
     void OnFirstRun() override;
     void OnDestroyed() override;
 

@@ -8,7 +8,6 @@
 #include "framework/core/DebugConsole.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DRandom.h"
 #include "framework/progression/ChallengesManager.h"
 #include "framework/progression/ProgressionConfig.h"
@@ -35,14 +34,6 @@ bool LevelManager::IsAnyChallengeActive() {
 
 int32_t LevelManager::ActiveChallengeIndex() {
     return ChallengesManager::ActiveIndex();
-}
-
-void LevelManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void LevelManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void LevelManager::OnFirstRun() {

@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Services.h"
 #include "framework/core/Events.h"
+#include "framework/core/SingleInstance.h"
 
 struct ProgressionConfig;
 
 // Decides which level comes next and keeps the player's place in "progress.bin": common
 // levels counted without end and mapped onto the shipped templates, a bonus level after a
 // random number of common wins, and a challenge when one is active.
-class LevelManager : public engine::Component {
+class LevelManager : public SingleInstance<LevelManager> {
 public:
     using LevelType = ::LevelType;
 
@@ -22,8 +24,6 @@ public:
         explicit Level(bool isUnique_) : isUnique(isUnique_) {}
         bool isUnique;
     };
-
-    static inline LevelManager* instance = nullptr;
 
     static constexpr const char* SAVE_FILE_NAME = "progress.bin";
     static constexpr int32_t SAVE_FILE_VERSION = 0;
@@ -35,9 +35,7 @@ public:
     static bool IsAnyChallengeActive();
     static int32_t ActiveChallengeIndex();
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Loading-queue step.
     void Init();
