@@ -5,7 +5,7 @@
 
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
-#include "game/AutoPlayerChallenges.h"
+#include "game/autoplay/AutoPlayerChallenges.h"
 
 namespace engine {
 class Runner;

@@ -1,4 +1,4 @@
-#include "game/AutoPlayerChallenges.h"
+#include "game/autoplay/AutoPlayerChallenges.h"
 
 #include "engine/app/AppHooks.h"
 #include "engine/input/Input.h"
