@@ -1,6 +1,7 @@
 #include "game/GameComponents.h"
 
 #include "framework/core/FrameworkComponents.h"
+#include "framework/cross_promotion/HelvixAdManager.h"
 #include "game/GameplayRegistration.h"
 #include "game/UiRegistration.h"
 
@@ -8,4 +9,5 @@ void RegisterGameComponents() {
     RegisterFrameworkCoreComponents();
     RegisterGameplayComponents();
     RegisterUiComponents();
+    RegisterCrossPromotionComponents();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,7 @@ public:
     // True for an absolute https:// URL (scheme compared without case).
     static bool IsHttpsUrl(const std::string& url);
     // Percent-encodes everything but unreserved characters, for a query value or path part.
-    static std::string Encode(const std::string& text);
+    static std::string Encode(std::string_view text);
 };
 
 }  // namespace engine

@@ -143,6 +143,11 @@ public:
     }
 
     void Poll() override {
+        // Every frame: nothing is allocated while no answer is waiting.
+        {
+            std::lock_guard lock(mutex_);
+            if (finished_.empty()) return;
+        }
         std::deque<Transfer*> ready;
         {
             std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 #include "engine/console/LogConsole.h"
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
+#include "engine/media/desktop/FfmpegVideoDecoder.h"
 #include "engine/net/desktop/CurlHttpClient.h"
 #include "engine/platform/desktop/SdlWindow.h"
 #include "engine/render/Font.h"
@@ -92,6 +93,7 @@ void InstallDesktopHooks() {
     AppHooks::setUpHeadlessDrawing = SetUpHeadlessDrawing;
     AppHooks::screenshot = ScriptScreenshot;
     HttpClient::Install(CreateCurlHttpClient());
+    VideoDecoder::create = CreateFfmpegVideoDecoder;
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
 
