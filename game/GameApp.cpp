@@ -116,6 +116,7 @@ int RunGame(int argc, const char* const* argv) {
 
     engine::World& world = engine::World::Get();
     engine::SceneLoader::SetDeterministic(headless);
+    engine::HttpClient::Get().SetDeterministic(headless);
     if (headless)
         world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
     else

@@ -56,6 +56,15 @@ struct Pending {
     std::optional<HttpResponse> response;
 };
 
+// Outside the routines: g++ 12 destroys a lambda's captures twice when the lambda is a
+// temporary of a co_await expression, so routines wait by polling this instead.
+std::shared_ptr<Pending> Send(HttpRequest request) {
+    auto pending = std::make_shared<Pending>();
+    HttpClient::Get().Send(std::move(request),
+                           [pending](HttpResponse a) { pending->response = std::move(a); });
+    return pending;
+}
+
 std::string ErrorText(const char* what, const HttpResponse& r) {
     return std::string(what) + "\n" + std::to_string(r.status) + " \n " + r.body + "\n" + r.error;
 }
@@ -282,11 +291,11 @@ engine::Routine HelvixAdManager::RefreshData() {
         HttpRequest req;
         req.url = url;
         req.maxBytes = MAX_CONFIG_BYTES;
+        req.totalTimeoutSeconds = config.configTimeoutSeconds;
+        req.connectTimeoutSeconds = std::min(req.connectTimeoutSeconds, req.totalTimeoutSeconds);
         if (!eTag.empty()) req.headers.emplace_back("If-None-Match", eTag);
-        auto pending = std::make_shared<Pending>();
-        HttpClient::Get().Send(std::move(req),
-                               [pending](HttpResponse a) { pending->response = std::move(a); });
-        co_await engine::Until([pending] { return pending->response.has_value(); });
+        auto pending = Send(std::move(req));
+        while (!pending->response) co_await engine::NextFrame();
         r = std::move(*pending->response);
         if (r.Answered()) break;
         Log::Info("Cross-promotion configuration: no answer (" + r.error + "); trying again");
@@ -358,12 +367,12 @@ engine::Routine HelvixAdManager::DownloadAds() {
             HttpRequest req;
             req.url = url;
             req.maxBytes = MAX_VIDEO_BYTES;
-            req.totalTimeoutSeconds = 300;
+            req.totalTimeoutSeconds = config.downloadTimeoutSeconds;
+            req.connectTimeoutSeconds =
+                std::min(req.connectTimeoutSeconds, req.totalTimeoutSeconds);
             req.saveTo = fs::path(Utils::DFile::GetPersistentDataPath(RelativeVideoPath(adId)));
-            auto pending = std::make_shared<Pending>();
-            HttpClient::Get().Send(std::move(req),
-                                   [pending](HttpResponse a) { pending->response = std::move(a); });
-            co_await engine::Until([pending] { return pending->response.has_value(); });
+            auto pending = Send(std::move(req));
+            while (!pending->response) co_await engine::NextFrame();
             r = std::move(*pending->response);
         }
         if (r.status == 200) {

@@ -7,6 +7,8 @@ void HelvixConfig::Read(engine::FieldReader& r) {
     r.Optional("defaultDownloadPath", defaultDownloadPath);
     r.Optional("configUrl", configUrl);
     r.Optional("localStoresConfigUrl", localStoresConfigUrl);
+    r.Optional("configTimeoutSeconds", configTimeoutSeconds);
+    r.Optional("downloadTimeoutSeconds", downloadTimeoutSeconds);
     if (r.Has("defaultAdData")) {
         const auto& list = r.Raw("defaultAdData");
         if (!list.is_array()) r.Fail("defaultAdData", "expected an array of entries");

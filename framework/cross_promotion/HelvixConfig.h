@@ -17,6 +17,9 @@ struct HelvixConfig {
     // (CafeBazaar, Myket), one for the others. Empty: no configuration request.
     std::string configUrl;
     std::string localStoresConfigUrl;
+    // Longest wait for the configuration answer and for one video, connecting included.
+    double configTimeoutSeconds = 30;
+    double downloadTimeoutSeconds = 300;
 
     bool Enable() const { return enable; }
     bool Online() const { return online; }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -32,8 +33,14 @@ struct Transfer {
 
     ~Transfer() {
         if (file) std::fclose(file);
+        ReleaseCurl();
+    }
+    // On the worker, the only thread that touches curl handles.
+    void ReleaseCurl() {
         if (headerList) curl_slist_free_all(headerList);
         if (easy) curl_easy_cleanup(easy);
+        headerList = nullptr;
+        easy = nullptr;
     }
 };
 
@@ -143,14 +150,12 @@ public:
     }
 
     void Poll() override {
-        // Every frame: nothing is allocated while no answer is waiting.
-        {
-            std::lock_guard lock(mutex_);
-            if (finished_.empty()) return;
-        }
         std::deque<Transfer*> ready;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (deterministic_) done_.wait(lock, [this] { return finished_.size() == inFlight_; });
+            // Every frame: nothing is allocated while no answer is waiting.
+            if (finished_.empty()) return;
             ready.swap(finished_);
         }
         for (auto* t : ready) {
@@ -272,8 +277,10 @@ private:
 
     void Finish(Transfer* t) {
         std::erase(running_, t);
+        t->ReleaseCurl();
         std::lock_guard lock(mutex_);
         finished_.push_back(t);
+        done_.notify_all();
     }
 
     void Loop() {
@@ -318,6 +325,7 @@ private:
     std::deque<Transfer*> incoming_;
     std::deque<Transfer*> finished_;
     std::unordered_set<uint64_t> cancelled_;
+    std::condition_variable done_;
     std::vector<Transfer*> running_;  // worker thread only
     std::thread worker_;
 };
