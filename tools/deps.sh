@@ -10,7 +10,7 @@ PACKAGES=(
   libosmesa6-dev libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg nginx-light
-  xvfb xauth fonts-dejavu-core python3 openssl
+  xvfb xauth fonts-dejavu-core python3 openssl ccache
 )
 
 missing=()
