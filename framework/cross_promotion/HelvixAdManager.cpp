@@ -450,9 +450,16 @@ HelvixAd* HelvixAdManager::FindAd() const {
 }
 
 engine::Routine HelvixAdManager::OnInitInternal() {
-    while (!ad.Get()) {
+    for (int frames = 0; !ad.Get(); ++frames) {
         ad = FindAd();
-        if (!ad.Get()) co_await engine::NextFrame();
+        if (ad.Get()) break;
+        if (frames == 60) {
+            auto* scene = engine::World::Get().ActiveScene();
+            Log::Warning(
+                "HelvixAdManager: no HelvixAd below an object named \"Canvas\" in scene \"" +
+                (scene ? scene->Name() : std::string()) + "\"; still looking");
+        }
+        co_await engine::NextFrame();
     }
     ad->Obj()->SetActive(false);
     if (!App::IsCrossPromotionEnabled()) co_return;

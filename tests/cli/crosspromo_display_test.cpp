@@ -180,3 +180,17 @@ TEST(CrossPromoAd, ADamagedVideoIsFoundWithoutAWindow) {
     auto b = RunGetaway(fine, {"--seed", "1", "--run-for", "3"});
     EXPECT_EQ(b.err.find("[warning] Video"), std::string::npos) << b.err;
 }
+
+TEST(CrossPromoAd, ARestartBeforeItShowsReplacesTheShowingInsteadOfAddingOne) {
+    TempDir data;
+    // R restarts the scene between the first pick (about 1.22 s) and its showing.
+    auto a = RunAd(data, "1.40 key R\n", 4);
+    ASSERT_EQ(a.r.exitCode, 0) << a.r.err;
+    ASSERT_EQ(Matching(TraceOf(a.r.err), "event Events.Core.Init").size(), 2u);
+    std::vector<std::string> kinds;
+    for (auto& e : a.events) kinds.push_back(Kind(e));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"Ready", "Ready", "Impression"}));
+    int total = 0;
+    for (auto& e : a.saved.ads) total += e.showCount;
+    EXPECT_EQ(total, 1);
+}

@@ -93,6 +93,8 @@ void InstallDesktopHooks() {
     AppHooks::setUpHeadlessDrawing = SetUpHeadlessDrawing;
     AppHooks::screenshot = ScriptScreenshot;
     HttpClient::Install(CreateCurlHttpClient());
+    // Requests still running end while the TLS library is still whole.
+    AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
     VideoDecoder::create = CreateFfmpegVideoDecoder;
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
