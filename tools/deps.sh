@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg nginx-light
   xvfb xauth fonts-dejavu-core python3 openssl ccache
+  glslang-tools lintian desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/Font.h"
+#include "engine/render/gl/Shaders.h"
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiText.h"
 
@@ -14,6 +15,7 @@ namespace engine {
 
 namespace {
 
+<<<<<<< HEAD
 // Bodies shared by desktop GL 3.3 and GLES 3.0; the version line is put in front.
 const char* MESH_VS = R"(
 in vec3 a_pos;
@@ -262,6 +264,8 @@ void main() {
     o_color = vec4(v_color.rgb, a);
 }
 )";
+=======
+>>>>>>> main
 
 // Icons drawn from the font's symbol glyphs: sprite "icon-NAME".
 struct Icon {
@@ -324,7 +328,7 @@ constexpr int ZONE_SHAPE = 9;
 std::string VersionLine() {
     const char* v = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
     bool es = v && std::strstr(v, "OpenGL ES");
-    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+    return es ? GLSL_ES_HEADER
               : "#version 330 core\n";
 }
 
@@ -389,7 +393,7 @@ bool GlRenderer::Build(Program& p, const char* vs, const char* fs,
     };
     GLuint v = compile(GL_VERTEX_SHADER, version + vs);
     if (!v) return false;
-    GLuint f = compile(GL_FRAGMENT_SHADER, version + SHAPES + fs);
+    GLuint f = compile(GL_FRAGMENT_SHADER, version + fs);
     if (!f) {
         gl::DeleteShader(v);
         return false;
@@ -415,10 +419,12 @@ bool GlRenderer::Build(Program& p, const char* vs, const char* fs,
 
 bool GlRenderer::Init(std::string& error) {
     if (ready_) return true;
-    if (!Build(mesh_, MESH_VS, MESH_FS, {"a_pos", "a_normal", "a_color", "a_paint"}, error) ||
-        !Build(sprite_, SPRITE_VS, SPRITE_FS, {"a_pos"}, error) ||
-        !Build(billboard_, STREAM_VS, BILLBOARD_FS, {"a_pos", "a_uv", "a_color"}, error) ||
-        !Build(ui_, STREAM_VS, UI_FS, {"a_pos", "a_uv", "a_color"}, error))
+    auto build = [&](Program& p, const char* name) {
+        const ShaderProgramSource& src = FindShaderProgram(name);
+        return Build(p, src.vertex.c_str(), src.fragment.c_str(), src.attributes, error);
+    };
+    if (!build(mesh_, "mesh") || !build(sprite_, "sprite") || !build(billboard_, "billboard") ||
+        !build(ui_, "ui"))
         return false;
     const float quad[] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f,  0, 0.5f,
                           -0.5f, 0, -0.5f, 0.5f, 0, 0.5f,  -0.5f, 0, 0.5f};
