@@ -11,6 +11,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/time/Time.h"
+#include "framework/ads/AdManager.h"
 #include "framework/common_ui/MenuLinks.h"
 #include "framework/core/Analytics.h"
 #include "framework/core/App.h"
@@ -470,7 +471,7 @@ engine::Routine HelvixAdManager::OnInitInternal() {
         co_await engine::RealSeconds(CHECK_ADS_EXIST_INTERVAL);
         timePassedFromInit += CHECK_ADS_EXIST_INTERVAL;
     }
-    while (isLessAggressiveAdsDelayOver && !isLessAggressiveAdsDelayOver())
+    while (AdManager::instance && !AdManager::instance->IsLessAggressiveAdsDelayOver())
         co_await engine::NextFrame();
     showRoutine = StartRoutine(ShowGameAd(entry));
 }

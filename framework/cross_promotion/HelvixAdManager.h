@@ -45,10 +45,6 @@ public:
     static constexpr size_t MAX_VIDEO_BYTES = 50u << 20;
     static constexpr const char* FOLDER = "Helvix";
 
-    // Whether the ad provider's start-up delay is over in less-aggressive mode; the ads
-    // layer sets it (always over until then).
-    static inline std::function<bool()> isLessAggressiveAdsDelayOver;
-
     void Read(engine::FieldReader& r) override;
     void OnCreated() override;
     void OnFirstRun() override;
