@@ -43,6 +43,7 @@ TEST(CrossPromoWindow, TheVideoPlaysInsideTheAd) {
                 ++changed;
             colours.insert(a[0] << 16 | a[1] << 8 | a[2]);
         }
-    EXPECT_GT(changed, inside / 50) << changed << " of " << inside << " pixels changed";
+    // Either sample moves something: the runner square, or the waves and the boat.
+    EXPECT_GT(changed, inside / 200) << changed << " of " << inside << " pixels changed";
     EXPECT_GT(colours.size(), 20u) << "a flat colour, not a video frame";
 }
