@@ -28,13 +28,14 @@ bool CentreOf(const std::string& dump, const std::string& path, float& x, float&
 
 TEST(Start, ATapOnAButtonDoesNotStartTheLevelATapBesideItDoes) {
     TempDir probe;
-    auto r = RunGetaway(probe, {"--run-for", "2"}, "1.5 dump-ui\n");
+    // 1.6 s: the start menu's buttons have finished coming in (boot steps move it by frames).
+    auto r = RunGetaway(probe, {"--run-for", "2"}, "1.6 dump-ui\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     float x = 0, y = 0;
     if (!CentreOf(r.out, "StartMenu/SettingsButton", x, y))
         GTEST_SKIP() << "the start menu shows no settings button";
     TempDir data;
-    const std::string script = "1.5 tap " + std::to_string(x) + " " + std::to_string(y) +
+    const std::string script = "1.6 tap " + std::to_string(x) + " " + std::to_string(y) +
                                "\n2.2 dump-ui\n"
                                "2.5 console restart\n"
                                "3.5 tap 540 960\n";
