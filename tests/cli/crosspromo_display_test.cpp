@@ -2,7 +2,7 @@
 // reports, what a tap does, and when it stays hidden.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 
 #include "cli/crosspromo_support.h"
 #include "unit/gameplay/GameplayTrace.h"
@@ -68,11 +68,12 @@ const HelvixFile::Entry* Shown(const HelvixFile& f, const nlohmann::json& ready)
 
 // Centre of the ad from a dump-ui line ("... rect=X,Y,W,H").
 std::pair<int, int> Centre(const std::string& line) {
-    std::smatch m;
-    std::regex re("rect=(-?[0-9.]+),(-?[0-9.]+),([0-9.]+),([0-9.]+)");
-    if (!std::regex_search(line, m, re)) return {-1, -1};
-    return {static_cast<int>(std::stod(m[1]) + std::stod(m[3]) / 2),
-            static_cast<int>(std::stod(m[2]) + std::stod(m[4]) / 2)};
+    float x, y, w, h;
+    auto at = line.find("rect=");
+    if (at == std::string::npos ||
+        std::sscanf(line.c_str() + at, "rect=%f,%f,%f,%f", &x, &y, &w, &h) != 4)
+        return {-1, -1};
+    return {static_cast<int>(x + w / 2), static_cast<int>(y + h / 2)};
 }
 }  // namespace
 

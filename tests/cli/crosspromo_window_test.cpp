@@ -1,7 +1,7 @@
 // The video ad plays in the real window: its pixels change from one moment to the next.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <set>
 
 #include "cli/WindowRun.h"
@@ -15,11 +15,12 @@ TEST(CrossPromoWindow, TheVideoPlaysInsideTheAd) {
     auto r = RunGetawayInWindow(data, "2.5 dump-ui\n2.5 screenshot\n3.0 screenshot\n3.1 quit\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("running headless"), std::string::npos) << "a real window was opened";
-    std::smatch m;
-    std::regex re(
-        "ui HelvixAd/VideoParent/Video [^\n]*rect=([0-9.]+),([0-9.]+),([0-9.]+),([0-9.]+)");
-    ASSERT_TRUE(std::regex_search(r.out, m, re)) << r.out;
-    int x = std::stoi(m[1]), y = std::stoi(m[2]), w = std::stoi(m[3]), h = std::stoi(m[4]);
+    // The video's line of dump-ui: "ui HelvixAd/VideoParent/Video input=0 rect=X,Y,W,H".
+    auto at = r.out.find("ui HelvixAd/VideoParent/Video ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    at = r.out.find("rect=", at);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "rect=%d,%d,%d,%d", &x, &y, &w, &h), 4) << r.out;
     ASSERT_GT(w, 20);
     ASSERT_GT(h, 10);
     engine::RgbaImage shots[2];
