@@ -4,10 +4,14 @@
 #include "framework/cross_promotion/HelvixAdManager.h"
 #include "game/GameplayRegistration.h"
 #include "game/UiRegistration.h"
+#include "game/models/CharacterPoses.h"
+#include "game/models/GameModels.h"
 
 void RegisterGameComponents() {
     RegisterFrameworkCoreComponents();
     RegisterGameplayComponents();
     RegisterUiComponents();
+    RegisterGameModels();
+    RegisterCharacterPoses();
     RegisterCrossPromotionComponents();
 }

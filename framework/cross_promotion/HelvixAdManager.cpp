@@ -18,7 +18,6 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DFile.h"
 #include "framework/core/Utils/DRandom.h"
 #include "framework/core/Utils/OS.h"
@@ -94,13 +93,8 @@ void HelvixAdManager::Read(engine::FieldReader& r) {
     r.Optional("config", configAsset);
 }
 
-void HelvixAdManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
 void HelvixAdManager::OnDestroyed() {
     if (instance != this) return;
-    instance = nullptr;
     MenuLinks::hideCrossPromotionAd = nullptr;
     MenuLinks::showCrossPromotionAd = nullptr;
 }

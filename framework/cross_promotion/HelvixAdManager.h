@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "framework/core/SingleInstance.h"
 #include "framework/cross_promotion/HelvixCatalogue.h"
 #include "framework/cross_promotion/HelvixConfig.h"
 
@@ -25,12 +26,10 @@ public:
 // Advertises the studio's other games: the catalogue (fetched once per launch from the
 // configuration server, kept in "helvix.bin"), the video downloads into <data>/Helvix/,
 // and the choice and display of the ad at each game scene start.
-class HelvixAdManager : public engine::Component {
+class HelvixAdManager : public SingleInstance<HelvixAdManager> {
 public:
     using HelvixAdData = Helvix::AdData;
     using Entry = std::shared_ptr<HelvixAdData>;
-
-    static inline HelvixAdManager* instance = nullptr;
 
     static constexpr int32_t MAX_AD_SHOW_COUNT = 2147483647;
     static constexpr float AD_DELAY = 0.5f;
@@ -46,7 +45,6 @@ public:
     static constexpr const char* FOLDER = "Helvix";
 
     void Read(engine::FieldReader& r) override;
-    void OnCreated() override;
     void OnFirstRun() override;
     void OnDestroyed() override;
 
