@@ -100,7 +100,7 @@ public:
     void ResetForTests();
 
 private:
-    AudioEngine() = default;
+    AudioEngine() { plays_.reserve(PLAY_RECORD_RESERVE); }
     struct Voice {
         ClipPtr clip;
         double cursor = 0;  // in clip samples
@@ -114,6 +114,8 @@ private:
     int nextVoice_ = 1;
     bool deviceActive_ = false;
     int64_t lastAdvancedFrame_ = -1;
+    // Room for a long session of plays at once: sounds played during play must not allocate.
+    static constexpr size_t PLAY_RECORD_RESERVE = 4096;
     std::vector<PlayRecord> plays_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/log/Log.h"
+
 #include "framework/common_ui/MenuCommon.h"
 #include "framework/common_ui/MenuLinks.h"
 #include "framework/core/Analytics.h"
@@ -51,6 +53,8 @@ engine::Routine BonusWinMenu::OnBonusComplete() {
     for (auto* o : {banner.Get(), texts.Get(), claimButton.Get(), noThanksButton.Get()})
         HideObject(o);
     collectedGems = GemManager::instance ? GemManager::instance->currentLevelGemsCollected : 0;
+    if (engine::Trace::Enabled())
+        engine::Trace::Line("bonus win menu " + std::to_string(collectedGems) + " gems");
     collectedGroup = Obj()->Find("CollectedGroup");
     UiUtil::SetText(collectedGroup.Get(), "GemGroup/Text", std::to_string(collectedGems));
     HideObject(collectedGroup.Get());

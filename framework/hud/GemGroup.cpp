@@ -6,6 +6,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/log/Log.h"
+#include "engine/time/Time.h"
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SfxManager.h"
@@ -23,19 +24,6 @@ float Now() {
 }
 bool IsBonusLevel() {
     return LevelManager::instance && LevelManager::instance->bonusActivated;
-}
-engine::Tween ScaleBack(engine::SceneObject* o, engine::Vec3 from, engine::Vec3 to,
-                        float duration) {
-    o->SetLocalScale(from);
-    engine::Ref<engine::SceneObject> ref(o);
-    return engine::Tweens::FromTo<engine::Vec3>(
-               o,
-               [ref](const engine::Vec3& s) {
-                   if (ref) ref->SetLocalScale(s);
-               },
-               from, to, duration)
-        .SetEase(engine::Ease::Linear)
-        .SetUnscaled();
 }
 }  // namespace
 
@@ -123,6 +111,7 @@ void GemGroup::Hide() {
 void GemGroup::ForceFinishAnimations() {
     if (text) engine::Tweens::Kill(text.Get(), true);
     countScaleTweener.Complete();
+    gemScaleTweener.Complete();
 }
 
 int32_t GemGroup::ShownCount() const {
@@ -141,6 +130,9 @@ void GemGroup::OnGemChanged(int32_t newCount) {
 }
 
 void GemGroup::OnFrame() {
+    const float dt = engine::Time::UnscaledDeltaTime();
+    countScaleTweener.Advance(dt);
+    gemScaleTweener.Advance(dt);
     if (waitingForParticles && Now() - particleWaitStartTime > MAX_PARTICLE_WAIT) {
         StopWaiting();
         AnimateCount();
@@ -164,8 +156,8 @@ void GemGroup::OnFrame() {
     }
     countScaleTweener.Complete();
     if (!largeCountChange && countIncreased && text)
-        countScaleTweener =
-            ScaleBack(text->Obj(), ADD_GEM_TEXT_SCALE, initialTextScale, TEXT_POP_DURATION);
+        countScaleTweener.Start(text->Obj(), ADD_GEM_TEXT_SCALE, initialTextScale,
+                                TEXT_POP_DURATION);
     countChanged = false;
 }
 
@@ -209,7 +201,7 @@ void GemGroup::PlayGemCollectSound() {
 void GemGroup::PlayGemScaleAnimation() {
     if (!icon || !feedback.ShouldPop(Now())) return;
     gemScaleTweener.Complete();
-    gemScaleTweener = ScaleBack(icon.Get(), GEM_ABSORB_SCALE, initialIconScale, ICON_POP_DURATION);
+    gemScaleTweener.Start(icon.Get(), GEM_ABSORB_SCALE, initialIconScale, ICON_POP_DURATION);
 }
 
 void GemGroup::OnGemAbsorbed() {

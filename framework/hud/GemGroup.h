@@ -7,6 +7,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiText.h"
 #include "framework/core/UI/UiElement.h"
+#include "framework/hud/ScalePop.h"
 
 // When the pickup sound plays, at which pitch, and when the icon pops and the phone ticks.
 // Times are seconds of the real-time clock; kept apart from the widget so the rules can be
@@ -61,7 +62,8 @@ public:
     engine::Ref<engine::Text> text;
     engine::Ref<engine::SceneObject> icon;
     engine::Vec3 initialTextScale{1, 1, 1}, initialIconScale{1, 1, 1};
-    engine::Tween countScaleTweener, gemScaleTweener, countTweener;
+    ScalePop countScaleTweener, gemScaleTweener;
+    engine::Tween countTweener;
     int32_t count = 0;
     int32_t tweeningCount = 0;
     bool countChanged = false, countIncreased = false, largeCountChange = false,

@@ -196,7 +196,9 @@ engine::Routine InventoryEffectsManager::Absorb(engine::Ref<engine::ParticleSyst
                                                 bool onlyWhileActive) {
     std::vector<engine::UiParticle> buffer(static_cast<size_t>(bufferSize));
     while (system && target) {
-        if (!onlyWhileActive || system->Obj()->ActiveInHierarchy()) {
+        // Nothing in flight, nothing to look up: an idle frame costs nothing.
+        if ((!onlyWhileActive || system->Obj()->ActiveInHierarchy()) &&
+            system->ParticleCount() > 0) {
             const engine::Vec3 to = engine::UiPointOf(target.Get());
             const int n = system->GetParticles(buffer.data(), bufferSize);
             int absorbed = 0;

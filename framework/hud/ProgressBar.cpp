@@ -1,8 +1,11 @@
 #include "framework/hud/ProgressBar.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "engine/tween/Ease.h"
 #include "engine/ui/UiRect.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/UI/Ui.h"
@@ -49,7 +52,7 @@ void ProgressBar::UpdateHighscoreText() {
 }
 
 void ProgressBar::OnInit() {
-    fillTweener.Kill();
+    fillTweener.Stop();
     if (fill) fill->fillAmount = 0;
     int32_t current = CommonLevelNumber();
     if (LevelManager::IsAnyChallengeActive()) {
@@ -83,16 +86,18 @@ void ProgressBar::OnInit() {
 }
 
 void ProgressBar::OnLevelProgressChange(float progress) {
-    fillTweener.Kill();
+    fillTweener.Stop();
     if (!fill) return;
-    engine::Ref<engine::Image> ref(fill.Get());
-    fillTweener = engine::Tweens::To<float>(
-                      fill.Get(), [ref] { return ref ? ref->fillAmount : 0.0f; },
-                      [ref](const float& v) {
-                          if (ref) ref->fillAmount = v;
-                      },
-                      progress, FILL_DURATION)
-                      .SetUnscaled();
+    fillTweener = {true, fill->fillAmount, progress, 0};
+}
+
+void ProgressBar::OnFrame() {
+    if (!fillTweener.running || !fill) return;
+    fillTweener.elapsed += engine::Time::UnscaledDeltaTime();
+    const float t = std::min(1.0f, fillTweener.elapsed / FILL_DURATION);
+    fill->fillAmount = fillTweener.from + (fillTweener.to - fillTweener.from) *
+                                              engine::ApplyEase(engine::Ease::OutQuad, t);
+    if (t >= 1) fillTweener.Stop();
 }
 
 void LevelNumberIndicator::OnFirstRun() {

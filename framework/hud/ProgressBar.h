@@ -19,6 +19,7 @@ public:
     static constexpr int32_t MIN_MARKED_PERCENT = 10;
 
     void OnFirstRun() override;
+    void OnFrame() override;
     void UpdateHighscoreText();
 
     engine::Ref<engine::Image> fill;
@@ -26,7 +27,13 @@ public:
     engine::Ref<engine::Text> highscorePercentage;
     int32_t highscore = 0;
     engine::Ref<engine::OpacityGroup> highscoreGroup;
-    engine::Tween fillTweener;
+    // The fill's animation, run here rather than as a tween: it is restarted every frame
+    // the villain walks, and play must not allocate.
+    struct FillAnimation {
+        bool running = false;
+        float from = 0, to = 0, elapsed = 0;
+        void Stop() { running = false; }
+    } fillTweener;
 
 private:
     void OnInit();

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "engine/log/Log.h"
+#include "engine/time/Time.h"
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/UI/AnimatedUiElement.h"
@@ -129,6 +130,7 @@ void ScoreGroup::OnScoreChanged(int32_t newScore) {
 }
 
 void ScoreGroup::OnFrame() {
+    scaleTweener.Advance(engine::Time::UnscaledDeltaTime());
     if (verbalRewardActive &&
         (!HudLinks::IsPlaying() || GameTime::UnscaledTimeSinceStart() >= verbalRewardEndTime)) {
         Ui::PlayDisappearAnimation(verbalReward.Get());
@@ -137,18 +139,7 @@ void ScoreGroup::OnFrame() {
     }
     if (scoreChanged && scoreText) {
         scoreText->SetText(std::to_string(score));
-        scaleTweener.Complete();
-        engine::SceneObject* label = scoreText->Obj();
-        label->SetLocalScale(ADD_SCORE_SCALE);
-        engine::Ref<engine::SceneObject> ref(label);
-        scaleTweener = engine::Tweens::FromTo<engine::Vec3>(
-                           label,
-                           [ref](const engine::Vec3& s) {
-                               if (ref) ref->SetLocalScale(s);
-                           },
-                           ADD_SCORE_SCALE, initialScale, POP_DURATION)
-                           .SetEase(engine::Ease::Linear)
-                           .SetUnscaled();
+        scaleTweener.Start(scoreText->Obj(), ADD_SCORE_SCALE, initialScale, POP_DURATION);
         scoreChanged = false;
     }
 }

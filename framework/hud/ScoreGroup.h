@@ -9,6 +9,7 @@
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiText.h"
 #include "framework/core/UI/UiElement.h"
+#include "framework/hud/ScalePop.h"
 
 // The running score of the HUD, with a pop on every change, the highscore before the level
 // starts, and verbal rewards: a word of praise in one of three tiers that also awards score.
@@ -48,7 +49,7 @@ public:
 
     engine::Ref<engine::Text> scoreText;
     engine::Vec3 initialScale{1, 1, 1};
-    engine::Tween scaleTweener;
+    ScalePop scaleTweener;
     engine::Color defaultVerbalRewardColor = engine::Color::White();
     engine::Ref<engine::SceneObject> verbalReward;
     bool verbalRewardActive = false;
