@@ -43,6 +43,12 @@ shot win '16 screenshot\n16.1 quit\n' --autoplay
 shot rate '1.7 console level 4\n4 screenshot\n4.1 quit\n' --config AppConfig.ads=false
 shot message '1.7 console level 3\n3.3 click StartMenu/ButtonsBar/RateButton\n4 screenshot\n4.1 quit\n' \
     --config AppConfig.targetStore=MYKET
+# The heads-up display while the built-in player walks the first level; gems flying into
+# the counter after a console reward; a bonus level's banner; the bonus win menu.
+shot hud '9 screenshot\n9.1 quit\n' --autoplay
+shot gems '2 tap 270 420\n3 console addgems 50\n3.3 screenshot\n3.4 quit\n'
+shot bonus '1.7 console bonus 1\n2.9 screenshot\n3 quit\n'
+shot bonuswin '1.7 console bonus 1\n17 screenshot\n17.1 quit\n' --autoplay
 
 # Without the menus, so only the villain and his hostage are in the picture.
 printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"
