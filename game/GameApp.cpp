@@ -55,6 +55,8 @@ int RunGame(int argc, const char* const* argv) {
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent());
+    if (engine::Trace::Enabled())
+        engine::Trace::Line("content " + engine::DataPaths::Content().string());
     fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
                                                : fs::path(options.dataDir);
     std::error_code ec;
@@ -127,6 +129,7 @@ int RunGame(int argc, const char* const* argv) {
             Internal::GameSaveManager::instance->FlushBlocking(SAVE_FLUSH_SECONDS);
         for (auto& fn : engine::AppHooks::beforeExit) fn();
     });
+    engine::AppHooks::quit = [&runner](int code) { runner.RequestQuit(code); };
     if (!runner.LoadScript(host, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
@@ -139,5 +142,7 @@ int RunGame(int argc, const char* const* argv) {
         return 1;
     }
     if (!engine::FatalContentError().empty()) return 1;
-    return runner.Run();
+    int code = runner.Run();
+    engine::AppHooks::quit = nullptr;
+    return code;
 }

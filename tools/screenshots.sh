@@ -49,6 +49,13 @@ shot hud '9 screenshot\n9.1 quit\n' --autoplay
 shot gems '2 tap 270 420\n3 console addgems 50\n3.3 screenshot\n3.4 quit\n'
 shot bonus '1.7 console bonus 1\n2.9 screenshot\n3 quit\n'
 shot bonuswin '1.7 console bonus 1\n17 screenshot\n17.1 quit\n' --autoplay
+# The demo ad provider's house ads: the banner strip, an interstitial after a played level,
+# the rewarded countdown behind the skip-level button.
+shot ad-banner '2.5 screenshot\n2.6 quit\n' --config AdConfig.provider=demo
+shot ad-interstitial '2 tap 270 420\n2.5 console win\n5.6 screenshot\n5.7 quit\n' \
+    --config AdConfig.provider=demo
+shot ad-rewarded '2 tap 270 420\n3 click InGameMenu/SkipButton\n4.6 screenshot\n4.7 quit\n' \
+    --config AdConfig.provider=demo
 
 # Without the menus, so only the villain and his hostage are in the picture.
 printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"
