@@ -218,3 +218,62 @@ TEST(BonusLevel, TheLevelCheckReportsALevelItCannotLeaveAsFailed) {
     }
     EXPECT_NE(r.out.find("2 of 2 templates fail the check"), std::string::npos) << r.out;
 }
+
+TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStands) {
+    WalkableContent content;
+    const double i = InitTime();
+    const std::string start = Script({{i + 0.3, "console bonus 1"}, {i + 2.5, TAP_WORLD}});
+    TempDir probeData;
+    auto probe = Play(probeData, start, 40, content.Env());
+    auto shows = BonusShows(probe.trace);
+    ASSERT_EQ(shows.size(), 1u);
+    const double w = shows[0].t;
+    const int n = shows[0].gems;
+    ASSERT_GT(n, 0);
+
+    struct Case {
+        const char* name;
+        const char* ads;                                      // the scripted provider's rules
+        std::vector<std::pair<double, std::string>> presses;  // seconds after the show
+        int gems;                                             // in gems.bin at the end
+    };
+    const std::vector<Case> cases = {
+        {"a reward pays four times the gems collected",
+         "bonus-level show reward\n",
+         {{2.2, "click BonusWinMenu/ClaimButton"}},
+         5 * n},
+        {"a second press while the ad plays asks for nothing more",
+         "bonus-level show reward after 1\n",
+         {{2.2, "click BonusWinMenu/ClaimButton"}, {2.5, "click BonusWinMenu/ClaimButton"}},
+         5 * n},
+        {"a reward answered twice pays once",
+         "bonus-level show reward then reward\n",
+         {{2.2, "click BonusWinMenu/ClaimButton"}},
+         5 * n},
+        {"a reward after no thanks pays nothing",
+         "bonus-level show reward after 3\n",
+         {{2.2, "click BonusWinMenu/ClaimButton"}, {5.05, "click BonusWinMenu/NoThanksButton"}},
+         n},
+        {"a failed ad pays nothing and no thanks still leads on",
+         "bonus-level show failure\n",
+         {{2.2, "click BonusWinMenu/ClaimButton"}, {5.05, "click BonusWinMenu/NoThanksButton"}},
+         n},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        testsupport::WriteText(data / "ads.txt", c.ads);
+        std::vector<std::pair<double, std::string>> lines = {{i + 0.3, "console bonus 1"},
+                                                             {i + 2.5, TAP_WORLD}};
+        for (auto& [at, action] : c.presses) lines.push_back({w + at, action});
+        auto run = Play(data, Script(lines), w + 12, content.Env(),
+                        {"--config", "AdConfig.provider=scripted", "--config",
+                         "AdConfig.script=" + (data / "ads.txt").string()});
+        ASSERT_EQ(run.r.exitCode, 0)
+            << run.r.err.substr(run.r.err.size() > 2000 ? run.r.err.size() - 2000 : 0);
+        EXPECT_EQ(GemsOnDisk(data), c.gems);
+        // Either way the menu leads on to exactly one next level.
+        auto loads = TimesOf(run.trace, "event Events.Progression.LoadLevel");
+        EXPECT_EQ(std::count_if(loads.begin(), loads.end(), [&](double t) { return t > w; }), 1);
+    }
+}
