@@ -42,6 +42,11 @@ fs::path FindContent() {
 }  // namespace
 
 int RunGame(int argc, const char* const* argv) {
+    // Declared first, so the World (and everything it owns) ends after the runner and the
+    // window, whichever way this returns.
+    struct EndWorld {
+        ~EndWorld() { engine::World::Destroy(); }
+    } endWorld;
     engine::Options options;
     std::string error;
     if (!engine::ParseCommandLine(argc, argv, options, error)) {
