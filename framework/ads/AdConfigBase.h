@@ -3,14 +3,14 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // The game's ad settings. Its configuration asset (content/Config/AdConfig.json) also names
 // the provider that serves ads: "game" (the game's own binding), "demo" (house ads drawn in
 // the window) or "scripted" (outcomes read from the file named by `script`, for tests).
 // The chosen provider component is added to this object at creation.
-class AdConfigBase : public engine::Component {
+class AdConfigBase : public SingleInstance<AdConfigBase> {
 public:
-    static inline AdConfigBase* instance = nullptr;
     static constexpr float INTERSTITIAL_AD_INTERVAL = 0.0f;
 
     // Name of the configuration asset.

@@ -16,7 +16,6 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/UI/UiManagerBase.h"
 
 using State = AdManager::RewardedAdZoneState::State;
@@ -138,7 +137,6 @@ std::string AdManager::GetAdZoneName(const std::string& zoneId) {
 // ---- life cycle
 
 void AdManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
 }
 
 void AdManager::OnDestroyed() {

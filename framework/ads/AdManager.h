@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // The single owner of advertising: the zone registry, interstitial and banner pacing, the
 // remote switch and rewarded ads. Every load and show goes through the provider
 // (AdProviderInterfaceBase); results come back through callbacks. All times are seconds of
 // real, unscaled time.
-class AdManager : public engine::Component {
+class AdManager : public SingleInstance<AdManager> {
 public:
-    static inline AdManager* instance = nullptr;
-
     static constexpr int DEFAULT_INTERSTITIAL_AD_VIDEO_INTERVAL = 2;
     static constexpr float INTERSTITIAL_AD_LOAD_TRY_INTERVAL = 5.0f;
     static constexpr float REWARDED_AD_LOAD_USER_TIMEOUT = 10.0f;

@@ -10,7 +10,6 @@
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SfxManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/VibrationManager.h"
 #include "framework/progression/GemManager.h"
 #include "framework/progression/KeyManager.h"

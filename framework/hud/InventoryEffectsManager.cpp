@@ -7,7 +7,6 @@
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiRect.h"
 #include "framework/core/EventManager.h"
-#include "framework/core/Singleton.h"
 
 namespace {
 engine::SceneObject* NeedChild(engine::SceneObject* parent, const char* name) {
@@ -62,14 +61,6 @@ void SetPairActive(const InventoryEffectsManager::GemEffect& e, bool active) {
     if (auto* f = e.field.Get()) f->Obj()->SetActive(active);
 }
 }  // namespace
-
-void InventoryEffectsManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void InventoryEffectsManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 bool InventoryEffectsManager::IsAbsorbed(engine::Vec3 p, engine::Vec3 target) {
     const float dx = p.x - target.x, dy = p.y - target.y;

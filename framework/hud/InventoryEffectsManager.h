@@ -6,14 +6,14 @@
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
 #include "engine/ui/UiParticles.h"
+#include "framework/core/SingleInstance.h"
 
 // Makes rewards visible: a burst of gems sprays from where the reward was won and a force
 // field pulls them into the gem counter; every gem that arrives is removed and announced
 // with GemParticleAbsorbed, on which the counter sounds, pops and rolls its number. A small
 // pool of emitter and field pairs lets several bursts fly at once.
-class InventoryEffectsManager : public engine::Component {
+class InventoryEffectsManager : public SingleInstance<InventoryEffectsManager> {
 public:
-    static inline InventoryEffectsManager* instance = nullptr;
     static constexpr int GEM_PARTICLE_SYSTEMS_POOL_SIZE = 3;
     static constexpr int GEM_PARTICLE_BUFFER = 300;
     static constexpr int KEY_PARTICLE_BUFFER = 10;
@@ -27,9 +27,7 @@ public:
         engine::Ref<engine::ParticleForceField> field;
     };
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // A burst of `particleCount` gems from `position` (screen pixels).
     void AddGems(engine::Vec3 position, int particleCount);

@@ -26,10 +26,7 @@ protected:
         Frames(10);
         ASSERT_TRUE(engine::FatalContentError().empty()) << engine::FatalContentError();
     }
-    void TearDown() override {
-        engine::Assets::ClearOverrides();
-        KernelTest::TearDown();
-    }
+    // The overrides are the world's: the next test's fresh world starts without them.
     AdManager* ads = nullptr;
 };
 

@@ -69,7 +69,6 @@ class GemGroupTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        GameTime::Reset();
         managers->AddComponent<GameTime>();
         auto* o = Rect(canvasObject, "Gems", {200, 80});
         label = Rect(o, "Text", {120, 60})->AddComponent<Text>();

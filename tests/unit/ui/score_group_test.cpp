@@ -17,7 +17,6 @@ class ScoreGroupTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        GameTime::Reset();
         managers->AddComponent<GameTime>();
         HudLinks::isPlaying = [this] { return playing; };
         HudLinks::isReadyToPlay = [] { return false; };
