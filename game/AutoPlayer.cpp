@@ -51,6 +51,8 @@ constexpr int MAX_BACK_PRESSES = 5;
 constexpr double BACK_PRESS_INTERVAL = 0.5;
 // Real seconds after a level's end within which a shown button must lead on.
 constexpr double STUCK_SECONDS = 10.0;
+// Real seconds between two presses on a finished level's menu.
+constexpr double PRESS_INTERVAL = 1.0;
 
 float FlatDistance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -314,18 +316,25 @@ bool AutoPlayer::DismissDialog() {
 
 void AutoPlayer::MaybeLeave() {
     if (exitCode_ >= 0 || finishedAt_ < 0) return;
-    const double since = engine::Time::RealTimeSinceStartup() - finishedAt_;
-    if (since < settings_.nextLevelDelay) return;
-    // A dialog over the menu is closed first; the menu is looked at again next frame.
-    if (Press(UiManager::PathToCloseDialog())) return;
-    // Only a button the menu shows leads on, as for a person: the win menu's reward or next
-    // button, the fail menu's decline, the bonus win menu's no-thanks.
-    if (Press(UiManager::PathToLeaveLevel())) {
+    // A press led on only once the scene is on its way to the next level.
+    const auto* transitions = SceneTransitionManager::instance;
+    if (transitions && transitions->IsTransitioning()) {
         finishedAt_ = -1;
         if (settings_.levels > 0 && levelsDone_ >= settings_.levels) exitCode_ = 0;
         return;
     }
-    if (since >= STUCK_SECONDS) ReportStuck();
+    const double now = engine::Time::RealTimeSinceStartup();
+    const double since = now - finishedAt_;
+    if (since >= STUCK_SECONDS) {
+        ReportStuck();
+        return;
+    }
+    if (since < settings_.nextLevelDelay || now - lastPress_ < PRESS_INTERVAL) return;
+    // A dialog over the menu is closed first; the menu is looked at again next frame. Only a
+    // button the menu shows leads on, as for a person: the win menu's reward or next button,
+    // the fail menu's decline, the bonus win menu's no-thanks.
+    if (Press(UiManager::PathToCloseDialog()) || Press(UiManager::PathToLeaveLevel()))
+        lastPress_ = now;
 }
 
 void AutoPlayer::ReportStuck() {

@@ -79,6 +79,7 @@ private:
     bool finished_ = false;
     double startTime_ = 0;
     double finishedAt_ = 0;
+    double lastPress_ = -1000;
     double noVillainSince_ = -1;
     PoliceController* target_ = nullptr;
     double targetSince_ = 0;

@@ -48,10 +48,11 @@ std::vector<BonusShow> BonusShows(const std::vector<TraceLine>& trace) {
     return shows;
 }
 
-// A copy of the content whose named UI layout lacks one object (by name, anywhere in it).
-class ContentWithout {
+// A copy of the content in which one button of a UI layout does nothing when pressed: its
+// Button is taken off, the object (and its press animation) stays.
+class ContentWithButtonOff {
 public:
-    ContentWithout(const std::string& layout, const std::string& object) {
+    ContentWithButtonOff(const std::string& layout, const std::string& object) {
         namespace fs = std::filesystem;
         const fs::path src = GETAWAY_CONTENT;
         for (auto& e : fs::directory_iterator(src))
@@ -76,11 +77,13 @@ public:
 
 private:
     static void Strip(nlohmann::json& node, const std::string& name) {
+        if (node.value("name", "") == name && node.contains("components")) {
+            nlohmann::json kept = nlohmann::json::array();
+            for (auto& c : node["components"])
+                if (c.value("type", "") != "Button") kept.push_back(c);
+            node["components"] = kept;
+        }
         if (!node.contains("children")) return;
-        nlohmann::json kept = nlohmann::json::array();
-        for (auto& k : node["children"])
-            if (k.value("name", "") != name) kept.push_back(k);
-        node["children"] = kept;
         for (auto& k : node["children"]) Strip(k, name);
     }
     TempDir dir_;
@@ -183,7 +186,7 @@ TEST(BonusLevel, TheBuiltInPlayerPlaysOnThroughBonusLevelsForHalfAnHour) {
 }
 
 TEST(BonusLevel, WithNoButtonThatLeadsOnTheBuiltInPlayerSaysItIsStuck) {
-    ContentWithout content("BonusWinMenu", "NoThanksButton");
+    ContentWithButtonOff content("BonusWinMenu", "NoThanksButton");
     TempDir data;
     const double i = InitTime();
     auto run = Play(data, At(i + 0.3, "console bonus 1"), 120, content.Environment(),
@@ -203,7 +206,7 @@ TEST(BonusLevel, WithNoButtonThatLeadsOnTheBuiltInPlayerSaysItIsStuck) {
 }
 
 TEST(BonusLevel, TheLevelCheckReportsALevelItCannotLeaveAsFailed) {
-    ContentWithout content("WinMenu", "NextButton");
+    ContentWithButtonOff content("WinMenu", "NextButton");
     TempDir data;
     testsupport::ProcessOptions o;
     o.args = {"--check-levels", "--config", "ProgressionConfig.commonLevelCount=2", "--config",
