@@ -33,6 +33,4 @@ void AdConfigBase::OnCreated() {
     Obj()->AddComponent(engine::ComponentRegistry::Create(ProviderComponent(provider)));
 }
 
-void AdConfigBase::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
+void AdConfigBase::OnDestroyed() {}

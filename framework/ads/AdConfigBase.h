@@ -1,9 +1,9 @@
 #pragma once
 
 #include <string>
+#include "framework/core/SingleInstance.h"
 
 #include "engine/core/Component.h"
-#include "framework/core/SingleInstance.h"
 
 // The game's ad settings. Its configuration asset (content/Config/AdConfig.json) also names
 // the provider that serves ads: "game" (the game's own binding), "demo" (house ads drawn in

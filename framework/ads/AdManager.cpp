@@ -136,12 +136,10 @@ std::string AdManager::GetAdZoneName(const std::string& zoneId) {
 
 // ---- life cycle
 
-void AdManager::OnCreated() {
-}
+void AdManager::OnCreated() {}
 
 void AdManager::OnDestroyed() {
     if (instance != this) return;
-    instance = nullptr;
     // The registry lives as long as the manager: a new manager starts from nothing.
     AdZone::zones.reset();
     rewardedAdZoneStates.reset();

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "framework/core/SingleInstance.h"
 
 #include "engine/core/Component.h"
-#include "framework/core/SingleInstance.h"
 
 // The single owner of advertising: the zone registry, interstitial and banner pacing, the
 // remote switch and rewarded ads. Every load and show goes through the provider

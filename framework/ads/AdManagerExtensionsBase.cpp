@@ -1,9 +1,5 @@
 #include "framework/ads/AdManagerExtensionsBase.h"
 
+void AdManagerExtensionsBase::OnCreated() {}
 
-void AdManagerExtensionsBase::OnCreated() {
-}
-
-void AdManagerExtensionsBase::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
+void AdManagerExtensionsBase::OnDestroyed() {}

@@ -1,9 +1,5 @@
 #include "framework/ads/AdProviderInterfaceBase.h"
 
+void AdProviderInterfaceBase::OnCreated() {}
 
-void AdProviderInterfaceBase::OnCreated() {
-}
-
-void AdProviderInterfaceBase::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
+void AdProviderInterfaceBase::OnDestroyed() {}

@@ -3,10 +3,10 @@
 #include <any>
 #include <functional>
 #include <string>
+#include "framework/core/SingleInstance.h"
 
 #include "engine/core/Component.h"
 #include "framework/ads/AdManager.h"
-#include "framework/core/SingleInstance.h"
 
 // What AdManager talks to instead of an ad network. Every load request and banner request
 // is answered by exactly one of its two callbacks; a rewarded show ends with one of reward,

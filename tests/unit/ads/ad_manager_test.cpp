@@ -26,7 +26,6 @@ protected:
         Frames(10);
         ASSERT_TRUE(engine::FatalContentError().empty()) << engine::FatalContentError();
     }
-    // The overrides are the world's: the next test's fresh world starts without them.
     AdManager* ads = nullptr;
 };
 
