@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/RecentRecords.h"
+
 namespace engine {
 
 // A sound held in memory: mono float samples.
@@ -95,12 +97,13 @@ public:
     bool DeviceActive() const;
 
     // Every play since the start (or the last clear), oldest first.
+    // The newest plays (at most RecentRecords::CAPACITY).
     std::vector<PlayRecord> Plays() const;
     void ClearPlays();
     void ResetForTests();
 
 private:
-    AudioEngine() { plays_.reserve(PLAY_RECORD_RESERVE); }
+    AudioEngine() = default;
     struct Voice {
         ClipPtr clip;
         double cursor = 0;  // in clip samples
@@ -114,9 +117,7 @@ private:
     int nextVoice_ = 1;
     bool deviceActive_ = false;
     int64_t lastAdvancedFrame_ = -1;
-    // Room for a long session of plays at once: sounds played during play must not allocate.
-    static constexpr size_t PLAY_RECORD_RESERVE = 4096;
-    std::vector<PlayRecord> plays_;
+    RecentRecords<PlayRecord> plays_;
 };
 
 }  // namespace engine

@@ -98,14 +98,6 @@ std::string Script(std::vector<std::pair<double, std::string>> lines) {
     return s;
 }
 
-double InitTime() {
-    static double t = [] {
-        TempDir d;
-        return FirstInitTime(Play(d, "", 2).trace);
-    }();
-    return t;
-}
-
 }  // namespace
 
 TEST(BonusLevel, TheBannerAndTheWinMenuKeepTheirTimesAndNoThanksLeadsOn) {
