@@ -14,23 +14,6 @@ namespace {
 using Env = std::vector<std::pair<std::string, std::string>>;
 const char* TAP_WORLD = "tap 540 900";
 
-struct Run {
-    testsupport::ProcessResult r;
-    std::vector<TraceLine> trace;
-    std::vector<UiDump> dumps;
-};
-
-Run Play(const TempDir& data, const std::string& script, double runFor, const Env& env = {},
-         std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--run-for", std::to_string(runFor), "--trace"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    Run run;
-    run.r = RunGetaway(data, args, script, env);
-    run.trace = Trace(run.r.err);
-    run.dumps = Dumps(run.r.out);
-    return run;
-}
-
 // The gems the bonus win menu reported, and when it was shown; -1 when it was not.
 struct BonusShow {
     double t = -1;
