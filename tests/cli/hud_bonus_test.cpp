@@ -144,7 +144,16 @@ TEST(BonusLevel, TheBannerAndTheWinMenuKeepTheirTimesAndNoThanksLeadsOn) {
 
 TEST(BonusLevel, TheBuiltInPlayerPlaysOnThroughBonusLevelsForHalfAnHour) {
     TempDir data;
-    auto run = Play(data, "", 1800, {}, {"--autoplay", "--seed", "3"});
+    // Half an hour of play with trace on: far longer than the usual two minutes allowed to a
+    // run on a busy machine.
+    testsupport::ProcessOptions o;
+    o.args = {"--headless", "--data-dir", data.Path().string(),
+              "--run-for",  "1800",       "--trace",
+              "--autoplay", "--seed",     "3"};
+    o.timeoutSeconds = 280;
+    uicli::Run run;
+    run.r = testsupport::Run(GETAWAY_BIN, o);
+    run.trace = Trace(run.r.err);
     EXPECT_EQ(run.r.exitCode, 0) << run.r.out;
     EXPECT_EQ(run.r.out.find("stuck:"), std::string::npos) << run.r.out;
     auto shows = BonusShows(run.trace);
