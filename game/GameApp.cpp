@@ -9,6 +9,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/services/LocalNotifications.h"
 #include "engine/services/Platform.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/time/WallClock.h"
@@ -66,6 +67,9 @@ int RunGame(int argc, const char* const* argv) {
     }
     engine::DataPaths::SetPersistent(dataDir);
     engine::Platform::Get().SetDataDir(dataDir);
+    // The desktop's notification service: a store in the data folder that outlives the process.
+    engine::LocalNotificationService::Install(std::make_unique<engine::StoreNotificationService>(
+        dataDir, options.openedFromNotification.value_or(-1)));
 
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {

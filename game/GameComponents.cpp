@@ -1,11 +1,19 @@
 #include "game/GameComponents.h"
 
+#include "framework/common_ui/MenuLinks.h"
 #include "framework/core/FrameworkComponents.h"
+#include "framework/notifications/NotificationComponents.h"
+#include "framework/notifications/NotificationManager.h"
 #include "game/GameplayRegistration.h"
 #include "game/UiRegistration.h"
 
 void RegisterGameComponents() {
     RegisterFrameworkCoreComponents();
+    RegisterNotificationComponents();
     RegisterGameplayComponents();
     RegisterUiComponents();
+    // The settings menu's notification switch reaches the scheduler.
+    MenuLinks::notificationPreferenceChanged = [] {
+        if (NotificationManager::instance) NotificationManager::instance->OnPreferenceChanged();
+    };
 }

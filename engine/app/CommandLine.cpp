@@ -30,7 +30,8 @@ std::string UsageText() {
            "[--screen WxH] [--dpi N]\n"
            "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] [--trace] "
            "[--autoplay]\n"
-           "               [--config KEY=VALUE]... [--check-levels]\n";
+           "               [--config KEY=VALUE]... [--check-levels] "
+           "[--opened-from-notification ID]\n";
 }
 
 bool ParseLocalDateTime(const std::string& text, long long& secondsOut) {
@@ -121,6 +122,18 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& o, std::string
                 return false;
             }
             o.clock = v;
+        } else if (a == "--opened-from-notification") {
+            // Set by getaway-notify's `open`: the game starts as if that notification was tapped.
+            if (!value(v)) return false;
+            int id = 0;
+            if (!ParseInt(v, id, 0, INT32_MAX)) {
+                error =
+                    "command line: --opened-from-notification expects a notification id (an "
+                    "integer >= 0), got \"" +
+                    v + "\"";
+                return false;
+            }
+            o.openedFromNotification = id;
         } else if (a == "--config") {
             if (!value(v)) return false;
             auto eq = v.find('=');

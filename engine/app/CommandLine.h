@@ -22,6 +22,7 @@ struct Options {
     bool autoplay = false;
     bool checkLevels = false;
     bool help = false;
+    std::optional<int> openedFromNotification;  // the notification the game was opened from
     std::vector<std::pair<std::string, std::string>> config;
 };
 
