@@ -274,11 +274,32 @@ bool StoreNotificationService::Save(const std::filesystem::path& dataDir,
 
 void StoreNotificationService::Change(const char* call,
                                       const std::function<void(NotificationStoreData&)>& edit) {
+    if (batchDepth_ > 0) {
+        if (!pending_) pending_ = Load(dataDir_);
+        edit(*pending_);
+        return;
+    }
     NotificationStoreData d = Load(dataDir_);
     edit(d);
     std::string why;
     if (!Save(dataDir_, d, why))
         Log::Error(std::string("Notification service: ") + call + " could not be stored: " + why);
+}
+
+void StoreNotificationService::BeginBatch() {
+    ++batchDepth_;
+}
+
+void StoreNotificationService::EndBatch() {
+    if (batchDepth_ > 0 && --batchDepth_ == 0) Flush();
+}
+
+void StoreNotificationService::Flush() {
+    if (!pending_) return;
+    std::string why;
+    if (!Save(dataDir_, *pending_, why))
+        Log::Error("Notification service: the changes could not be stored: " + why);
+    pending_.reset();
 }
 
 void StoreNotificationService::RegisterChannel(const NotificationChannel& channel) {
@@ -334,6 +355,7 @@ void StoreNotificationService::CancelAll() {
 }
 
 std::vector<LocalNotification> StoreNotificationService::List() {
+    if (pending_) return pending_->notifications;
     return Load(dataDir_).notifications;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ public:
     // The notification through which the game was opened, or -1.
     virtual int32_t GetRespondedId() = 0;
     virtual std::vector<LocalNotification> List() = 0;
+
+    // Calls between BeginBatch and EndBatch may reach the phone together (the desktop store
+    // is written once, at the end). Batches nest.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
 
     // Called when a notification is delivered while the game runs.
     void SetReceivedListener(std::function<void(const LocalNotification&)> l) {
@@ -117,6 +123,8 @@ public:
     void CancelAll() override;
     int32_t GetRespondedId() override { return respondedId_; }
     std::vector<LocalNotification> List() override;
+    void BeginBatch() override;
+    void EndBatch() override;
 
     // Loads the store; a missing file is an empty store.
     static NotificationStoreData Load(const std::filesystem::path& dataDir);
@@ -126,8 +134,23 @@ public:
 
 private:
     void Change(const char* call, const std::function<void(NotificationStoreData&)>& edit);
+    void Flush();
     std::filesystem::path dataDir_;
     int32_t respondedId_;
+    int batchDepth_ = 0;
+    std::optional<NotificationStoreData> pending_;  // changes of the open batch
+};
+
+// Groups the service calls of one scope into one batch.
+class NotificationBatch {
+public:
+    explicit NotificationBatch(LocalNotificationService& s) : service_(s) { service_.BeginBatch(); }
+    ~NotificationBatch() { service_.EndBatch(); }
+    NotificationBatch(const NotificationBatch&) = delete;
+    NotificationBatch& operator=(const NotificationBatch&) = delete;
+
+private:
+    LocalNotificationService& service_;
 };
 
 }  // namespace engine

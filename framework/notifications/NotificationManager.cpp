@@ -118,6 +118,7 @@ void NotificationManager::OnFirstRun() {
 }
 
 void NotificationManager::Init() {
+    engine::NotificationBatch batch(engine::LocalNotificationService::Get());
     Load();
     Internal::Init();
     InitAuthorization();
@@ -343,6 +344,7 @@ void NotificationManager::ReScheduleStandards() {
 }
 
 void NotificationManager::OnInit() {
+    engine::NotificationBatch batch(engine::LocalNotificationService::Get());
     if (customUpdatedJustNow || authorizedJustNow) {
         ReScheduleStandards();
         Save();
@@ -359,6 +361,7 @@ void NotificationManager::OnSessionStart() {
 }
 
 void NotificationManager::OnPreferenceChanged() {
+    engine::NotificationBatch batch(engine::LocalNotificationService::Get());
     InitAuthorization();
     // Turned on and off again before the next scene start: nothing is left to schedule.
     authorizedJustNow = save.authorized;

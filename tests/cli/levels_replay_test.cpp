@@ -23,8 +23,10 @@ std::vector<std::string> WonLevelIds(const TempDir& data) {
     std::vector<std::string> out;
     for (auto& line : Lines(ReadText(data / "analytics.jsonl"))) {
         auto j = nlohmann::json::parse(line);
+        // Other kinds carry numeric values.
+        if (j.value("kind", "") != "publisher") continue;
         const std::string value = j.value("value", "");
-        if (j.value("kind", "") == "publisher" && value.rfind("Complete;", 0) == 0)
+        if (value.rfind("Complete;", 0) == 0)
             out.push_back(value.substr(9, value.find(';', 9) - 9));
     }
     return out;
