@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/CommandLine.h"
 #include "engine/log/Log.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/Platform.h"
@@ -161,8 +160,10 @@ int main(int argc, char** argv) {
     if (command == "deliver-due") {
         long long at = static_cast<long long>(std::time(nullptr));
         if (rest.size() == 2 && rest[0] == "--at") {
-            if (!engine::ParseLocalDateTime(rest[1], at))
+            engine::LocalDateTime t;
+            if (!engine::LocalDateTime::Parse(rest[1], t))
                 return Usage("--at expects YYYY-MM-DDTHH:MM:SS, got \"" + rest[1] + "\"");
+            at = t.ToEpoch();
         } else if (!rest.empty()) {
             return Usage("deliver-due takes only --at T");
         }

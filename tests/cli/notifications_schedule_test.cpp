@@ -1,0 +1,191 @@
+// The standard notifications a fresh install schedules, seen through getaway-notify and
+// "notifications.bin": night window, lead, spacing, daily and weekly limits, texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <set>
+
+#include "cli/NotificationRun.h"
+#include "engine/time/LocalDateTime.h"
+
+using namespace notifycli;
+using engine::LocalDateTime;
+
+namespace {
+
+LocalDateTime At(const std::string& s) {
+    LocalDateTime t;
+    EXPECT_TRUE(LocalDateTime::Parse(s, t)) << s;
+    return t;
+}
+
+double Hours(LocalDateTime a, LocalDateTime b) {
+    return double(b.ticks - a.ticks) / double(LocalDateTime::TICKS_PER_HOUR);
+}
+
+// 23:00 of the day before, or of the same day from 23:00 on.
+LocalDateTime DayStart(LocalDateTime t) {
+    LocalDateTime s = t.Date().AddHours(-1);
+    return t < s.AddDays(1) ? s : s.AddDays(1);
+}
+
+std::string Escape(const std::string& s) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(s, special, R"(\$&)");
+}
+
+// A configured text as a pattern: expressions filled in, then a space and the emojis.
+std::regex Pattern(const std::string& raw, bool emojis) {
+    static const std::map<std::string, std::string> args = {
+        {"NAME",
+         "(James|John|Robert|Michael|William|David|Richard|Joseph|Thomas|Charles|Mary|Patricia|"
+         "Jennifer|Linda|Elizabeth|Barbara|Susan|Jessica|Sarah|Karen)"},
+        {"LEVEL", "(100|200|500|1000|2000|5000)"},
+        {"NEIGHBORS", "([5-9]|1[0-5])"}};
+    const std::string emoji = "[\\x80-\\xff]+";
+    std::string p;
+    size_t i = 0;
+    for (size_t open; (open = raw.find('{', i)) != std::string::npos;) {
+        size_t close = raw.find('}', open);
+        p += Escape(raw.substr(i, open - i));
+        std::string word = raw.substr(open + 1, close - open - 1);
+        std::transform(word.begin(), word.end(), word.begin(), ::toupper);
+        p += args.count(word) ? args.at(word) : word == "NONE" ? "" : emoji;
+        i = close + 1;
+    }
+    p += Escape(raw.substr(i)) + " " + (emojis ? emoji : "");
+    return std::regex(p);
+}
+
+struct ContentText {
+    std::regex title, text;
+};
+
+std::vector<ContentText> ConfiguredContents() {
+    auto j = nlohmann::json::parse(
+        testsupport::ReadText(std::string(GETAWAY_CONTENT) + "/Config/NotificationConfig.json"));
+    std::vector<ContentText> out;
+    for (auto& c : j["standardContents"]) {
+        bool emojis = c.value("feel", "ALL") != "NONE";
+        out.push_back({Pattern(c["title"], emojis), Pattern(c["text"], emojis)});
+    }
+    return out;
+}
+
+struct Scheduled {
+    Listed listed;
+    SavedNotification saved;
+    LocalDateTime at;
+};
+
+// Every scheduled notification, listed and saved, earliest first.
+std::vector<Scheduled> Schedule(const TempDir& data, NotificationsFile& file) {
+    file = ReadNotificationsFile(data);
+    EXPECT_TRUE(file.ok);
+    auto listed = List(data);
+    std::vector<Scheduled> out;
+    for (auto& l : listed) {
+        auto it = std::find_if(file.notifications.begin(), file.notifications.end(),
+                               [&](auto& s) { return s.id == l.id; });
+        EXPECT_NE(it, file.notifications.end()) << "listed but not saved: " << l.id;
+        if (it == file.notifications.end()) continue;
+        out.push_back({l, *it, At(l.fire)});
+    }
+    EXPECT_EQ(out.size(), file.notifications.size()) << "saved but not listed";
+    return out;
+}
+
+TEST(NotificationSchedule, AFreshInstallGetsASetThatKeepsEveryRule) {
+    BerlinTime zone;
+    const char* starts[] = {
+        "2026-01-05T10:00:00",  // a Monday morning
+        "2026-01-31T20:30:00",  // a month end, late in the evening
+        "2026-12-31T22:00:00",  // a year end, too late for today
+        "2026-03-28T12:00:00",  // the day before the spring daylight-saving change
+        "2026-10-24T23:30:00",  // in the night before the autumn change
+    };
+    const auto contents = ConfiguredContents();
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        TempDir data;
+        auto r = Game(data, start, {"--run-for", "2", "--seed", "5"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        NotificationsFile file;
+        auto set = Schedule(data, file);
+        ASSERT_GE(set.size(), 5u);
+        const LocalDateTime now = At(start), today = DayStart(now);
+
+        std::map<int64_t, int> perDay, perWeek;
+        for (size_t i = 0; i < set.size(); ++i) {
+            const auto& s = set[i];
+            SCOPED_TRACE(s.listed.fire + " " + s.saved.contextId);
+            EXPECT_EQ(s.saved.type, 0);
+            EXPECT_EQ(s.listed.state, "scheduled");
+            // The saved local date names the instant the service fires at.
+            EXPECT_EQ(LocalDateTime::FromBinary(s.saved.dateTime), s.at);
+            EXPECT_LT(s.saved.dateTime, 0) << "marked as local time";
+            EXPECT_EQ(LocalDateTime::FromEpoch(InstantOf(s.saved.dateTime)).Format(),
+                      s.listed.fire);
+            // Never in the night, never sooner than 30 minutes from now.
+            EXPECT_GE(s.at.Hour(), 10);
+            EXPECT_LT(s.at.Hour(), 23);
+            EXPECT_GE(s.at, now.AddMinutes(30));
+            if (i > 0) {
+                EXPECT_GE(Hours(set[i - 1].at, s.at), 59.0 / 60);
+            }
+            ++perDay[(DayStart(s.at).ticks - today.ticks) / LocalDateTime::TICKS_PER_DAY];
+            ++perWeek[int64_t(std::floor(Hours(today, s.at) / 24 / 7))];
+
+            // Where the context says it goes.
+            std::smatch m;
+            const std::string& ctx = s.saved.contextId;
+            const double hourOfDay = Hours(s.at.Date(), s.at);
+            if (std::regex_match(ctx, m, std::regex("Reminder_0d(\\d+)h"))) {
+                EXPECT_EQ(s.at, now.AddHours(std::stoi(m[1])));
+            } else if (std::regex_match(ctx, m, std::regex("DailyHotSpot_d(\\d+)h(\\d+)"))) {
+                EXPECT_EQ(s.at.Date(), today.AddHours(1).Date().AddDays(std::stoi(m[1])));
+                EXPECT_GE(hourOfDay, std::stoi(m[2]) - 1);
+                EXPECT_LT(hourOfDay, std::stoi(m[2]) + 1);
+            } else if (std::regex_match(ctx, m,
+                                        std::regex("WeeklyHotSpot_w(\\d+)h(\\d+)(\\w{3})"))) {
+                const std::string days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+                EXPECT_EQ(days[s.at.DayOfWeek()], m[3].str());
+                EXPECT_GE(hourOfDay, std::stoi(m[2]) - 1);
+                EXPECT_LT(hourOfDay, std::stoi(m[2]) + 1);
+                EXPECT_GT(s.at.Date(), today.AddHours(1).Date());
+            } else {
+                ADD_FAILURE() << "unexpected context " << ctx;
+            }
+
+            // The configured texts, filled in.
+            int content = std::stoi(s.saved.contentId);
+            ASSERT_GE(content, 0);
+            ASSERT_LT(content, int(contents.size()));
+            EXPECT_TRUE(std::regex_match(s.listed.title, contents[content].title))
+                << s.listed.title;
+            EXPECT_TRUE(std::regex_match(s.listed.text, contents[content].text)) << s.listed.text;
+        }
+        // One a day, with today's share scaled by the hours left outside the night.
+        const int todayLimit = int(std::nearbyint(Hours(now, today.AddDays(1)) / 13));
+        for (auto [day, n] : perDay) EXPECT_LE(n, day == 0 ? todayLimit : 1) << "day " << day;
+        for (auto [week, n] : perWeek) EXPECT_LE(n, 5) << "week " << week;
+        // Contents go round the shuffled list by date: ten different, then again.
+        for (size_t k = 0; k < set.size(); ++k)
+            for (size_t k2 = k + 1; k2 < set.size(); ++k2)
+                EXPECT_EQ(set[k].saved.contentId == set[k2].saved.contentId, (k2 - k) % 10 == 0)
+                    << k << " " << k2;
+    }
+}
+
+TEST(NotificationSchedule, TheSameSeedAndClockScheduleTheSameTexts) {
+    TempDir a, b;
+    ASSERT_EQ(Game(a, "2026-01-05T10:00:00", {"--run-for", "2", "--seed", "9"}).exitCode, 0);
+    ASSERT_EQ(Game(b, "2026-01-05T10:00:00", {"--run-for", "2", "--seed", "9"}).exitCode, 0);
+    auto la = Notify(a, {"list"}).out, lb = Notify(b, {"list"}).out;
+    EXPECT_FALSE(la.empty());
+    EXPECT_EQ(la, lb);
+}
+
+}  // namespace
