@@ -99,18 +99,39 @@ std::vector<Scheduled> Schedule(const TempDir& data, NotificationsFile& file) {
 
 TEST(NotificationSchedule, AFreshInstallGetsASetThatKeepsEveryRule) {
     BerlinTime zone;
-    const char* starts[] = {
-        "2026-01-05T10:00:00",  // a Monday morning
-        "2026-01-31T20:30:00",  // a month end, late in the evening
-        "2026-12-31T22:00:00",  // a year end, too late for today
-        "2026-03-28T12:00:00",  // the day before the spring daylight-saving change
-        "2026-10-24T23:30:00",  // in the night before the autumn change
+    struct Case {
+        const char* start;
+        int day, week;  // the limit row in use
+        std::vector<std::string> args;
+        int seed = 5;
+    };
+    // Thresholds of 0 put a new player on the last row of the limit table.
+    const std::vector<std::string> lastRow = {"--config",
+                                              "NotificationConfig.levelThresholds=[0,0,0,0,0,0,0]"};
+    const Case cases[] = {
+        {"2026-01-05T10:00:00", 1, 5, {}},  // a Monday morning
+        {"2026-01-31T20:30:00", 1, 5, {}},  // a month end, late in the evening
+        {"2026-12-31T22:00:00", 1, 5, {}},  // a year end, too late for today
+        {"2026-03-28T12:00:00", 1, 5, {}},  // the day before the spring daylight-saving change
+        {"2026-10-24T23:30:00", 1, 5, {}},  // in the night before the autumn change
+        // Reminders on the half hour against hot spots on random minutes.
+        {"2026-01-05T10:30:00", 6, 24, lastRow, 5},
+        {"2026-01-05T10:30:00", 6, 24, lastRow, 6},
+        {"2026-01-05T10:30:00", 6, 24, lastRow, 7},
+        {"2026-01-05T10:30:00", 6, 24, lastRow, 8},
+        {"2026-03-28T16:00:00", 6, 24, lastRow},
+        // Late at night: the reminders of the next morning meet the end of the night.
+        {"2026-10-24T23:30:00", 6, 24, lastRow},
     };
     const auto contents = ConfiguredContents();
-    for (const char* start : starts) {
-        SCOPED_TRACE(start);
+    for (const Case& c : cases) {
+        const std::string start = c.start;
+        SCOPED_TRACE(start + (c.args.empty() ? "" : " last limit row") + " seed " +
+                     std::to_string(c.seed));
         TempDir data;
-        auto r = Game(data, start, {"--run-for", "2", "--seed", "5"});
+        std::vector<std::string> args = {"--run-for", "2", "--seed", std::to_string(c.seed)};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = Game(data, start, args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         NotificationsFile file;
         auto set = Schedule(data, file);
@@ -167,10 +188,16 @@ TEST(NotificationSchedule, AFreshInstallGetsASetThatKeepsEveryRule) {
                 << s.listed.title;
             EXPECT_TRUE(std::regex_match(s.listed.text, contents[content].text)) << s.listed.text;
         }
-        // One a day, with today's share scaled by the hours left outside the night.
-        const int todayLimit = int(std::nearbyint(Hours(now, today.AddDays(1)) / 13));
-        for (auto [day, n] : perDay) EXPECT_LE(n, day == 0 ? todayLimit : 1) << "day " << day;
-        for (auto [week, n] : perWeek) EXPECT_LE(n, 5) << "week " << week;
+        // The daily limit, with today's share scaled by the hours left outside the night.
+        const int todayLimit = int(std::nearbyint(c.day * Hours(now, today.AddDays(1)) / 13));
+        for (auto [day, n] : perDay) EXPECT_LE(n, day == 0 ? todayLimit : c.day) << "day " << day;
+        for (auto [week, n] : perWeek) EXPECT_LE(n, c.week) << "week " << week;
+        if (c.day > 1) {
+            // Several a day: the spacing rule is what keeps them apart.
+            int most = 0;
+            for (auto& day : perDay) most = std::max(most, day.second);
+            EXPECT_GT(most, 1);
+        }
         // Contents go round the shuffled list by date: ten different, then again.
         for (size_t k = 0; k < set.size(); ++k)
             for (size_t k2 = k + 1; k2 < set.size(); ++k2)
