@@ -1,8 +1,8 @@
 // Boots the real game headless and checks what its trace, exit code and files show.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <cstdio>
 
 #include "support/GameRun.h"
 
@@ -22,8 +22,7 @@ std::vector<TraceLine> TraceOf(const std::string& err) {
         double t = 0;
         long long frame = 0;
         int used = 0;
-        if (std::sscanf(l.c_str(), "[trace] t=%lf frame=%lld %n", &t, &frame, &used) == 2 &&
-            used > 0)
+        if (std::sscanf(l.c_str(), "[trace] t=%lf frame=%lld %n", &t, &frame, &used) == 2 && used > 0)
             out.push_back({t, frame, l.substr(static_cast<size_t>(used))});
     }
     return out;
