@@ -178,3 +178,45 @@ TEST(NotificationSettings, TheSwitchClearsAndSchedulesThroughTheNextSceneStart) 
 }
 
 }  // namespace
+
+namespace {
+
+// A desktop session of its own: a virtual X screen and a session bus that starts the
+// notification daemon when asked.
+TEST(NotificationDesktop, DeliveriesAreShownWhereANotificationDaemonAnswers) {
+    if (!std::filesystem::exists("/usr/bin/xvfb-run") ||
+        !std::filesystem::exists("/usr/bin/dbus-run-session") ||
+        !std::filesystem::exists("/usr/share/dbus-1/services/org.knopwob.dunst.service"))
+        GTEST_SKIP() << "needs xvfb-run, dbus-run-session and dunst";
+    BerlinTime zone;
+    TempDir data;
+    ASSERT_EQ(Game(data, START, {"--run-for", "2"}).exitCode, 0);
+    auto list = List(data);
+    ASSERT_GE(list.size(), 2u);
+
+    // No session bus: recorded only, with the reason.
+    testsupport::ProcessOptions o;
+    o.args = {"--data-dir", data.Path().string(), "deliver-due", "--at", list[0].fire};
+    o.env = {{"TZ", "Europe/Berlin"}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+    auto r = testsupport::Run(GETAWAY_NOTIFY_BIN, o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // In the desktop session: shown.
+    o.args = {"-a",         "dbus-run-session",   "--",          GETAWAY_NOTIFY_BIN,
+              "--data-dir", data.Path().string(), "deliver-due", "--at",
+              list[1].fire};
+    o.timeoutSeconds = 60;
+    r = testsupport::Run("/usr/bin/xvfb-run", o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    std::vector<nlohmann::json> deliveries;
+    for (auto& j : JsonLinesOf(data / "platform.jsonl"))
+        if (j.value("call", "") == "deliverNotification") deliveries.push_back(j);
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0].value("id", 0LL), list[0].id);
+    EXPECT_FALSE(deliveries[0].value("shownOnDesktop", true));
+    EXPECT_EQ(deliveries[0].value("notShownBecause", ""), "no session bus");
+    EXPECT_EQ(deliveries[1].value("id", 0LL), list[1].id);
+    EXPECT_TRUE(deliveries[1].value("shownOnDesktop", false)) << deliveries[1].dump();
+}
+
+}  // namespace
