@@ -100,7 +100,7 @@ int RunGame(int argc, const char* const* argv) {
     if (options.clock) {
         engine::ParseLocalDateTime(*options.clock, clockStart);
         engine::WallClock::SetStart(clockStart);
-    } else if (headless) {
+    } else if (headless || options.virtualTime) {
         engine::ParseLocalDateTime(HEADLESS_DEFAULT_CLOCK, clockStart);
         engine::WallClock::SetStart(clockStart);
     }
@@ -108,8 +108,10 @@ int RunGame(int argc, const char* const* argv) {
     if (options.seed) Utils::DRandom::SetSeed(*options.seed);
 
     engine::World& world = engine::World::Get();
-    engine::SceneLoader::SetDeterministic(headless);
-    if (headless)
+    // Window tests replay like headless runs: game time never depends on how fast frames draw.
+    const bool virtualTime = headless || options.virtualTime;
+    engine::SceneLoader::SetDeterministic(virtualTime);
+    if (virtualTime)
         world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
     else
         world.SetClock(std::make_unique<engine::RealClock>());

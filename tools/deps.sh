@@ -10,7 +10,7 @@ PACKAGES=(
   libosmesa6-dev libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libnotify-dev tzdata dunst dbus
-  xvfb xauth fonts-dejavu-core python3
+  xvfb xauth fonts-dejavu-core python3 ccache
 )
 
 missing=()

@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 # The built-in player starts the level and steers; the capture comes mid-walk.
 printf '8.5 screenshot\n8.7 quit\n' > "$work/play.txt"
 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1200x24" \
-    "$game" --data-dir "$work/play" --script "$work/play.txt" --autoplay --seed 7 >/dev/null
+    "$game" --virtual-time --data-dir "$work/play" --script "$work/play.txt" --autoplay --seed 7 >/dev/null
 mkdir -p "$root/docs/images"
 cp "$work/play/Screenshots/Screenshot-1.png" "$root/docs/images/level.png"
 echo "wrote docs/images/level.png"
@@ -31,7 +31,7 @@ shot() {  # name, script, extra options...
     mkdir -p "$work/$name"
     printf '%b' "$script" > "$work/$name.txt"
     LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1200x24" \
-        "$game" --data-dir "$work/$name" --script "$work/$name.txt" --seed 7 "$@" >/dev/null
+        "$game" --virtual-time --data-dir "$work/$name" --script "$work/$name.txt" --seed 7 "$@" >/dev/null
     cp "$work/$name/Screenshots/Screenshot-1.png" "$root/docs/images/screen-$name.png"
     echo "wrote docs/images/screen-$name.png"
 }

@@ -26,7 +26,7 @@ bool ParseDouble(const std::string& s, double& out) {
 }  // namespace
 
 std::string UsageText() {
-    return "usage: getaway [--headless] [--data-dir DIR] [--run-for SECONDS] [--fps N] "
+    return "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for SECONDS] [--fps N] "
            "[--screen WxH] [--dpi N]\n"
            "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] [--trace] "
            "[--autoplay]\n"
@@ -59,6 +59,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& o, std::string
         std::string v;
         if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--virtual-time") {
+            o.virtualTime = true;
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--autoplay") {

@@ -10,6 +10,7 @@ namespace engine {
 // The parsed command line of the game.
 struct Options {
     bool headless = false;
+    bool virtualTime = false;  // the window on the virtual clock: exactly 1/fps per frame
     std::string dataDir;  // empty: the default persistent folder
     std::optional<double> runFor;
     int fps = 60;

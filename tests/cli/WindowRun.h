@@ -13,7 +13,8 @@ inline bool HaveXvfb() {
 }
 
 // Runs the real game in its window on a virtual X screen (tall enough for the 540x960
-// window) with Mesa's software renderer and no sound device, with a script and --trace.
+// window) with Mesa's software renderer and no sound device, with a script and --trace, on
+// the virtual clock so the script replays the same however slowly the machine draws.
 inline ProcessResult RunGetawayInWindow(const TempDir& data, const std::string& script,
                                         const std::vector<std::string>& extraArgs = {}) {
     WriteText(data / "script.txt", script);
@@ -28,7 +29,8 @@ inline ProcessResult RunGetawayInWindow(const TempDir& data, const std::string& 
               data.Path().string(),
               "--script",
               (data / "script.txt").string(),
-              "--trace"};
+              "--trace",
+              "--virtual-time"};
     o.args.insert(o.args.end(), extraArgs.begin(), extraArgs.end());
     o.env = {{"LIBGL_ALWAYS_SOFTWARE", "1"},
              {"SDL_AUDIODRIVER", "dummy"},

@@ -3,6 +3,7 @@
 // PNG back: its size, a real picture, the villain near the middle, the overlay gone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -79,6 +80,18 @@ TEST(RenderWindow, ALevelInPlayIsDrawnInTheWindow) {
     EXPECT_NE(r.err.find("render first frame"), std::string::npos);
     auto shot = ShotAfterLevelReady(r, data);
     ExpectALevelInPlay(ReadPng(shot), 540, 960);
+    // On the virtual clock each drawn frame is exactly 1/60 s of game time, however long the
+    // software renderer took to draw it.
+    int lines = 0;
+    for (size_t at = r.err.find("[trace] t="); at != std::string::npos;
+         at = r.err.find("[trace] t=", at + 1)) {
+        double t = 0;
+        long long frame = 0;
+        ASSERT_EQ(std::sscanf(r.err.c_str() + at, "[trace] t=%lf frame=%lld", &t, &frame), 2);
+        EXPECT_NEAR(t, frame / 60.0, 0.0006) << r.err.substr(at, 80);
+        ++lines;
+    }
+    EXPECT_GT(lines, 10);
 }
 
 TEST(RenderHeadless, AnOffscreenScreenshotShowsTheLevel) {

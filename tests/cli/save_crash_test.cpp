@@ -62,12 +62,21 @@ TEST_F(SaveCrashTest, KilledAtAnyMomentLeavesOneWholeVersion) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("kill timing seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> delayMicros(500, 30000);
+    // Kill windows start at 0.5-30 ms; a slow machine (sanitizers, two busy cores) may need
+    // longer before a writer gets a file out, so the window widens after a run of kills in
+    // which nothing reached the disk.
+    int maxDelayMicros = 30000;
+    int sinceAdvance = 0;
     constexpr int KILLS = 220;
     int advanced = 0;
     for (int k = 0; k < KILLS; ++k) {
         auto p = Process::Spawn(HARNESS, Args({"write", "--data-dir", dir_.string()}));
         ASSERT_TRUE(p->Started()) << p->StartError();
+        if (sinceAdvance >= 20 && maxDelayMicros < 2000000) {
+            maxDelayMicros *= 2;
+            sinceAdvance = 0;
+        }
+        std::uniform_int_distribution<int> delayMicros(500, maxDelayMicros);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
         p->Kill(SIGKILL);
         auto r = p->Result();
@@ -81,6 +90,7 @@ TEST_F(SaveCrashTest, KilledAtAnyMomentLeavesOneWholeVersion) {
             ASSERT_LT(now.backup, now.main) << "after kill " << k;
         }
         advanced += now.main > last.main ? 1 : 0;
+        sinceAdvance = now.main > last.main ? 0 : sinceAdvance + 1;
         last = now;
     }
     // The writers did get files out before they were killed.
