@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -93,6 +94,10 @@ public:
         pos_ += n;
         return v;
     }
+    void Skip(size_t n) {
+        if (Left() < n) ok_ = false;
+        pos_ = std::min(pos_ + n, b_.size());
+    }
     int32_t Int() { return static_cast<int32_t>(Fixed(4)); }
     int64_t Long() { return static_cast<int64_t>(Fixed(8)); }
     bool Bool() { return Fixed(1) != 0; }
@@ -164,7 +169,7 @@ inline int64_t InstantOf(int64_t stored) {
 
 inline int32_t IntRecordAt(const TempDir& data, const char* file, size_t offset) {
     Bytes b(testsupport::ReadText(data / "Saves" / file));
-    b.Fixed(static_cast<int>(offset));
+    b.Skip(offset);
     int32_t v = b.Int();
     return b.Ok() ? v : -1;
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cstdio>
 #include <set>
 
 #include "cli/NotificationRun.h"
@@ -31,36 +31,74 @@ LocalDateTime DayStart(LocalDateTime t) {
     return t < s.AddDays(1) ? s : s.AddDays(1);
 }
 
-std::string Escape(const std::string& s) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(s, special, R"(\$&)");
+// A piece of a configured text: literal text, one of a list of values, or a run of emojis.
+struct Piece {
+    std::string literal;
+    std::vector<std::string> values;
+    bool emojis = false;
+};
+
+// Matches `s` from `at` against pieces[i...], trying every way a value or emoji run may end.
+bool MatchFrom(const std::string& s, size_t at, const std::vector<Piece>& pieces, size_t i) {
+    if (i == pieces.size()) return at == s.size();
+    const Piece& p = pieces[i];
+    if (p.emojis) {
+        size_t end = at;
+        while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x80) {
+            ++end;
+            if (MatchFrom(s, end, pieces, i + 1)) return true;
+        }
+        return false;
+    }
+    if (!p.values.empty()) {
+        for (auto& v : p.values)
+            if (s.compare(at, v.size(), v) == 0 && MatchFrom(s, at + v.size(), pieces, i + 1))
+                return true;
+        return false;
+    }
+    return s.compare(at, p.literal.size(), p.literal) == 0 &&
+           MatchFrom(s, at + p.literal.size(), pieces, i + 1);
 }
 
-// A configured text as a pattern: expressions filled in, then a space and the emojis.
-std::regex Pattern(const std::string& raw, bool emojis) {
-    static const std::map<std::string, std::string> args = {
-        {"NAME",
-         "(James|John|Robert|Michael|William|David|Richard|Joseph|Thomas|Charles|Mary|Patricia|"
-         "Jennifer|Linda|Elizabeth|Barbara|Susan|Jessica|Sarah|Karen)"},
-        {"LEVEL", "(100|200|500|1000|2000|5000)"},
-        {"NEIGHBORS", "([5-9]|1[0-5])"}};
-    const std::string emoji = "[\\x80-\\xff]+";
-    std::string p;
+// A configured text as pieces: expressions filled in, then a space and the emojis.
+std::vector<Piece> Pattern(const std::string& raw, bool emojis) {
+    static const std::map<std::string, std::vector<std::string>> args = {
+        {"NAME", {"James",     "John",    "Robert",  "Michael", "William",  "David",    "Richard",
+                  "Joseph",    "Thomas",  "Charles", "Mary",    "Patricia", "Jennifer", "Linda",
+                  "Elizabeth", "Barbara", "Susan",   "Jessica", "Sarah",    "Karen"}},
+        {"LEVEL", {"100", "200", "500", "1000", "2000", "5000"}},
+        {"NEIGHBORS", {"5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"}}};
+    std::vector<Piece> p;
     size_t i = 0;
     for (size_t open; (open = raw.find('{', i)) != std::string::npos;) {
         size_t close = raw.find('}', open);
-        p += Escape(raw.substr(i, open - i));
+        p.push_back({raw.substr(i, open - i), {}, false});
         std::string word = raw.substr(open + 1, close - open - 1);
         std::transform(word.begin(), word.end(), word.begin(), ::toupper);
-        p += args.count(word) ? args.at(word) : word == "NONE" ? "" : emoji;
+        if (args.count(word))
+            p.push_back({"", args.at(word), false});
+        else if (word != "NONE")
+            p.push_back({"", {}, true});
         i = close + 1;
     }
-    p += Escape(raw.substr(i)) + " " + (emojis ? emoji : "");
-    return std::regex(p);
+    p.push_back({raw.substr(i) + " ", {}, false});
+    if (emojis) p.push_back({"", {}, true});
+    return p;
+}
+
+bool Matches(const std::string& s, const std::vector<Piece>& pattern) {
+    return MatchFrom(s, 0, pattern, 0);
+}
+
+// The numbers of a context id of the form prefix + number + separator + number ...
+bool Numbers(const std::string& id, const char* format, int& a, int& b, char* day = nullptr) {
+    char tail = 0;
+    if (day) return std::sscanf(id.c_str(), format, &a, &b, day, &tail) == 3;
+    return std::sscanf(id.c_str(), format, &a, &b, &tail) == 2;
 }
 
 struct ContentText {
-    std::regex title, text;
+    std::vector<Piece> title, text;
 };
 
 std::vector<ContentText> ConfiguredContents() {
@@ -160,21 +198,22 @@ TEST(NotificationSchedule, AFreshInstallGetsASetThatKeepsEveryRule) {
             ++perWeek[int64_t(std::floor(Hours(today, s.at) / 24 / 7))];
 
             // Where the context says it goes.
-            std::smatch m;
             const std::string& ctx = s.saved.contextId;
             const double hourOfDay = Hours(s.at.Date(), s.at);
-            if (std::regex_match(ctx, m, std::regex("Reminder_0d(\\d+)h"))) {
-                EXPECT_EQ(s.at, now.AddHours(std::stoi(m[1])));
-            } else if (std::regex_match(ctx, m, std::regex("DailyHotSpot_d(\\d+)h(\\d+)"))) {
-                EXPECT_EQ(s.at.Date(), today.AddHours(1).Date().AddDays(std::stoi(m[1])));
-                EXPECT_GE(hourOfDay, std::stoi(m[2]) - 1);
-                EXPECT_LT(hourOfDay, std::stoi(m[2]) + 1);
-            } else if (std::regex_match(ctx, m,
-                                        std::regex("WeeklyHotSpot_w(\\d+)h(\\d+)(\\w{3})"))) {
+            int a = 0, b = 0;
+            char day[4] = {};
+            if (Numbers(ctx, "Reminder_%dd%dh%c", a, b)) {
+                EXPECT_EQ(a, 0);
+                EXPECT_EQ(s.at, now.AddHours(b));
+            } else if (Numbers(ctx, "DailyHotSpot_d%dh%d%c", a, b)) {
+                EXPECT_EQ(s.at.Date(), today.AddHours(1).Date().AddDays(a));
+                EXPECT_GE(hourOfDay, b - 1);
+                EXPECT_LT(hourOfDay, b + 1);
+            } else if (Numbers(ctx, "WeeklyHotSpot_w%dh%d%3[A-Za-z]%c", a, b, day)) {
                 const std::string days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-                EXPECT_EQ(days[s.at.DayOfWeek()], m[3].str());
-                EXPECT_GE(hourOfDay, std::stoi(m[2]) - 1);
-                EXPECT_LT(hourOfDay, std::stoi(m[2]) + 1);
+                EXPECT_EQ(days[s.at.DayOfWeek()], day);
+                EXPECT_GE(hourOfDay, b - 1);
+                EXPECT_LT(hourOfDay, b + 1);
                 EXPECT_GT(s.at.Date(), today.AddHours(1).Date());
             } else {
                 ADD_FAILURE() << "unexpected context " << ctx;
@@ -184,9 +223,8 @@ TEST(NotificationSchedule, AFreshInstallGetsASetThatKeepsEveryRule) {
             int content = std::stoi(s.saved.contentId);
             ASSERT_GE(content, 0);
             ASSERT_LT(content, int(contents.size()));
-            EXPECT_TRUE(std::regex_match(s.listed.title, contents[content].title))
-                << s.listed.title;
-            EXPECT_TRUE(std::regex_match(s.listed.text, contents[content].text)) << s.listed.text;
+            EXPECT_TRUE(Matches(s.listed.title, contents[content].title)) << s.listed.title;
+            EXPECT_TRUE(Matches(s.listed.text, contents[content].text)) << s.listed.text;
         }
         // The daily limit, with today's share scaled by the hours left outside the night.
         const int todayLimit = int(std::nearbyint(c.day * Hours(now, today.AddDays(1)) / 13));
