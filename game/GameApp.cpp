@@ -131,6 +131,7 @@ int RunGame(int argc, const char* const* argv) {
             Internal::GameSaveManager::instance->FlushBlocking(SAVE_FLUSH_SECONDS);
         for (auto& fn : engine::AppHooks::beforeExit) fn();
     });
+    engine::AppHooks::quit = [&runner](int code) { runner.RequestQuit(code); };
     if (!runner.LoadScript(host, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
@@ -143,5 +144,7 @@ int RunGame(int argc, const char* const* argv) {
         return 1;
     }
     if (!engine::FatalContentError().empty()) return 1;
-    return runner.Run();
+    int code = runner.Run();
+    engine::AppHooks::quit = nullptr;
+    return code;
 }

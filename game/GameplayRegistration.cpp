@@ -1,7 +1,11 @@
 #include "game/GameplayRegistration.h"
 
 #include "engine/content/Content.h"
+#include "framework/ads/AdComponents.h"
 #include "framework/progression/ProgressionComponents.h"
+#include "game/AdConfig.h"
+#include "game/AdManagerExtensions.h"
+#include "game/AdProviderInterface.h"
 #include "game/AnalyticsExtensions.h"
 #include "game/CameraController.h"
 #include "game/CarDoor.h"
@@ -18,7 +22,11 @@
 
 void RegisterGameplayComponents() {
     using engine::ComponentRegistry;
+    RegisterAdComponents();
     RegisterProgressionComponents();
+    ComponentRegistry::Register<AdConfig>("AdConfig");
+    ComponentRegistry::Register<AdManagerExtensions>("AdManagerExtensions");
+    ComponentRegistry::Register<AdProviderInterface>("AdProviderInterface");
     ComponentRegistry::Register<AnalyticsExtensions>("AnalyticsExtensions");
     ComponentRegistry::Register<GameManager>("GameManager");
     ComponentRegistry::Register<LevelGenerator>("LevelGenerator");

@@ -15,6 +15,7 @@
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiScreen.h"
 #include "engine/ui/UiTree.h"
+#include "framework/ads/AdManager.h"
 #include "framework/common_ui/CommonUiComponents.h"
 #include "framework/core/DebugConsole.h"
 #include "framework/core/UI/UiComponents.h"
@@ -58,6 +59,8 @@ void DumpUi() {
     std::snprintf(header, sizeof header, "dump-ui t=%.3f\n", engine::Time::RealTimeSinceStartup());
     out << header;
     engine::DumpUiTree(UiRootObject(), out);
+    if (AdManager::instance)
+        for (const std::string& line : AdManager::instance->Describe()) out << line << '\n';
     std::fputs(out.str().c_str(), stdout);
     std::fflush(stdout);
 }

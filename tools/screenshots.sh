@@ -43,6 +43,13 @@ shot win '16 screenshot\n16.1 quit\n' --autoplay
 shot rate '1.7 console level 4\n4 screenshot\n4.1 quit\n' --config AppConfig.ads=false
 shot message '1.7 console level 3\n3.3 click StartMenu/ButtonsBar/RateButton\n4 screenshot\n4.1 quit\n' \
     --config AppConfig.targetStore=MYKET
+# The demo ad provider's house ads: the banner strip, an interstitial after a played level,
+# the rewarded countdown behind the skip-level button.
+shot ad-banner '2.5 screenshot\n2.6 quit\n' --config AdConfig.provider=demo
+shot ad-interstitial '2 tap 270 420\n2.5 console win\n5.6 screenshot\n5.7 quit\n' \
+    --config AdConfig.provider=demo
+shot ad-rewarded '2 tap 270 420\n3 click InGameMenu/SkipButton\n4.6 screenshot\n4.7 quit\n' \
+    --config AdConfig.provider=demo
 
 # Without the menus, so only the villain and his hostage are in the picture.
 printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"

@@ -22,6 +22,8 @@ struct AppHooks {
     static inline std::function<void()> dumpUi;
     // `screenshot`: returns an error text, or empty when a file was written.
     static inline std::function<std::string()> screenshot;
+    // Ends the run at the end of this frame with an exit code (the normal exit path).
+    static inline std::function<void(int code)> quit;
     // Run in order before the process ends normally (window closed, quit, --run-for).
     static inline std::vector<std::function<void()>> beforeExit;
     // Creates the window backend; null with `error` set when no window can be opened.

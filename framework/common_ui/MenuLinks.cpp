@@ -1,7 +1,7 @@
 #include "framework/common_ui/MenuLinks.h"
 
 #include "engine/log/Log.h"
-#include "framework/core/App.h"
+#include "framework/ads/AdManager.h"
 #include "framework/core/EventManager.h"
 #include "framework/progression/LevelManager.h"
 #include "framework/progression/ScoreManager.h"
@@ -37,7 +37,7 @@ bool MenuLinks::ShouldShowChallengesNotification() {
 }
 
 int MenuLinks::CommonLevelNumber() {
-    return LevelManager::instance ? LevelManager::instance->commonLevelNumber : 1;
+    return LevelManager::CurrentCommonLevelNumber();
 }
 
 bool MenuLinks::IsBonusLevel() {
@@ -52,30 +52,34 @@ int MenuLinks::Highscore() {
     return ScoreManager::instance ? ScoreManager::instance->highscore : 0;
 }
 
-bool MenuLinks::AdZoneExists(const std::string&) {
-    return false;
+bool MenuLinks::AdZoneExists(const std::string& zone) {
+    return AdManager::AdZoneExists(zone);
 }
 
-bool MenuLinks::IsRewardedAdReady(const std::string&) {
-    return false;
+bool MenuLinks::IsRewardedAdReady(const std::string& zone) {
+    return AdManager::instance && AdManager::instance->IsRewardedAdReady(zone);
 }
 
-void MenuLinks::ShowRewardedAd(const std::string& zone, std::function<void()>,
+void MenuLinks::ShowRewardedAd(const std::string& zone, std::function<void()> onSuccess,
                                std::function<void()> onFailure) {
+    if (AdManager::instance) {
+        AdManager::instance->ShowRewardedAd(std::move(onSuccess), zone, std::move(onFailure));
+        return;
+    }
     engine::Log::Warning("No rewarded ad can be shown for zone \"" + zone + "\"");
     if (onFailure) onFailure();
 }
 
 bool MenuLinks::ShouldShowInterstitialAd() {
-    return false;
+    return AdManager::instance && AdManager::instance->ShouldShowInterstitialAd();
 }
 
 bool MenuLinks::AreAdsEnabled() {
-    return App::AreAdsEnabled();
+    return AdManager::AreAdsEnabled();
 }
 
 bool MenuLinks::AreBannerAdsEnabled() {
-    return App::AreBannerAdsEnabled();
+    return AdManager::AreBannerAdsEnabled();
 }
 
 void MenuLinks::HideCrossPromotionAd() {

@@ -6,9 +6,9 @@
 #include "engine/math/Math.h"
 
 // What the menus ask of progression, ads, cross-promotion and notifications, in one place.
-// Parts that are not in the build yet answer neutrally here: no rewarded ad is ever ready,
-// no interstitial is due, a challenge counts as finished for the first time. A subsystem
-// that lands plugs its real answer into the matching hook.
+// Ad questions go to AdManager. Parts that are not in the build yet answer neutrally here: a
+// challenge counts as finished for the first time. A subsystem that lands plugs its real
+// answer into the matching hook.
 class MenuLinks {
 public:
     // Challenges.
@@ -34,8 +34,8 @@ public:
     static bool IsHighscore();
     static int Highscore();
 
-    // Ads. Until the advertising work lands no zone exists and none is ready, so every
-    // rewarded button stays hidden and every request fails at once.
+    // Ads, answered by AdManager. A rewarded request by zone name: onSuccess runs once when
+    // the ad paid out, onFailure (may be empty) when it did not.
     static bool AdZoneExists(const std::string& zone);
     static bool IsRewardedAdReady(const std::string& zone);
     static void ShowRewardedAd(const std::string& zone, std::function<void()> onSuccess,

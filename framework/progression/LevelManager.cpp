@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/log/Log.h"
+#include "framework/ads/AdManager.h"
 #include "framework/core/DebugConsole.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
@@ -74,8 +75,7 @@ void LevelManager::Init() {
     hasFailedLastLevel = false;
     chestRoomLastCloseInitCount = -1000;
     initCount = 0;
-    // The "bonus-level" rewarded zone belongs here once the ad manager exists; until then
-    // WantsBonusLevelAd() tells it when to preload.
+    AdManager::AddRewardedZone("bonus-level", [this] { return WantsBonusLevelAd(); });
     InitConsoleCommands();
     Load();
     MessageManager::instance->Listen("CommonLevel", [this] { return commonLevelNumber; });

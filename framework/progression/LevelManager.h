@@ -48,6 +48,8 @@ public:
     bool IsBonusLevel() const { return bonusActivated; }
     int32_t GetLevelNumber() const { return commonLevelNumber; }
     int32_t GetCommonLevelNumber() const { return commonLevelNumber; }
+    // The common level number of the single instance; 1 before there is one.
+    static int32_t CurrentCommonLevelNumber() { return instance ? instance->commonLevelNumber : 1; }
     int32_t GetBonusLevelNumber() const { return bonusLevelNumber; }
     int32_t GetCommonLevelCount() const;
     int32_t GetBonusLevelCount() const;

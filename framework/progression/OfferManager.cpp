@@ -1,11 +1,12 @@
 #include "framework/progression/OfferManager.h"
 
-#include "framework/common_ui/MenuLinks.h"
+#include "framework/ads/AdManager.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/Singleton.h"
 #include "framework/core/UI/UiManagerBase.h"
+#include "framework/progression/LevelManager.h"
 
 void OfferManager::OnCreated() {
     Singleton::SetInstance(this, instance);
@@ -66,12 +67,12 @@ void OfferManager::Save() {
 }
 
 bool OfferManager::ShouldShowRateOffer(int32_t currentLevel) const {
-    return shouldTryToShowRateOffer && !MenuLinks::ShouldShowInterstitialAd() &&
+    return shouldTryToShowRateOffer && !(AdManager::instance && AdManager::instance->ShouldShowInterstitialAd()) &&
            currentLevel >= nextRateOfferTryLevel;
 }
 
 void OfferManager::OnInit() {
-    if (ShouldShowRateOffer(MenuLinks::CommonLevelNumber())) StartRoutine(ShowRateOffer());
+    if (ShouldShowRateOffer(LevelManager::CurrentCommonLevelNumber())) StartRoutine(ShowRateOffer());
 }
 
 engine::Routine OfferManager::ShowRateOffer() {
@@ -98,7 +99,7 @@ void OfferManager::OnRateOfferShown() {
     if (!shouldTryToShowRateOffer) return;
     PacingStep(shouldTryToShowRateOffer, nextRateOfferTryLevel, RATE_OFFER_FIRST_LEVEL,
                RATE_OFFER_SECOND_LEVEL, RATE_OFFER_LONG_TERM_INTERVAL,
-               MenuLinks::CommonLevelNumber() >= RATE_OFFER_LATE_LEVEL);
+               LevelManager::CurrentCommonLevelNumber() >= RATE_OFFER_LATE_LEVEL);
     Save();
 }
 
@@ -110,7 +111,7 @@ void OfferManager::OnRateOfferAccepted() {
 
 bool OfferManager::ShouldShowInstagramOffer() const {
     return shouldTryToShowInstagramOffer &&
-           MenuLinks::CommonLevelNumber() >= nextInstagramOfferTryLevel;
+           LevelManager::CurrentCommonLevelNumber() >= nextInstagramOfferTryLevel;
 }
 
 void OfferManager::OnShowInstagramOffer() {
@@ -118,7 +119,7 @@ void OfferManager::OnShowInstagramOffer() {
     PacingStep(shouldTryToShowInstagramOffer, nextInstagramOfferTryLevel,
                INSTAGRAM_OFFER_FIRST_LEVEL, INSTAGRAM_OFFER_SECOND_LEVEL,
                INSTAGRAM_OFFER_LONG_TERM_INTERVAL,
-               MenuLinks::CommonLevelNumber() > INSTAGRAM_OFFER_LATE_LEVEL);
+               LevelManager::CurrentCommonLevelNumber() > INSTAGRAM_OFFER_LATE_LEVEL);
     Save();
 }
 

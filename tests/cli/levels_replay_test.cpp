@@ -23,7 +23,7 @@ std::vector<std::string> WonLevelIds(const TempDir& data) {
     std::vector<std::string> out;
     for (auto& line : Lines(ReadText(data / "analytics.jsonl"))) {
         auto j = nlohmann::json::parse(line);
-        // Other kinds carry numeric values.
+        // Only publisher lines carry text; design events carry numbers.
         if (j.value("kind", "") != "publisher") continue;
         const std::string value = j.value("value", "");
         if (value.rfind("Complete;", 0) == 0)

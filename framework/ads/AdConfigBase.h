@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+
+// The game's ad settings. Its configuration asset (content/Config/AdConfig.json) also names
+// the provider that serves ads: "game" (the game's own binding), "demo" (house ads drawn in
+// the window) or "scripted" (outcomes read from the file named by `script`, for tests).
+// The chosen provider component is added to this object at creation.
+class AdConfigBase : public engine::Component {
+public:
+    static inline AdConfigBase* instance = nullptr;
+    static constexpr float INTERSTITIAL_AD_INTERVAL = 0.0f;
+
+    // Name of the configuration asset.
+    std::string config = "AdConfig";
+    std::string provider = "game";
+    std::string script;
+
+    void Read(engine::FieldReader& r) override;
+    void OnCreated() override;
+    void OnDestroyed() override;
+    virtual float GetInterstitialAdInterval() { return INTERSTITIAL_AD_INTERVAL; }
+
+    // The component type serving a provider name; empty when the name is unknown.
+    static std::string ProviderComponent(const std::string& providerName);
+};

@@ -1,0 +1,13 @@
+#include "game/AdManagerExtensions.h"
+
+#include "framework/ads/AdManager.h"
+#include "framework/ads/AdProviderInterfaceBase.h"
+
+void AdManagerExtensions::RegisterAdZones() {
+    AdManager::AddRewardedZone("skip-level", [] { return true; });
+    // The fail menu's second chance outside challenges, where the provider serves it (the
+    // game's own binding does not, so there the zone stays unregistered).
+    auto* provider = AdProviderInterfaceBase::instance;
+    if (provider && provider->GetZoneId("second-chance") != AdManager::AD_ZONE_ID_UNDEFINED)
+        AdManager::AddRewardedZone("second-chance", [] { return true; });
+}
