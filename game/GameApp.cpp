@@ -43,6 +43,11 @@ fs::path FindContent() {
 }  // namespace
 
 int RunGame(int argc, const char* const* argv) {
+    // Declared first, so the World (and everything it owns) ends after the runner and the
+    // window, whichever way this returns.
+    struct EndWorld {
+        ~EndWorld() { engine::World::Destroy(); }
+    } endWorld;
     engine::Options options;
     std::string error;
     if (!engine::ParseCommandLine(argc, argv, options, error)) {
@@ -56,6 +61,8 @@ int RunGame(int argc, const char* const* argv) {
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent());
+    if (engine::Trace::Enabled())
+        engine::Trace::Line("content " + engine::DataPaths::Content().string());
     fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
                                                : fs::path(options.dataDir);
     std::error_code ec;

@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libnotify-dev tzdata dunst dbus
   xvfb xauth fonts-dejavu-core python3 ccache
+  glslang-tools lintian desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

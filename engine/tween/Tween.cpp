@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Services.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -181,9 +182,9 @@ struct State {
     Ease defaultEase = Ease::OutQuad;
 };
 
+// Owned by the current World: tweens end with it.
 State& S() {
-    static State state;
-    return state;
+    return WorldServices().Get<State>();
 }
 
 Core* Find(const detail::PlayerId& id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Services.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -34,9 +35,13 @@ public:
     static void Reset();
 
 private:
-    static inline bool sizeSet_ = false, dpiSet_ = false;
-    static inline float width_ = 1080, height_ = 1920, dpi_ = 440;
-    static inline float insetLeft_ = 0, insetBottom_ = 0, insetRight_ = 0, insetTop_ = 0;
+    // Owned by the current World.
+    struct State {
+        bool sizeSet_ = false, dpiSet_ = false;
+        float width_ = 1080, height_ = 1920, dpi_ = 440;
+        float insetLeft_ = 0, insetBottom_ = 0, insetRight_ = 0, insetTop_ = 0;
+    };
+    static State& S() { return WorldServices().Get<State>(); }
 };
 
 }  // namespace engine
