@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Services.h"
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
 #include "engine/storage/DataPaths.h"
@@ -15,9 +16,13 @@ namespace engine {
 
 namespace {
 
+// The service belongs to the World, like the other phone-service stand-ins.
+struct ServiceSlot {
+    std::unique_ptr<LocalNotificationService> service;
+};
+
 std::unique_ptr<LocalNotificationService>& Slot() {
-    static std::unique_ptr<LocalNotificationService> s;
-    return s;
+    return WorldServices().Get<ServiceSlot>().service;
 }
 
 std::string ColorText(uint32_t c) {

@@ -8,7 +8,6 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/Preferences.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DRandom.h"
 #include "framework/notifications/SaveAside.h"
 
@@ -89,14 +88,6 @@ void NotificationManager::Internal::CancelAll() {
 
 void NotificationManager::Read(engine::FieldReader& r) {
     r.Optional("config", configAsset);
-}
-
-void NotificationManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void NotificationManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void NotificationManager::OnFirstRun() {

@@ -6,17 +6,17 @@
 
 #include "engine/core/Component.h"
 #include "framework/core/Internal/GameSave.h"
+#include "framework/core/SingleInstance.h"
 #include "framework/notifications/NotificationConfig.h"
 
 // Keeps the player's local notifications scheduled with the phone's notification service:
 // at every launch it reports which earlier ones were delivered and which one opened the
 // game, removes the delivered ones and schedules a fresh standard set. Kept in
 // "notifications.bin".
-class NotificationManager : public engine::Component {
+class NotificationManager : public SingleInstance<NotificationManager> {
 public:
     using DateTime = engine::LocalDateTime;
 
-    static inline NotificationManager* instance = nullptr;
     static constexpr int32_t SAVE_FILE_VERSION = 1;
     static constexpr const char* SAVE_FILE_NAME = "notifications.bin";
     static constexpr const char* CHANNEL_ID = "default";
@@ -57,9 +57,7 @@ public:
     };
 
     void Read(engine::FieldReader& r) override;
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Loading-queue step.
     void Init();

@@ -2,18 +2,9 @@
 
 #include "framework/core/Internal/GameSave.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/notifications/SaveAside.h"
 
 using engine::LocalDateTime;
-
-void RetentionManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void RetentionManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 void RetentionManager::OnFirstRun() {
     engine::Ref<RetentionManager> self(this);

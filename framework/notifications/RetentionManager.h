@@ -5,19 +5,17 @@
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
 #include "engine/time/LocalDateTime.h"
+#include "framework/core/SingleInstance.h"
 
 // Counts the consecutive calendar days on which the game was running. Kept in
 // "retention.bin".
-class RetentionManager : public engine::Component {
+class RetentionManager : public SingleInstance<RetentionManager> {
 public:
-    static inline RetentionManager* instance = nullptr;
     static constexpr int32_t SAVE_FILE_VERSION = 0;
     static constexpr const char* SAVE_FILE_NAME = "retention.bin";
     static constexpr float DAY_CHECK_INTERVAL = 5.0f;  // seconds of game time
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Loading-queue step: loads the file and starts the day routine.
     void Init();

@@ -9,7 +9,6 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/notifications/SaveAside.h"
 
 std::string SessionAnalytics::TwoDigits(int32_t n) {
@@ -30,14 +29,9 @@ void SessionAnalytics::OnSessionLevel(int32_t sessionNum) {
     if (sessionNum < 100) Analytics::SendCustomEvent("Session", "Level", TwoDigits(sessionNum), 1);
 }
 
-void SessionManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
 void SessionManager::OnDestroyed() {
     if (pauseListener_) engine::Platform::Get().RemovePauseListener(pauseListener_);
     pauseListener_ = 0;
-    if (instance == this) instance = nullptr;
 }
 
 void SessionManager::OnFirstRun() {

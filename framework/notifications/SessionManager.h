@@ -4,18 +4,17 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // Numbers the player's sessions: the first game scene of a process starts one, and coming
 // back after 90 s or more in the background starts another. Raises
 // Events.Core.SessionStart for each. Kept in "session.bin".
-class SessionManager : public engine::Component {
+class SessionManager : public SingleInstance<SessionManager> {
 public:
-    static inline SessionManager* instance = nullptr;
     static constexpr double NEW_SESSION_PAUSE_THRESHOLD = 90.0;
     static constexpr int32_t SAVE_FILE_VERSION = 0;
     static constexpr const char* SAVE_FILE_NAME = "session.bin";
 
-    void OnCreated() override;
     void OnFirstRun() override;
     void OnDestroyed() override;
 

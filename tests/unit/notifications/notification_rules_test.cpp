@@ -137,7 +137,7 @@ TEST_F(NotificationRules, HotSpotsFallInTheirWindows) {
 }
 
 TEST_F(NotificationRules, StoresWithAPersianWeekMoveWeeklySpots) {
-    App::currentConfig.targetStore = AppConfig::StoreKind::CAFE_BAZAAR;
+    App::currentConfig->targetStore = AppConfig::StoreKind::CAFE_BAZAAR;
     Config::WeeklyHotSpot saturday(0, 6, 21);
     EXPECT_EQ(saturday.GetContextId(), "WeeklyHotSpot_w0h21Thu");
     SetNow("2026-01-05T12:00:00");  // a Monday
