@@ -6,12 +6,16 @@
 #include "framework/notifications/NotificationManager.h"
 #include "game/GameplayRegistration.h"
 #include "game/UiRegistration.h"
+#include "game/models/CharacterPoses.h"
+#include "game/models/GameModels.h"
 
 void RegisterGameComponents() {
     RegisterFrameworkCoreComponents();
     RegisterNotificationComponents();
     RegisterGameplayComponents();
     RegisterUiComponents();
+    RegisterGameModels();
+    RegisterCharacterPoses();
     // The settings menu's notification switch reaches the scheduler.
     MenuLinks::notificationPreferenceChanged = [] {
         if (NotificationManager::instance) NotificationManager::instance->OnPreferenceChanged();

@@ -223,7 +223,8 @@ public:
     void AllowActivation(bool allow) { allowActivation_ = allow; }
     bool ActivationAllowed() const { return allowActivation_; }
     const std::string& SceneName() const { return name_; }
-    // Set when the file could not be read or built (activation then keeps the old scene).
+    // Set when the file could not be read (the old scene stays) or built (the old scene is
+    // already replaced, the new one partly built); either ends the run as a content error.
     const std::string& Error() const { return error_; }
 
 private:

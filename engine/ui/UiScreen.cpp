@@ -2,23 +2,21 @@
 
 #include <algorithm>
 
-#include "engine/app/AppHooks.h"
-
 namespace engine {
 
 float UiScreen::Width() {
     State& s = S();
-    return s.sizeSet_ ? s.width_ : static_cast<float>(std::max(AppHooks::options.screenWidth, 1));
+    return s.sizeSet_ ? s.width_ : defaultWidth_;
 }
 
 float UiScreen::Height() {
     State& s = S();
-    return s.sizeSet_ ? s.height_ : static_cast<float>(std::max(AppHooks::options.screenHeight, 1));
+    return s.sizeSet_ ? s.height_ : defaultHeight_;
 }
 
 float UiScreen::Dpi() {
     State& s = S();
-    return s.dpiSet_ ? s.dpi_ : static_cast<float>(std::max(AppHooks::options.dpi, 0));
+    return s.dpiSet_ ? s.dpi_ : defaultDpi_;
 }
 
 void UiScreen::SetSize(float width, float height) {
@@ -26,6 +24,12 @@ void UiScreen::SetSize(float width, float height) {
     s.sizeSet_ = true;
     s.width_ = std::max(width, 1.0f);
     s.height_ = std::max(height, 1.0f);
+}
+
+void UiScreen::SetProcessDefaults(float width, float height, float dpi) {
+    defaultWidth_ = std::max(width, 1.0f);
+    defaultHeight_ = std::max(height, 1.0f);
+    defaultDpi_ = std::max(dpi, 0.0f);
 }
 
 void UiScreen::SetDpi(float dpi) {

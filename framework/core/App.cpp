@@ -13,6 +13,7 @@ void AppConfig::Read(engine::FieldReader& r) {
                     {"GOOGLE_PLAY", StoreKind::GOOGLE_PLAY},
                     {"CAFE_BAZAAR", StoreKind::CAFE_BAZAAR},
                     {"MYKET", StoreKind::MYKET}});
+    r.Optional("title", title);
     r.Optional("iOSAppId", iOSAppId);
     r.Optional("ads", ads);
     r.Optional("bannerAds", bannerAds);

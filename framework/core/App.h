@@ -19,6 +19,8 @@ struct AppConfig {
     };
 
     StoreKind targetStore = StoreKind::UNDEFINED;
+    // The window's title on desktop builds.
+    std::string title;
     std::string iOSAppId;
     bool ads = true;
     bool bannerAds = true;

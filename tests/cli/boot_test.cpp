@@ -1,9 +1,11 @@
 // Boots the real game headless and checks what its trace, exit code and files show.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "getaway_version.h"
 #include "support/GameRun.h"
 
 using namespace testsupport;
@@ -168,6 +170,36 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
     }
 }
 
+TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
+    for (const char* flag : {"--help", "-h"}) {
+        ProcessOptions o;
+        o.args = {flag};
+        auto r = testsupport::Run(GETAWAY_BIN, o);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
+                  "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
+                  "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
+                  "[--trace] [--autoplay]\n"
+                  "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version] "
+                  "[--opened-from-notification ID]\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, VersionPrintsTheBuildsVersion) {
+    ProcessOptions o;
+    o.args = {"--version"};
+    auto r = testsupport::Run(GETAWAY_BIN, o);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("getaway ") + GETAWAY_VERSION + "\n");
+    // Debian's version rules: starts with a digit, no spaces or dashes.
+    const std::string v = GETAWAY_VERSION;
+    ASSERT_FALSE(v.empty());
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(v[0]))) << v;
+    EXPECT_EQ(v.find_first_of(" -_"), std::string::npos) << v;
+}
+
 TEST(CommandLine, ScriptFromStandardInputAndQuit) {
     TempDir data;
     ProcessOptions o;
@@ -200,6 +232,9 @@ TEST(Content, MalformedFileExitsOneNamingFileObjectAndField) {
         {"Scenes/StartupScene.json",
          R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Nope"}]}]}]})",
          {"object A/B", "field components[0].type", "unknown component type \"Nope\""}},
+        {"Scenes/StartupScene.json",
+         R"({"objects":[{"name":"Car","components":[{"type":"MeshRenderer","mesh":"van"}]}]})",
+         {"object Car", "field MeshRenderer.mesh", "no mesh named \"van\" is registered"}},
         {"Config/AppConfig.json",
          R"({"ads": "yes"})",
          {"Config/AppConfig.json", "object AppConfig", "field ads", "expected true or false"}},

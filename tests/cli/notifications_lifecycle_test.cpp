@@ -108,6 +108,12 @@ TEST(NotificationLaunches, TheToolRefusesWhatAPlayerCouldNotDo) {
         EXPECT_EQ(r.exitCode, 2) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+    // The game refuses an id that is not one.
+    auto bad = testsupport::RunGetaway(data, {"--opened-from-notification", "12x"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("--opened-from-notification expects a notification id"),
+              std::string::npos)
+        << bad.err;
     // Nothing changed.
     EXPECT_EQ(List(data).size(), list.size());
     EXPECT_EQ(Notify(data, {"clear"}).exitCode, 0);

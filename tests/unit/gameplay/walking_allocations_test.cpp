@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/Internal/GameSaveManager.h"
-#include "game/AutoPlayer.h"
+#include "game/autoplay/AutoPlayer.h"
 #include "game/PoliceController.h"
 #include "support/AllocCounter.h"
 #include "support/GameRun.h"
