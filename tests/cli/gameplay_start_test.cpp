@@ -28,6 +28,7 @@ bool CentreOf(const std::string& dump, const std::string& path, float& x, float&
 
 TEST(Start, ATapOnAButtonDoesNotStartTheLevelATapBesideItDoes) {
     TempDir probe;
+    // Well after the first Init (about 1.4 s), once the start menu's buttons take presses.
     auto r = RunGetaway(probe, {"--run-for", "2"}, "1.8 dump-ui\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     float x = 0, y = 0;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,19 @@ public:
     // `maxSeconds`. True when everything is on disk; what is left stays queued.
     bool FlushBlocking(double maxSeconds);
 
+    // The file in place was found damaged at load: its next write does not keep it as backup.
+    void MarkDamaged(const std::string& name) { damaged_.insert(name); }
+    // Files whose newest contents could not be written this run (failed, refused, dropped
+    // or still queued), in name order; empty when every save reached the disk.
+    std::vector<std::string> NotSaved() const;
+    // Records that `name` (a save or another file of the player's) was not written; the
+    // first time in a run the player is told on screen.
+    void NoteNotSaved(const std::string& name);
+    // Told once, on the main thread, when the first save of the run fails.
+    static constexpr const char* SAVE_FAILED_MESSAGE =
+        "Your progress could not be saved. Check the free space and the permissions of the "
+        "game's data folder.";
+
     const std::deque<SaveQueueElement>& GetQueue() const { return saveQueue; }
     // The file being written now; empty when none.
     const std::string& GetWritingName() const { return writingName_; }
@@ -51,6 +65,7 @@ private:
     // Ends a finished write (logging its failures); true when none is in flight any more.
     bool FinishWrite();
     void StopListening();
+    void TellOnce();
 
     std::deque<SaveQueueElement> saveQueue;
     std::unique_ptr<engine::FileWriteWorker> worker_;
@@ -58,6 +73,11 @@ private:
     std::string writingName_;
     engine::RoutineHandle routine_ = 0;
     int pauseListener_ = 0;
+    std::set<std::string> damaged_;
+    std::set<std::string> failed_;
+    bool tell_ = false;  // a failure waits to be shown
+    bool told_ = false;
+    bool menusReady_ = false;  // the game scene's menus are built (Init was raised)
 };
 
 }  // namespace Internal
