@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/JsonParse.h"
 #include "engine/core/Services.h"
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
@@ -122,11 +123,9 @@ void RecordingNotificationService::DeliverDue(long long epochSeconds) {
 
 bool NotificationStoreData::Parse(const std::string& bytes, NotificationStoreData& out,
                                   std::string& error) {
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-    if (j.is_discarded()) {
-        error = "not JSON";
-        return false;
-    }
+    std::optional<nlohmann::json> parsed = ParseJson(bytes, error);
+    if (!parsed) return false;
+    const nlohmann::json& j = *parsed;
     if (!j.is_object()) {
         error = "not a JSON object";
         return false;
