@@ -53,6 +53,24 @@ AdRun RunAd(const TempDir& data, const std::string& script, double seconds) {
     return a;
 }
 
+// When the first game scene starts in a fresh run (the same in every run: the boot queue runs
+// on the virtual clock), so scripts are written relative to it, not to a boot that grows.
+double SceneStart() {
+    static const double t = [] {
+        TempDir probe;
+        auto r = RunGetaway(probe, {"--seed", "1", "--run-for", "3", "--trace"}, "");
+        for (auto& l : Matching(TraceOf(r.err), "event Events.Core.Init")) return l.t;
+        return -1.0;
+    }();
+    return t;
+}
+// Script time `offset` seconds after the scene start.
+std::string At(double offset) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", SceneStart() + offset);
+    return buf;
+}
+
 std::string Kind(const nlohmann::json& event) {
     std::string id = event["id"];  // Helvix:<gameId>:<kind>:<adId>
     auto a = id.find(':', 7);
@@ -79,8 +97,8 @@ std::pair<int, int> Centre(const std::string& line) {
 
 TEST(CrossPromoAd, AppearsHalfASecondAfterTheSceneStartsAndCountsItsImpressionAtOneSecond) {
     TempDir data;
-    // Scene start is at about 1.22 s: before and after the half second.
-    auto a = RunAd(data, "1.60 dump-ui\n1.80 dump-ui\n", 3.5);
+    // Before and after the half second.
+    auto a = RunAd(data, At(0.38) + " dump-ui\n" + At(0.58) + " dump-ui\n", 3.5);
     ASSERT_EQ(a.r.exitCode, 0) << a.r.err;
     ASSERT_GT(a.sceneStart, 0);
     ASSERT_EQ(a.adLines.size(), 2u) << a.r.out;
@@ -105,14 +123,14 @@ TEST(CrossPromoAd, AppearsHalfASecondAfterTheSceneStartsAndCountsItsImpressionAt
 
 TEST(CrossPromoAd, ATapOpensTheStorePageOnceAfterItsImpression) {
     TempDir data;
-    auto first = RunAd(data, "1.80 dump-ui\n", 1.9);
+    auto first = RunAd(data, At(0.58) + " dump-ui\n", SceneStart() + 0.68);
     ASSERT_EQ(first.adLines.size(), 1u);
     auto [x, y] = Centre(first.adLines[0]);
     ASSERT_GT(x, 0) << first.adLines[0];
     // Two taps before the impression was due: the first reports it and opens the store.
     TempDir run;
-    std::string taps = "2.00 tap " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-                       "2.10 tap " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    std::string taps = At(0.78) + " tap " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+                       At(0.88) + " tap " + std::to_string(x) + " " + std::to_string(y) + "\n";
     auto a = RunAd(run, taps, 3.5);
     ASSERT_EQ(a.r.exitCode, 0) << a.r.err;
     ASSERT_EQ(a.events.size(), 3u);
@@ -135,7 +153,7 @@ TEST(CrossPromoAd, ATapOpensTheStorePageOnceAfterItsImpression) {
 
 TEST(CrossPromoAd, ALevelStartedWithinTheDelayKeepsItHidden) {
     TempDir data;
-    auto a = RunAd(data, "1.50 tap 540 960\n2.50 dump-ui\n", 3.5);
+    auto a = RunAd(data, At(0.28) + " tap 540 960\n" + At(1.28) + " dump-ui\n", 3.5);
     ASSERT_EQ(a.r.exitCode, 0) << a.r.err;
     ASSERT_FALSE(Matching(TraceOf(a.r.err), "event Events.Progression.Start").empty());
     ASSERT_EQ(a.adLines.size(), 1u);
@@ -146,17 +164,19 @@ TEST(CrossPromoAd, ALevelStartedWithinTheDelayKeepsItHidden) {
 
 TEST(CrossPromoAd, TheSettingsMenuHidesItAndItTakesNoTapsMeanwhile) {
     TempDir data;
-    auto a = RunAd(data,
-                   "2.00 click StartMenu/SettingsButton\n2.50 dump-ui\n"
-                   "3.00 click SettingsMenu/Panel/CloseButton\n3.60 dump-ui\n",
-                   3.7);
+    auto a =
+        RunAd(data,
+              At(0.78) + " click StartMenu/SettingsButton\n" + At(1.28) + " dump-ui\n" + At(1.78) +
+                  " click SettingsMenu/Panel/CloseButton\n" + At(2.38) + " dump-ui\n",
+              SceneStart() + 2.5);
     ASSERT_EQ(a.r.exitCode, 0) << a.r.err;
     ASSERT_EQ(a.adLines.size(), 2u);
     EXPECT_EQ(a.adLines[0], "") << "visible under the settings menu";
     EXPECT_NE(a.adLines[1].find("input=1"), std::string::npos) << a.adLines[1];
     // A press while the menu is open does not reach it.
     TempDir run;
-    auto b = RunAd(run, "2.00 click StartMenu/SettingsButton\n2.50 click HelvixAd\n", 3);
+    auto b = RunAd(
+        run, At(0.78) + " click StartMenu/SettingsButton\n" + At(1.28) + " click HelvixAd\n", 3.2);
     EXPECT_EQ(b.r.exitCode, 2);
     EXPECT_NE(b.r.err.find("click HelvixAd: UI object \"HelvixAd\" is not shown"),
               std::string::npos)
@@ -185,7 +205,7 @@ TEST(CrossPromoAd, ADamagedVideoIsFoundWithoutAWindow) {
 TEST(CrossPromoAd, ARestartBeforeItShowsReplacesTheShowingInsteadOfAddingOne) {
     TempDir data;
     // R restarts the scene between the first pick (about 1.22 s) and its showing.
-    auto a = RunAd(data, "1.40 key R\n", 4);
+    auto a = RunAd(data, At(0.18) + " key R\n", 4);
     ASSERT_EQ(a.r.exitCode, 0) << a.r.err;
     ASSERT_EQ(Matching(TraceOf(a.r.err), "event Events.Core.Init").size(), 2u);
     std::vector<std::string> kinds;
