@@ -10,6 +10,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/services/Platform.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
@@ -124,6 +125,16 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
         return 2;
     }
 
+    // Tests trust their own loopback servers through this; verification always stays on.
+    try {
+        engine::Assets::Read("Network", [](engine::FieldReader& r) {
+            r.Optional("caBundle", engine::HttpClient::Settings().caBundle);
+        });
+    } catch (const engine::ContentError& e) {
+        std::fprintf(stderr, "%s\n", e.Line().c_str());
+        return 2;
+    }
+
     // A tool that replaces the game (the level checker runs it in child processes only).
     if (chosen) return chosen->run(options);
 
@@ -167,6 +178,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     // Window tests replay like headless runs: game time never depends on how fast frames draw.
     const bool virtualTime = headless || options.virtualTime;
     engine::SceneLoader::SetDeterministic(virtualTime);
+    engine::HttpClient::Get().SetDeterministic(virtualTime);
     if (virtualTime)
         world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
     else

@@ -30,7 +30,7 @@ void GameSaveManager::OnFirstRun() {
     engine::Ref<GameSaveManager> self(this);
     // Going to the background may be the last chance the process gets to write.
     pauseListener_ = engine::Platform::Get().AddPauseListener([self](bool paused) {
-        if (paused && self) self->FlushBlocking(PAUSE_FLUSH_SECONDS);
+        if (paused && self) self->FlushBlocking(self->pauseFlushSeconds);
     });
     auto init = [self] {
         if (self) self->Init();

@@ -21,6 +21,8 @@ public:
     static constexpr int MAX_SAVE_QUEUE_SIZE = 50;
     // How long going to the background may wait for the queue to reach the disk.
     static constexpr double PAUSE_FLUSH_SECONDS = 2.0;
+    // The limit in force; tests on a slow, busy disk raise it so they never race the disk.
+    double pauseFlushSeconds = PAUSE_FLUSH_SECONDS;
 
     struct SaveQueueElement {
         std::string name;
