@@ -9,6 +9,8 @@
 
 namespace engine {
 
+using Json = nlohmann::json;
+
 // Deeper than any file of ours needs; deeper input is refused before the JSON library, whose
 // writing and copying recurse, ever sees it.
 constexpr int MAX_JSON_DEPTH = 64;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "engine/content/JsonParse.h"
+
+namespace engine::content_files {
+
+// Reads and parses one content file; throws ContentError naming `label`.
+Json ParseFile(const std::filesystem::path& path, const std::string& label);
+// `p` relative to the folder holding content/, for messages.
+std::string RelativeLabel(const std::filesystem::path& p);
+// No way out of the content folder: no "..", no absolute path, no backslash.
+bool SafeResourcePath(const std::string& p);
+
+}  // namespace engine::content_files
