@@ -4,6 +4,7 @@
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UiInput.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/core/SfxManager.h"
@@ -69,8 +70,10 @@ void GameManager::OnFail() {
 }
 
 void GameManager::OnFrame() {
+    // A press that went down on the UI stays the UI's even when the element it hit closed
+    // within the same frame (a quick click on a touchpad).
     if (state == State::READY_TO_PLAY && engine::Input::PointerDown() &&
-        !UiManager::IsPointerOverSceneObject() &&
+        !engine::UiInput::PressBeganOnUi() && !UiManager::IsPointerOverSceneObject() &&
         (!UiManager::instance || UiManager::instance->CanStartGame()))
         EventManager::instance->Call<Start>();
     if (engine::Input::BackPressed()) {

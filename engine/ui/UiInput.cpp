@@ -56,7 +56,7 @@ void UiInput::Reset() {
     downTarget_.Reset();
     upTarget_.Reset();
     clickTarget_.Reset();
-    pressing_ = dragged_ = false;
+    pressing_ = dragged_ = pressBeganOnUi_ = false;
 }
 
 void UiInput::RunPhase(Phase) {
@@ -73,6 +73,7 @@ void UiInput::PointerDown(Vec2 p) {
     SceneObject* hit = hits.empty() ? nullptr : hits.front();
     pressing_ = true;
     dragged_ = false;
+    pressBeganOnUi_ = hit != nullptr;
     pressPosition_ = p;
     downTarget_ = NearestWith<PointerDownHandler>(hit);
     upTarget_ = NearestWith<PointerUpHandler>(hit);
