@@ -38,6 +38,7 @@ void GameManager::OnFirstRun() {
     bus->AddListener<Events::Core::PreInit>(this, [this] { SetState(State::LOADING); });
     bus->AddListener<Events::Core::Init>(this, [this] {
         SetState(State::READY_TO_PLAY);
+        sounds_.Reset();
         StopAllRoutines();
         engine::Time::SetTimeScale(1);
     });
@@ -66,10 +67,12 @@ void GameManager::OnWin() {
 
 void GameManager::OnFail() {
     SetState(State::FAILED);
+    GameSounds::Play("fail");
     VibrationManager::Fail();
 }
 
 void GameManager::OnFrame() {
+    if (state == State::PLAYING) sounds_.Update();
     // A press that went down on the UI stays the UI's even when the element it hit closed
     // within the same frame (a quick click on a touchpad).
     if (state == State::READY_TO_PLAY && engine::Input::PointerDown() &&

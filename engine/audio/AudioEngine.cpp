@@ -133,6 +133,11 @@ void AudioEngine::Play(int voice, ClipPtr clip, float volume, float pitch, bool 
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     Voice& v = it->second;
+    // The most recent plays only: footsteps play all through a session, and a play must not
+    // allocate once the record has its room.
+    if (plays_.capacity() < MAX_PLAY_RECORDS) plays_.reserve(MAX_PLAY_RECORDS);
+    if (plays_.size() >= MAX_PLAY_RECORDS)
+        plays_.erase(plays_.begin(), plays_.begin() + MAX_PLAY_RECORDS / 2);
     plays_.push_back({voice, clip ? clip->name : "", volume, pitch, loop, group});
     v.clip = std::move(clip);
     v.cursor = 0;

@@ -94,7 +94,9 @@ public:
     void SetDeviceActive(bool active);
     bool DeviceActive() const;
 
-    // Every play since the start (or the last clear), oldest first.
+    static constexpr size_t MAX_PLAY_RECORDS = 4096;
+    // The plays since the start (or the last clear), oldest first; past MAX_PLAY_RECORDS the
+    // oldest half is dropped.
     std::vector<PlayRecord> Plays() const;
     void ClearPlays();
     void ResetForTests();

@@ -73,12 +73,14 @@ void UiInput::PointerDown(Vec2 p) {
     SceneObject* hit = hits.empty() ? nullptr : hits.front();
     pressing_ = true;
     dragged_ = false;
-    pressBeganOnUi_ = hit != nullptr;
     pressPosition_ = p;
     downTarget_ = NearestWith<PointerDownHandler>(hit);
     upTarget_ = NearestWith<PointerUpHandler>(hit);
     clickTarget_ = NearestWith<PointerClickHandler>(hit);
     selected_ = NearestWith<Selectable>(hit);
+    // Only a control counts: a bare panel under the finger leaves the press to the world.
+    pressBeganOnUi_ = static_cast<bool>(downTarget_) || static_cast<bool>(upTarget_) ||
+                      static_cast<bool>(clickTarget_) || static_cast<bool>(selected_);
     PointerEvent e{p, p, 0, hit, false};
     Send<PointerDownHandler>(downTarget_.Get(),
                              [&](PointerDownHandler* h) { h->OnPointerDown(e); });

@@ -27,7 +27,7 @@ public:
     // The control selected by the last press (none after pressing elsewhere).
     static SceneObject* SelectedObject() { return Get().selected_.Get(); }
     static bool IsPointerOverUiObject(Vec2 screenPoint);
-    // The primary pointer's press went down over a UI object; true from that frame until the
+    // The primary pointer's press went down on a UI control; true from that frame until the
     // next press, so a press and release within one frame still counts as the UI's.
     static bool PressBeganOnUi() { return Get().pressBeganOnUi_; }
     // The object a press at this point would act on: the nearest one at or above the topmost

@@ -105,6 +105,11 @@ void SfxManager::Init() {
     }
     availableSources = sources;
     busySources.clear();
+    busySources.reserve(SOURCE_COUNT);
+    if (!musicSource) {
+        musicSource = holder->AddComponent<AudioSource>();
+        musicSource->SetMixerGroup(musicMixerGroup);
+    }
     StartRoutine(BusySourcesSweep());
     lastRandomIndices.clear();
     if (!defaultSfxConfig) defaultSfxConfig = std::make_shared<SfxConfig>();
@@ -125,19 +130,47 @@ void SfxManager::OnInit() {
 void SfxManager::OnFrame() {
     engine::AudioMixer::Main().SetFloat(VOLUME_PARAMETER,
                                         GetMasterVolume() > 0 ? VOLUME_ON_DB : VOLUME_OFF_DB);
+    if (initialized_) UpdateMusic();
+}
+
+bool SfxManager::IsMusicWanted() {
+    return !Preferences::instance || Preferences::instance->IsMusicOn();
+}
+
+void SfxManager::UpdateMusic() {
+    AudioSource* source = musicSource.Get();
+    if (!source) return;
+    const SoundEffect* music = Get(musicId);
+    if (!music || music->clips.empty()) return;
+    const SoundEffect::Clip& clip = music->clips.front();
+    // The sound preference silences the music too, without losing its place.
+    const float v = GetMasterVolume() * music->volume * clip.volume;
+    const bool wanted = IsMusicWanted();
+    if (wanted && !source->IsPlaying()) {
+        source->SetClip(clip.audioClip ? clip.audioClip : engine::AudioClips::Get(clip.name));
+        source->SetLoop(true);
+        source->SetPitch(1);
+        source->SetVolume(v);
+        source->Play();
+        if (engine::Trace::Enabled()) engine::Trace::Line("music play " + musicId);
+    } else if (!wanted && source->IsPlaying()) {
+        source->Stop();
+        if (engine::Trace::Enabled()) engine::Trace::Line("music stop " + musicId);
+    } else if (wanted && source->Volume() != v) {
+        source->SetVolume(v);
+    }
 }
 
 engine::Routine SfxManager::BusySourcesSweep() {
     while (true) {
         co_await engine::Seconds(BUSY_SOURCES_UPDATE_INTERVAL);
-        std::vector<engine::Ref<AudioSource>> stillBusy;
-        for (auto& s : busySources) {
-            if (s && !s->IsPlaying())
-                availableSources.push_back(s);
-            else if (s)
-                stillBusy.push_back(s);
-        }
-        busySources = std::move(stillBusy);
+        // In place: sounds play all through a level, and its frames allocate nothing.
+        std::erase_if(busySources, [this](engine::Ref<AudioSource>& s) {
+            if (!s) return true;
+            if (s->IsPlaying()) return false;
+            availableSources.push_back(s);
+            return true;
+        });
     }
 }
 
