@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/RecentRecords.h"
+
 namespace engine {
 
 // A sound held in memory: mono float samples.
@@ -94,9 +96,8 @@ public:
     void SetDeviceActive(bool active);
     bool DeviceActive() const;
 
-    static constexpr size_t MAX_PLAY_RECORDS = 4096;
-    // The plays since the start (or the last clear), oldest first; past MAX_PLAY_RECORDS the
-    // oldest half is dropped.
+    // Every play since the start (or the last clear), oldest first.
+    // The newest plays (at most RecentRecords::CAPACITY).
     std::vector<PlayRecord> Plays() const;
     void ClearPlays();
     void ResetForTests();
@@ -116,7 +117,7 @@ private:
     int nextVoice_ = 1;
     bool deviceActive_ = false;
     int64_t lastAdvancedFrame_ = -1;
-    std::vector<PlayRecord> plays_;
+    RecentRecords<PlayRecord> plays_;
 };
 
 }  // namespace engine
