@@ -66,22 +66,22 @@ TEST(Start, KeysPickedUpAreKept) {
 // not start the level behind it; a quick click on the street afterwards still does.
 TEST(Start, AQuickClickOnAButtonThatClosesItsMenuDoesNotStartTheLevel) {
     struct Case {
-        const char* setup;  // runs before the quick click at 2.5 s
+        const char* setup;  // runs before the quick click at 3 s
         const char* button;
         const char* shownAfter;  // an element the click leaves shown ("" for none)
         const char* goneAfter;   // an element the click closes ("" for none)
     };
     const Case cases[] = {
-        {"1.5 click StartMenu/SettingsButton\n", "SettingsMenu/Panel/CloseButton", "StartMenu ",
+        {"2 click StartMenu/SettingsButton\n", "SettingsMenu/Panel/CloseButton", "StartMenu ",
          "SettingsMenu "},
         {"", "StartMenu/SettingsButton", "SettingsMenu ", ""},
-        {"1.5 click StartMenu/SettingsButton\n", "SettingsMenu/Panel/Sound/SoundButton",
+        {"2 click StartMenu/SettingsButton\n", "SettingsMenu/Panel/Sound/SoundButton",
          "SettingsMenu ", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         TempDir probe;
-        auto r = RunGetaway(probe, {"--run-for", "2.6"}, std::string(c.setup) + "2.5 dump-ui\n");
+        auto r = RunGetaway(probe, {"--run-for", "3.1"}, std::string(c.setup) + "3 dump-ui\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         float x = 0, y = 0;
         ASSERT_TRUE(CentreOf(r.out, c.button, x, y)) << r.out;
