@@ -1,6 +1,7 @@
 #include "game/CarDoor.h"
 
 #include "engine/tween/Tween.h"
+#include "game/GameSounds.h"
 
 void CarDoor::Open() {
     TurnTo(OPEN_ANGLE);
@@ -8,6 +9,9 @@ void CarDoor::Open() {
 
 void CarDoor::Close() {
     TurnTo(0);
+    // The door shuts as the getaway begins: the car pulls away right after.
+    GameSounds::Play("door-slam");
+    GameSounds::Play("car-engine");
 }
 
 void CarDoor::TurnTo(float z) {

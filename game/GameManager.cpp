@@ -4,6 +4,7 @@
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UiInput.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/core/SfxManager.h"
@@ -37,6 +38,7 @@ void GameManager::OnFirstRun() {
     bus->AddListener<Events::Core::PreInit>(this, [this] { SetState(State::LOADING); });
     bus->AddListener<Events::Core::Init>(this, [this] {
         SetState(State::READY_TO_PLAY);
+        sounds_.Reset();
         StopAllRoutines();
         engine::Time::SetTimeScale(1);
     });
@@ -65,12 +67,16 @@ void GameManager::OnWin() {
 
 void GameManager::OnFail() {
     SetState(State::FAILED);
+    GameSounds::Play("fail");
     VibrationManager::Fail();
 }
 
 void GameManager::OnFrame() {
+    if (state == State::PLAYING) sounds_.Update();
+    // A press that went down on the UI stays the UI's even when the element it hit closed
+    // within the same frame (a quick click on a touchpad).
     if (state == State::READY_TO_PLAY && engine::Input::PointerDown() &&
-        !UiManager::IsPointerOverSceneObject() &&
+        !engine::UiInput::PressBeganOnUi() && !UiManager::IsPointerOverSceneObject() &&
         (!UiManager::instance || UiManager::instance->CanStartGame()))
         EventManager::instance->Call<Start>();
     if (engine::Input::BackPressed()) {

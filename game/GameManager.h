@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "framework/core/SingleInstance.h"
+#include "game/GameSounds.h"
 
 // Keeps the one game state of the running level and moves it on the bus's events; turns
 // the first touch on a ready level into Start and handles the back button.
@@ -33,6 +34,7 @@ public:
     State state = State::NONE;
 
 private:
+    GameSounds sounds_;
     void SetState(State s);
     void OnWin();
     void OnFail();

@@ -1,6 +1,7 @@
 #include "game/GemController.h"
 
 #include "engine/render/RenderComponents.h"
+#include "game/GameSounds.h"
 
 void GemController::OnCreated() {
     model = Obj()->FindOrNull("Model");
@@ -22,6 +23,7 @@ bool GemController::Collect() {
     if (destroyed) return false;
     destroyed = true;
     if (model) model->SetActive(false);
+    GameSounds::Play("gem-pickup");
     if (collectEffect) {
         collectEffect->SetActive(true);
         if (auto* fx = collectEffect->GetComponentInChildren<engine::ParticleEmitter>(true))

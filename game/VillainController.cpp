@@ -210,12 +210,14 @@ void VillainController::OnFrame() {
     UpdateGauges();
     if (started) ReportProgress();
     if (!IsPlaying() || isDead) return;
+    // Touches are followed through the start delay too, so a drag begun while the villain
+    // waits keeps its anchor when he sets off.
+    HandleTouches();
     if (timer < INIT_TIMER) {
         timer += GameTime::DeltaTime();
         if (timer >= INIT_TIMER && animator) animator->SetTrigger("start");
         return;
     }
-    HandleTouches();
     if (dangerSprite) dangerSprite->SetRotation(Quat::Identity());
 }
 

@@ -113,12 +113,120 @@ ClipPtr ConfettiBurst() {
     return Finish("confetti-burst", b, 0.7f);
 }
 
+// Low-passed noise with an exponential decay, the body of thuds and shots.
+void AddThud(Buffer& b, double start, double length, float amp, double decay, float smooth,
+             double toneHz, uint32_t seed) {
+    Noise n;
+    n.state ^= seed;
+    float lp = 0;
+    size_t from = b.At(start), to = std::min(b.s.size(), b.At(start + length));
+    for (size_t i = from; i < to; ++i) {
+        double t = static_cast<double>(i - from) / RATE;
+        double env = std::min(1.0, t / 0.001) * std::exp(-t * decay);
+        lp += smooth * (n.Next() - lp);
+        double tone = std::sin(TAU * toneHz * t * (1.0 - 0.3 * std::min(1.0, t / length)));
+        b.s[i] += static_cast<float>(amp * env * (lp + 0.6 * tone));
+    }
+}
+
+// A soft heel on pavement.
+ClipPtr Footstep() {
+    Buffer b(0.12);
+    AddThud(b, 0, 0.12, 1.0f, 45, 0.12f, 95, 0x1111u);
+    return Finish("footstep", b, 0.5f);
+}
+
+// A sharp crack with a low boom and a noisy tail.
+ClipPtr Gunshot() {
+    Buffer b(0.5);
+    AddThud(b, 0, 0.5, 1.0f, 11, 0.55f, 140, 0x2222u);
+    AddThud(b, 0, 0.05, 0.8f, 90, 0.95f, 1800, 0x3333u);
+    return Finish("gunshot", b, 0.9f);
+}
+
+// One short alarm beep; played faster and higher as the danger gauge fills.
+ClipPtr DangerWarning() {
+    Buffer b(0.09);
+    for (size_t i = 0; i < b.s.size(); ++i) {
+        double t = static_cast<double>(i) / RATE;
+        double env = std::min(1.0, t / 0.003) * std::min(1.0, (0.09 - t) / 0.01);
+        double v = std::sin(TAU * 880 * t) + 0.35 * std::sin(TAU * 1760 * t);
+        b.s[i] = static_cast<float>(env * v);
+    }
+    return Finish("danger-warning", b, 0.6f);
+}
+
+// A falling minor figure for a lost level.
+ClipPtr FailSting() {
+    Buffer b(1.4);
+    const double notes[] = {392.0, 369.99, 349.23, 293.66};
+    for (int i = 0; i < 4; ++i)
+        AddNote(b, 0.18 * i, i == 3 ? 0.8 : 0.25, notes[i], 0.8f, i == 3 ? 3.5 : 9);
+    return Finish("fail", b, 0.75f);
+}
+
+// The car door shutting: a heavy thud with a short latch click.
+ClipPtr DoorSlam() {
+    Buffer b(0.35);
+    AddThud(b, 0, 0.35, 1.0f, 18, 0.08f, 70, 0x4444u);
+    AddThud(b, 0.012, 0.03, 0.35f, 120, 0.9f, 2400, 0x5555u);
+    return Finish("door-slam", b, 0.8f);
+}
+
+// An engine revving up and pulling away.
+ClipPtr CarEngine() {
+    Buffer b(2.2);
+    Noise n;
+    float lp = 0;
+    double phase = 0;
+    for (size_t i = 0; i < b.s.size(); ++i) {
+        double t = static_cast<double>(i) / RATE;
+        double rev = std::min(1.0, t / 0.8);
+        double freq = 38 + 40 * rev * rev;
+        phase += freq / RATE;
+        double saw = 2 * (phase - std::floor(phase)) - 1;
+        lp += 0.05f * (n.Next() - lp);
+        double env = std::min(1.0, t / 0.15) * std::min(1.0, (2.2 - t) / 0.6);
+        b.s[i] = static_cast<float>(env * (0.7 * saw + 0.8 * lp));
+    }
+    return Finish("car-engine", b, 0.6f);
+}
+
+// Eight seconds of a light loop (bass, chords and hats at 120 beats a minute); every note ends
+// inside the clip, so it repeats without a seam.
+ClipPtr Music() {
+    constexpr double BEAT = 0.5;
+    Buffer b(16 * BEAT);
+    const double roots[] = {130.81, 110.0, 87.31, 98.0};  // C, A minor, F, G
+    const double thirds[] = {1.26, 1.189, 1.26, 1.26};
+    for (int bar = 0; bar < 4; ++bar) {
+        double at = bar * 4 * BEAT;
+        double root = roots[bar];
+        for (int beat = 0; beat < 4; ++beat)
+            AddNote(b, at + beat * BEAT, BEAT * 0.9, root / 2, 0.55f, 5);
+        for (double f : {root * 2, root * 2 * thirds[bar], root * 3})
+            AddNote(b, at + BEAT, BEAT * 2.8, f, 0.16f, 1.2);
+        for (int eighth = 0; eighth < 8; ++eighth)
+            if (eighth % 2 == 1) AddThud(b, at + eighth * BEAT / 2, 0.05, 0.12f, 80, 0.9f, 0, 7u);
+    }
+    return Finish("music", b, 0.5f);
+}
+
 struct Entry {
     const char* name;
     ClipPtr (*make)();
 };
-const Entry kSounds[] = {
-    {"click", Click}, {"gem-pickup", GemPickup}, {"win", Win}, {"confetti-burst", ConfettiBurst}};
+const Entry kSounds[] = {{"click", Click},
+                         {"gem-pickup", GemPickup},
+                         {"win", Win},
+                         {"confetti-burst", ConfettiBurst},
+                         {"footstep", Footstep},
+                         {"gunshot", Gunshot},
+                         {"danger-warning", DangerWarning},
+                         {"fail", FailSting},
+                         {"door-slam", DoorSlam},
+                         {"car-engine", CarEngine},
+                         {"music", Music}};
 }  // namespace
 
 ClipPtr Synth::Make(const std::string& name) {

@@ -10,7 +10,8 @@ namespace engine {
 // call gives the same samples.
 class Synth {
 public:
-    // "click", "gem-pickup", "win", "confetti-burst"; null for any other name.
+    // "click", "gem-pickup", "win", "confetti-burst", "footstep", "gunshot", "danger-warning",
+    // "fail", "door-slam", "car-engine", "music"; null for any other name.
     static ClipPtr Make(const std::string& name);
     static bool Has(const std::string& name);
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <vector>
 
 namespace engine {
@@ -13,15 +12,31 @@ class RecentRecords {
 public:
     static constexpr size_t CAPACITY = 256;
 
+    // A ring over storage taken once: sounds are recorded all through a level, whose frames
+    // allocate nothing.
     void Add(T record) {
-        if (items_.size() == CAPACITY) items_.pop_front();
-        items_.push_back(std::move(record));
+        if (items_.capacity() < CAPACITY) items_.reserve(CAPACITY);
+        if (items_.size() < CAPACITY) {
+            items_.push_back(std::move(record));
+            return;
+        }
+        items_[oldest_] = std::move(record);
+        oldest_ = (oldest_ + 1) % CAPACITY;
     }
-    std::vector<T> Copy() const { return {items_.begin(), items_.end()}; }
-    void Clear() { items_.clear(); }
+    std::vector<T> Copy() const {
+        std::vector<T> out(items_.begin() + static_cast<std::ptrdiff_t>(oldest_), items_.end());
+        out.insert(out.end(), items_.begin(),
+                   items_.begin() + static_cast<std::ptrdiff_t>(oldest_));
+        return out;
+    }
+    void Clear() {
+        items_.clear();
+        oldest_ = 0;
+    }
 
 private:
-    std::deque<T> items_;
+    std::vector<T> items_;
+    size_t oldest_ = 0;
 };
 
 }  // namespace engine

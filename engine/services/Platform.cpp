@@ -62,8 +62,11 @@ bool Platform::IsAppInstalled(const std::string& packageName) {
 }
 
 void Platform::MoveToBackground() {
-    Record("moveTaskToBack");
-    NotifyPause(true);
+    Record("moveTaskToBack", {{"minimised", static_cast<bool>(minimize_)}});
+    if (minimize_)
+        minimize_();
+    else
+        NotifyPause(true);
 }
 
 int Platform::AddPauseListener(PauseListener l) {
@@ -100,6 +103,7 @@ void Platform::ResetForTests() {
     pauseListeners_.clear();
     paused_ = false;
     performReal_ = false;
+    minimize_ = nullptr;
     dataDir_.clear();
 }
 

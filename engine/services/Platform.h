@@ -40,8 +40,11 @@ public:
     bool StartIntent(const Intent& intent);
     // Launch intent lookup of the package manager; the desktop has none.
     bool IsAppInstalled(const std::string& packageName);
-    // The application goes to the background (it is not closed).
+    // The application goes to the background (it is not closed). With a window, the window
+    // is minimised (its own minimise and restore events then pause and resume the game).
     void MoveToBackground();
+    // Installed by the window backend; empty without a window.
+    void SetMinimizer(std::function<void()> minimize) { minimize_ = std::move(minimize); }
 
     // Pause / resume listeners (the application goes to the background and comes back).
     using PauseListener = std::function<void(bool paused)>;
@@ -58,6 +61,7 @@ private:
     std::filesystem::path dataDir_;
     bool performReal_ = false;
     bool paused_ = false;
+    std::function<void()> minimize_;
     mutable std::mutex mutex_;
     RecentRecords<nlohmann::json> recorded_;
     std::vector<std::pair<int, PauseListener>> pauseListeners_;

@@ -56,7 +56,7 @@ void UiInput::Reset() {
     downTarget_.Reset();
     upTarget_.Reset();
     clickTarget_.Reset();
-    pressing_ = dragged_ = false;
+    pressing_ = dragged_ = pressBeganOnUi_ = false;
 }
 
 void UiInput::RunPhase(Phase) {
@@ -78,6 +78,9 @@ void UiInput::PointerDown(Vec2 p) {
     upTarget_ = NearestWith<PointerUpHandler>(hit);
     clickTarget_ = NearestWith<PointerClickHandler>(hit);
     selected_ = NearestWith<Selectable>(hit);
+    // Only a control counts: a bare panel under the finger leaves the press to the world.
+    pressBeganOnUi_ = static_cast<bool>(downTarget_) || static_cast<bool>(upTarget_) ||
+                      static_cast<bool>(clickTarget_) || static_cast<bool>(selected_);
     PointerEvent e{p, p, 0, hit, false};
     Send<PointerDownHandler>(downTarget_.Get(),
                              [&](PointerDownHandler* h) { h->OnPointerDown(e); });

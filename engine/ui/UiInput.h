@@ -27,6 +27,9 @@ public:
     // The control selected by the last press (none after pressing elsewhere).
     static SceneObject* SelectedObject() { return Get().selected_.Get(); }
     static bool IsPointerOverUiObject(Vec2 screenPoint);
+    // The primary pointer's press went down on a UI control; true from that frame until the
+    // next press, so a press and release within one frame still counts as the UI's.
+    static bool PressBeganOnUi() { return Get().pressBeganOnUi_; }
     // The object a press at this point would act on: the nearest one at or above the topmost
     // hit that takes pointer presses or clicks; none when nothing there does.
     static SceneObject* PressTargetAt(Vec2 screenPoint);
@@ -43,6 +46,7 @@ private:
     Vec2 pressPosition_;
     bool pressing_ = false;
     bool dragged_ = false;
+    bool pressBeganOnUi_ = false;
 };
 
 }  // namespace engine

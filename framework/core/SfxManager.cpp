@@ -107,6 +107,11 @@ void SfxManager::Init() {
     busySources.reserve(SOURCE_COUNT);
     availableSources = sources;
     busySources.clear();
+    busySources.reserve(SOURCE_COUNT);
+    if (!musicSource) {
+        musicSource = holder->AddComponent<AudioSource>();
+        musicSource->SetMixerGroup(musicMixerGroup);
+    }
     StartRoutine(BusySourcesSweep());
     lastRandomIndices.clear();
     if (!defaultSfxConfig) defaultSfxConfig = std::make_shared<SfxConfig>();
@@ -127,6 +132,35 @@ void SfxManager::OnInit() {
 void SfxManager::OnFrame() {
     engine::AudioMixer::Main().SetFloat(VOLUME_PARAMETER,
                                         GetMasterVolume() > 0 ? VOLUME_ON_DB : VOLUME_OFF_DB);
+    if (initialized_) UpdateMusic();
+}
+
+bool SfxManager::IsMusicWanted() {
+    return !Preferences::instance || Preferences::instance->IsMusicOn();
+}
+
+void SfxManager::UpdateMusic() {
+    AudioSource* source = musicSource.Get();
+    if (!source) return;
+    const SoundEffect* music = Get(musicId);
+    if (!music || music->clips.empty()) return;
+    const SoundEffect::Clip& clip = music->clips.front();
+    // The sound preference silences the music too, without losing its place.
+    const float v = GetMasterVolume() * music->volume * clip.volume;
+    const bool wanted = IsMusicWanted();
+    if (wanted && !source->IsPlaying()) {
+        source->SetClip(clip.audioClip ? clip.audioClip : engine::AudioClips::Get(clip.name));
+        source->SetLoop(true);
+        source->SetPitch(1);
+        source->SetVolume(v);
+        source->Play();
+        if (engine::Trace::Enabled()) engine::Trace::Line("music play " + musicId);
+    } else if (!wanted && source->IsPlaying()) {
+        source->Stop();
+        if (engine::Trace::Enabled()) engine::Trace::Line("music stop " + musicId);
+    } else if (wanted && source->Volume() != v) {
+        source->SetVolume(v);
+    }
 }
 
 engine::Routine SfxManager::BusySourcesSweep() {

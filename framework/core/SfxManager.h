@@ -89,6 +89,8 @@ public:
     static void LoadAudio(SoundEffect::Clip& clip);
     static void LoadAudio(std::vector<SoundEffect::Clip>& clips);
     static float GetMasterVolume();
+    // The music preference: the background track loops while it is on.
+    static bool IsMusicWanted();
 
     // Authored: the names of the configuration assets.
     std::string coreConfigAsset = "SfxManagerConfig";
@@ -102,12 +104,18 @@ public:
     std::vector<engine::Ref<engine::AudioSource>> busySources;
     // Keyed by the sound's clip list.
     std::map<const std::vector<SoundEffect::Clip>*, int> lastRandomIndices;
+    // Authored: the looping background track (a sound of the default configuration) and the
+    // mixer group it plays into. Its own source, outside the pool, so effects never steal it.
+    std::string musicId = "music";
+    std::string musicMixerGroup = "Music";
+    engine::Ref<engine::AudioSource> musicSource;
 
     int GetRandomSoundIndex(const std::vector<SoundEffect::Clip>& sounds, bool extraRandom);
     engine::AudioSource* GetNextSource();
 
 private:
     engine::Routine BusySourcesSweep();
+    void UpdateMusic();
     PlayingSoundEffect Silent(const std::string& id) const;
     bool initialized_ = false;
 };

@@ -59,17 +59,22 @@ void OfferManager::Save() {
 }
 
 bool OfferManager::ShouldShowRateOffer(int32_t currentLevel) const {
-    return shouldTryToShowRateOffer && !(AdManager::instance && AdManager::instance->ShouldShowInterstitialAd()) &&
+    return shouldTryToShowRateOffer &&
+           !(AdManager::instance && AdManager::instance->ShouldShowInterstitialAd()) &&
            currentLevel >= nextRateOfferTryLevel;
 }
 
 void OfferManager::OnInit() {
-    if (ShouldShowRateOffer(LevelManager::CurrentCommonLevelNumber())) StartRoutine(ShowRateOffer());
+    if (ShouldShowRateOffer(LevelManager::CurrentCommonLevelNumber()))
+        StartRoutine(ShowRateOffer());
 }
 
 engine::Routine OfferManager::ShowRateOffer() {
-    OnRateOfferShown();
     co_await engine::RealSeconds(RATE_OFFER_DELAY);
+    // A player who started the level meanwhile would have it covered while the villain walks
+    // on: the try is not spent and the next scene start offers again.
+    if (MessageManager::instance && MessageManager::instance->AskBool("IsPlaying")) co_return;
+    OnRateOfferShown();
     if (auto* ui = UiManagerBase::main.Get()) ui->Show("RateOffer", false, true, 1.0f);
 }
 

@@ -60,3 +60,52 @@ TEST(Start, KeysPickedUpAreKept) {
     EXPECT_EQ(ReadBytes(data / "Saves/keys.bin"), SaveBytes({0, 1}));
     EXPECT_EQ(ReadBytes(data / "Saves/gems.bin"), SaveBytes({0, 3}));
 }
+
+// A touchpad click presses and releases within one frame. When the button it hits closes at
+// once, the release leaves nothing under the pointer, yet the press was the button's and must
+// not start the level behind it; a quick click on the street afterwards still does.
+TEST(Start, AQuickClickOnAButtonThatClosesItsMenuDoesNotStartTheLevel) {
+    struct Case {
+        const char* setup;  // runs before the quick click at 3 s
+        const char* button;
+        const char* shownAfter;  // an element the click leaves shown ("" for none)
+        const char* goneAfter;   // an element the click closes ("" for none)
+    };
+    const Case cases[] = {
+        {"2 click StartMenu/SettingsButton\n", "SettingsMenu/Panel/CloseButton", "StartMenu ",
+         "SettingsMenu "},
+        {"", "StartMenu/SettingsButton", "SettingsMenu ", ""},
+        {"2 click StartMenu/SettingsButton\n", "SettingsMenu/Panel/Sound/SoundButton",
+         "SettingsMenu ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        TempDir probe;
+        auto r = RunGetaway(probe, {"--run-for", "3.1"}, std::string(c.setup) + "3 dump-ui\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        float x = 0, y = 0;
+        ASSERT_TRUE(CentreOf(r.out, c.button, x, y)) << r.out;
+        const std::string at = std::to_string(x) + " " + std::to_string(y);
+        TempDir data;
+        r = RunGetaway(
+            data, {"--run-for", "5", "--trace"},
+            std::string(c.setup) + "2.5 touch down " + at + "\n2.5 touch up\n" + "3.5 dump-ui\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(Matching(TraceOf(r.err), "event Events.Progression.Start").empty()) << r.err;
+        if (*c.shownAfter) {
+            EXPECT_NE(r.out.find(std::string("ui ") + c.shownAfter), r.out.npos);
+        }
+        if (*c.goneAfter) {
+            EXPECT_EQ(r.out.find(std::string("ui ") + c.goneAfter), r.out.npos);
+        }
+    }
+}
+
+TEST(Start, AQuickClickOnTheStreetStartsTheLevel) {
+    TempDir data;
+    auto r = RunGetaway(data, {"--run-for", "3", "--trace"}, "2 touch down 540 960\n2 touch up\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto starts = Matching(TraceOf(r.err), "event Events.Progression.Start");
+    ASSERT_EQ(starts.size(), 1u) << r.err;
+    EXPECT_NEAR(starts[0].t, 2.0, 0.02);
+}

@@ -177,6 +177,31 @@ TEST(Villain, SteeringFollowsTheDragByTheShareOfTheScreenDiagonal) {
     EXPECT_NEAR(half[0], longDrag.back() + share * turn(longDrag.back(), toward), 0.05);
 }
 
+TEST(Villain, ADragBegunDuringTheStartDelayStillSteersWhenHeSetsOff) {
+    // The touch that starts the level is held and dragged right before he walks; it is the
+    // same drag when he sets off, not a fresh one anchored where the finger now rests.
+    FixtureRun run({"walk"});
+    auto trace = run.Play(
+        "1.5 touch down 540 960\n"
+        "2.0 touch move 900 960\n"
+        "6.0 touch up\n",
+        7);
+    const double walks = Only(trace, "villain walks");
+    ASSERT_GT(walks, 2.0);
+    const auto steer = Matching(trace, "steer *");
+    ASSERT_FALSE(steer.empty());
+    const TraceLine* last = nullptr;
+    for (auto& l : steer)
+        if (l.t <= walks) last = &l;
+    ASSERT_NE(last, nullptr) << "no steering before he set off";
+    EXPECT_NEAR(std::stod(last->what.substr(6)), 0.0, 0.01) << "screen right";
+    // Held still, the same drag keeps its direction after he sets off.
+    for (auto& l : steer) {
+        if (l.t <= walks) continue;
+        EXPECT_NEAR(std::stod(l.what.substr(6)), 0.0, 0.01) << l.t;
+    }
+}
+
 TEST(Officers, RangesAtTheirBoundaries) {
     struct Case {
         const char* fixture;

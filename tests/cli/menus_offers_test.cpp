@@ -62,6 +62,24 @@ TEST(RateOffer, ComesAtLevelFourAndMovesItsNextTryToTwentyFive) {
     EXPECT_FALSE(Dumps(next.out).at(0).Has("RateOffer"));
 }
 
+TEST(RateOffer, WaitsForTheNextSceneWhenThePlayerStartedTheLevelFirst) {
+    TempDir data;
+    // The tap lands in the frame the start menu and the offer are both due, 0.3 s after the
+    // level appeared: the level starts, so the offer waits; after a restart it comes as usual.
+    const double restartInit = LEVEL_INIT + 2.0 + 0.283;
+    auto r = RunAt(data, 4,
+                   At(LEVEL_INIT + 0.31, "tap 540 200") + At(LEVEL_INIT + 1.0, "dump-ui") +
+                       At(LEVEL_INIT + 2.0, "console restart") + At(restartInit + 1.0, "dump-ui"),
+                   restartInit + 1.1);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto dumps = Dumps(r.out);
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(TimesOf(Trace(r.err), "event Events.Progression.Start").size(), 1u);
+    EXPECT_FALSE(dumps[0].Has("RateOffer")) << "over the started level";
+    EXPECT_TRUE(dumps[1].Has("RateOffer/Box/Stars/Star1")) << "at the next scene";
+    EXPECT_EQ(Bytes(data, "offers.bin"), OffersFile(true, 25, true, 6));
+}
+
 TEST(RateOffer, StarsDecideWhetherTheStorePageOpensAndAnyRateStopsTheOffers) {
     struct Case {
         int star;

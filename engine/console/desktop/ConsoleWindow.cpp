@@ -1,5 +1,6 @@
 #include "engine/console/desktop/ConsoleWindow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -89,6 +90,12 @@ bool ConsoleWindow::ProcessEvent(const SDL_Event& e) {
         console.Close();
         return true;
     }
+    if (e.type == SDL_KEYDOWN) pressedThisFrame_.push_back(e.key.keysym.sym);
+    if (e.type == SDL_KEYUP && std::find(pressedThisFrame_.begin(), pressedThisFrame_.end(),
+                                         e.key.keysym.sym) != pressedThisFrame_.end()) {
+        heldReleases_.push_back(e);
+        return false;
+    }
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
     switch (e.type) {
@@ -111,6 +118,7 @@ void ConsoleWindow::Draw() {
     bool open = console.IsOpen();
     if (!open) {
         wasOpen_ = false;
+        ReleaseHeldKeys();
         return;
     }
     ImGui_ImplOpenGL3_NewFrame();
@@ -157,6 +165,14 @@ void ConsoleWindow::Draw() {
     if (!open) console.Close();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // This frame saw the quick presses; their releases count from the next one.
+    ReleaseHeldKeys();
+}
+
+void ConsoleWindow::ReleaseHeldKeys() {
+    for (auto& e : heldReleases_) ImGui_ImplSDL2_ProcessEvent(&e);
+    heldReleases_.clear();
+    pressedThisFrame_.clear();
 }
 
 void ConsoleWindow::Shutdown() {

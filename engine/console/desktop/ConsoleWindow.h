@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -23,11 +24,16 @@ public:
 
 private:
     ConsoleWindow() = default;
+    void ReleaseHeldKeys();
     bool ready_ = false;
     bool wasOpen_ = false;
     bool scrollToBottom_ = true;
     size_t lastLineCount_ = 0;
     char input_[512] = {};
+    // Dear ImGui 1.86 keeps only whether a key is down: a press released within the same
+    // frame would never be seen. Such releases wait until the frame has used the press.
+    std::vector<SDL_Event> heldReleases_;
+    std::vector<SDL_Keycode> pressedThisFrame_;
 };
 
 }  // namespace engine

@@ -115,10 +115,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, const std::
         // Window pixels per drawable pixel keep the density in drawable terms.
         UiScreen::SetDpi(ddpi * static_cast<float>(w->drawableW_) / std::max(1, w->windowW_));
     }
+    // Esc where a phone would go to the background: the window visibly leaves.
+    Platform::Get().SetMinimizer([window = w->window_] { SDL_MinimizeWindow(window); });
     return w;
 }
 
 SdlWindow::~SdlWindow() {
+    Platform::Get().SetMinimizer(nullptr);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     // Video stays up until the process ends: shutting it down unloads the GL driver, whose

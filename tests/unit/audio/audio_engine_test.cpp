@@ -137,13 +137,22 @@ TEST_F(AudioEngineTest, PlaysAreRecordedWithTheirSettings) {
 }
 
 TEST(Synth, TheGameSoundsAreShortCleanAndAudible) {
-    for (const char* name : {"click", "gem-pickup", "win", "confetti-burst"}) {
+    struct Sound {
+        const char* name;
+        float longest;  // seconds
+    };
+    // The music is a loop: ending silent, as it starts, is what makes its seam inaudible.
+    for (auto [name, longest] :
+         {Sound{"click", 1.5f}, Sound{"gem-pickup", 1.5f}, Sound{"win", 1.5f},
+          Sound{"confetti-burst", 1.5f}, Sound{"footstep", 0.3f}, Sound{"gunshot", 1.0f},
+          Sound{"danger-warning", 0.2f}, Sound{"fail", 1.5f}, Sound{"door-slam", 0.5f},
+          Sound{"car-engine", 2.5f}, Sound{"music", 10.0f}}) {
         SCOPED_TRACE(name);
         auto clip = engine::AudioClips::Get(name);
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->name, name);
         EXPECT_GT(clip->Length(), 0.02f);
-        EXPECT_LT(clip->Length(), 1.5f);
+        EXPECT_LT(clip->Length(), longest);
         float peak = 0;
         for (float s : clip->samples) {
             ASSERT_TRUE(std::isfinite(s));
