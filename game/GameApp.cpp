@@ -9,6 +9,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/services/Platform.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/time/WallClock.h"
@@ -70,6 +71,16 @@ int RunGame(int argc, const char* const* argv) {
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
         std::fprintf(stderr, "%s\n", bad.c_str());
+        return 2;
+    }
+
+    // Tests trust their own loopback servers through this; verification always stays on.
+    try {
+        engine::Assets::Read("Network", [](engine::FieldReader& r) {
+            r.Optional("caBundle", engine::HttpClient::Settings().caBundle);
+        });
+    } catch (const engine::ContentError& e) {
+        std::fprintf(stderr, "%s\n", e.Line().c_str());
         return 2;
     }
 

@@ -9,7 +9,7 @@ PACKAGES=(
   nlohmann-json3-dev libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgles-dev
   libosmesa6-dev libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core python3 ccache
+  xvfb xauth fonts-dejavu-core python3 ccache openssl
 )
 
 missing=()

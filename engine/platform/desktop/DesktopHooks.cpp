@@ -7,6 +7,7 @@
 #include "engine/console/LogConsole.h"
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
+#include "engine/net/desktop/CurlHttpClient.h"
 #include "engine/platform/desktop/SdlWindow.h"
 #include "engine/render/Font.h"
 #include "engine/render/ScreenCapture.h"
@@ -90,6 +91,7 @@ void InstallDesktopHooks() {
     AppHooks::createDesktopBackend = CreateWindowBackend;
     AppHooks::setUpHeadlessDrawing = SetUpHeadlessDrawing;
     AppHooks::screenshot = ScriptScreenshot;
+    HttpClient::Install(CreateCurlHttpClient());
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
 
