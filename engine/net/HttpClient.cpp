@@ -18,6 +18,7 @@ public:
         std::erase_if(pending_, [id](const auto& p) { return p.first == id; });
     }
     void Poll() override {
+        if (pending_.empty()) return;  // every frame: nothing allocated when idle
         auto ready = std::move(pending_);
         pending_.clear();
         for (auto& [id, cb] : ready) {

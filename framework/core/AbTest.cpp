@@ -9,7 +9,6 @@
 #include "framework/core/Analytics.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSave.h"
-#include "framework/core/ResourceManager.h"
 #include "framework/core/Singleton.h"
 #include "framework/core/Utils/DRandom.h"
 
@@ -155,13 +154,9 @@ void AbTest::OnDestroyed() {
 
 void AbTest::OnFirstRun() {
     EventManager::instance->AddListener<Events::Core::Init>(this, [this] { Report(); });
-    // Before the first game scene starts, so a first start is reported then.
-    engine::Ref<AbTest> self(this);
-    ResourceManager::instance->AddToLoadingQueue(
-        [self] {
-            if (self) self->Initialize();
-        },
-        "AbTest");
+    // At boot, before the first game scene starts, so a first start is reported then; it
+    // only reads one small file, so it takes no step of the loading queue.
+    Initialize();
 }
 
 void AbTest::Initialize() {

@@ -28,7 +28,12 @@ public:
     };
     enum class GemSink : int { SKIN = 0 };
 
+    // "AnalyticsUpload" (content/Config): the collector analytics.jsonl is sent to.
+    static constexpr const char* UPLOAD_SETTINGS_ASSET = "AnalyticsUpload";
+
     void OnFirstRun() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     static void SendCustomEvent(const std::string& d1, float value);
     static void SendCustomEvent(const std::string& d1, const std::string& d2, float value);
@@ -59,6 +64,7 @@ public:
 
 private:
     void SendProgression(const char* status);
+    void StartUpload();
 };
 
 // The publisher SDK's event endpoint: the game reports level start, win and fail.

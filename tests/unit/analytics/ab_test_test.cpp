@@ -91,7 +91,7 @@ TEST_F(AbTestInstall, OneToThreeWeightsSplitFreshInstallsOneInFour) {
         Utils::DRandom::SetSeed(seed);
         auto* ab = managers->AddComponent<AbTest>();
         ab->tests[0] = MakeTest("speed", {{"slow", 1, 1}, {"fast", 3, 2}});
-        ab->Initialize();  // no test.bin: a first start every time
+        Frames(1);  // its first run initialises: no test.bin, a first start every time
         ASSERT_EQ(ab->savedValues.size(), 1u);
         EXPECT_TRUE(ab->savedValues[0].second.newUser);
         if (ab->GetVariant("speed") == "fast") ++fast;
