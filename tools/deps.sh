@@ -10,6 +10,7 @@ PACKAGES=(
   libosmesa6-dev libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core python3 ccache openssl
+  clickhouse-server clickhouse-client nginx-light
 )
 
 missing=()
