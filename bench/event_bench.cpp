@@ -13,7 +13,7 @@ namespace {
 
 struct Bus {
     Bus() {
-        engine::World::ResetForTests();
+        engine::World::Destroy();
         auto* o = engine::SceneObject::Create("Managers");
         bus = o->AddComponent<EventManager>();
         owner = engine::SceneObject::Create("Owner");

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "game/AutoPlayer.h"
+#include "game/autoplay/AutoPlayer.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
 
 namespace {

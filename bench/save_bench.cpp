@@ -32,7 +32,7 @@ double g_directFilesPerSecond = 0;
 struct SaveWorld {
     explicit SaveWorld(bool start) {
         engine::Log::SetStderrEnabled(false);
-        engine::World::ResetForTests();
+        engine::World::Destroy();
         std::random_device rd;
         dir = std::filesystem::temp_directory_path() / ("getaway-bench-" + std::to_string(rd()));
         engine::DataPaths::SetPersistent(dir);
@@ -44,7 +44,7 @@ struct SaveWorld {
         if (start) resources->ProcessLoadingQueue();
     }
     ~SaveWorld() {
-        engine::World::ResetForTests();
+        engine::World::Destroy();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

@@ -1,5 +1,6 @@
 #include "game/GameApp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,17 +14,19 @@
 #include "engine/services/Platform.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/time/WallClock.h"
+#include "framework/core/App.h"
 #include "framework/core/DebugConsole.h"
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/Utils/DRandom.h"
 #include "game/GameComponents.h"
-// Gameplay hooks: the built-in player and the level checker.
-#include "game/AutoPlayer.h"
-#include "game/LevelChecker.h"
+#include "game/SessionSummary.h"
+#include "getaway_version.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+// The name the usage text and error lines give the program.
+constexpr const char* PROGRAM = "getaway";
 // Headless runs start on a fixed local date so their output repeats.
 constexpr const char* HEADLESS_DEFAULT_CLOCK = "2026-01-05T10:00:00";
 // Longest a normal exit waits for queued saves.
@@ -42,20 +45,44 @@ fs::path FindContent() {
 }
 }  // namespace
 
-int RunGame(int argc, const char* const* argv) {
+int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tools) {
+    // Declared first, so the World (and everything it owns) ends after the runner and the
+    // window, whichever way this returns.
+    struct EndWorld {
+        ~EndWorld() { engine::World::Destroy(); }
+    } endWorld;
+    engine::CommandLine commandLine(PROGRAM);
+    const GameTool* chosen = nullptr;
+    std::vector<const GameTool*> installs;
+    for (const auto& tool : tools)
+        commandLine.AddFlag(tool.flag, tool.group, [&chosen, &installs, &tool] {
+            if (tool.run) chosen = &tool;
+            if (tool.install &&
+                std::find(installs.begin(), installs.end(), &tool) == installs.end())
+                installs.push_back(&tool);
+        });
+    bool summary = false, version = false;
+    commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
+    commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
     engine::Options options;
     std::string error;
-    if (!engine::ParseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "%s (getaway --help lists the options)\n", error.c_str());
+    if (!commandLine.Parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s (%s --help lists the options)\n", error.c_str(), PROGRAM);
         return 2;
     }
     if (options.help) {
-        std::fputs(engine::UsageText().c_str(), stdout);
+        std::fputs(commandLine.Usage().c_str(), stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf("%s %s\n", PROGRAM, GETAWAY_VERSION);
         return 0;
     }
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent());
+    if (engine::Trace::Enabled())
+        engine::Trace::Line("content " + engine::DataPaths::Content().string());
     fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
                                                : fs::path(options.dataDir);
     std::error_code ec;
@@ -84,16 +111,25 @@ int RunGame(int argc, const char* const* argv) {
         return 2;
     }
 
-    // Gameplay hook: the level checker runs the game in child processes only.
-    if (options.checkLevels) return RunLevelCheck(options);
+    // A tool that replaces the game (the level checker runs it in child processes only).
+    if (chosen) return chosen->run(options);
 
     RegisterGameComponents();
     bool headless = options.headless;
     std::unique_ptr<engine::PlatformBackend> backend;
     if (!headless) {
         std::string why = "this build has no window backend";
-        if (engine::AppHooks::createDesktopBackend)
-            backend = engine::AppHooks::createDesktopBackend(options, why);
+        if (engine::AppHooks::createDesktopBackend) {
+            std::string title;
+            try {
+                // The title carries the build's version, as the package does.
+                title = AppConfig::LoadAsset("AppConfig").title + " " + GETAWAY_VERSION;
+            } catch (const engine::ContentError& e) {
+                engine::Log::Error(e.Line());
+                return 1;
+            }
+            backend = engine::AppHooks::createDesktopBackend(options, title, why);
+        }
         if (!backend) {
             engine::Log::Warning("No window (" + why + "); running headless");
             headless = true;
@@ -125,8 +161,8 @@ int RunGame(int argc, const char* const* argv) {
     engine::InstallEngineSystems();
 
     engine::Runner runner(options, std::move(backend));
-    // Gameplay hook: the built-in player.
-    if (options.autoplay) InstallAutoPlayer(runner);
+    for (const GameTool* tool : installs) tool->install(runner);
+    if (summary) InstallSessionSummary();
     engine::ScriptHost host;
     host.console = [](const std::string& line) { DebugConsole::Execute(line); };
     host.click = engine::AppHooks::click;

@@ -3,9 +3,13 @@
 #include "framework/core/FrameworkComponents.h"
 #include "game/GameplayRegistration.h"
 #include "game/UiRegistration.h"
+#include "game/models/CharacterPoses.h"
+#include "game/models/GameModels.h"
 
 void RegisterGameComponents() {
     RegisterFrameworkCoreComponents();
     RegisterGameplayComponents();
     RegisterUiComponents();
+    RegisterGameModels();
+    RegisterCharacterPoses();
 }

@@ -7,7 +7,6 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/core/SfxManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/VibrationManager.h"
 #include "game/UiManager.h"
 
@@ -31,14 +30,6 @@ const char* GameManager::StateName(State s) {
             return "READY_TO_PLAY";
     }
     return "undefined";
-}
-
-void GameManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void GameManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void GameManager::OnFirstRun() {

@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // Keeps the one game state of the running level and moves it on the bus's events; turns
 // the first touch on a ready level into Start and handles the back button.
-class GameManager : public engine::Component {
+class GameManager : public SingleInstance<GameManager> {
 public:
     enum class State : int32_t {
         NONE = 0,
@@ -19,11 +20,7 @@ public:
     };
     static const char* StateName(State s);
 
-    static inline GameManager* instance = nullptr;
-
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
     void OnFrame() override;
 
     State GetState() const { return state; }

@@ -3,8 +3,8 @@
 #include "engine/render/RenderComponents.h"
 
 void GemController::OnCreated() {
-    model = Obj()->Find("Model");
-    collectEffect = Obj()->Find("CollectEffect");
+    model = Obj()->FindOrNull("Model");
+    collectEffect = Obj()->FindOrNull("CollectEffect");
     ShowWhole();
 }
 

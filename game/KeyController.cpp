@@ -14,7 +14,7 @@ void KeyController::OnFirstRun() {
 void KeyController::OnStart() {
     if (!initialized) {
         initialized = true;
-        model = Obj()->Find("Model");
+        model = Obj()->FindOrNull("Model");
         if (model) {
             initialModelPosition = model->LocalPosition();
             initialModelAngles_ = model->LocalRotation().EulerAngles();

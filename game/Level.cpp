@@ -29,7 +29,7 @@ std::vector<KeyController*> Level::Keys() const {
 }
 
 void Level::SetBonus(bool bonus) {
-    if (auto* extra = Obj()->Find(BONUS_CHILD)) extra->SetActive(bonus);
+    if (auto* extra = Obj()->FindOrNull(BONUS_CHILD)) extra->SetActive(bonus);
 }
 
 std::string Level::Validate() const {
@@ -41,17 +41,17 @@ std::string Level::Validate() const {
     };
     need(static_cast<bool>(car), "the Level component's car");
     if (car) {
-        need(car->Find("FinalPoint") != nullptr, "a child \"FinalPoint\" of the car");
+        need(car->FindOrNull("FinalPoint") != nullptr, "a child \"FinalPoint\" of the car");
         need(car->GetComponentInChildren<CarDoor>(true) != nullptr, "a CarDoor in the car");
     }
     VillainController* villain = Villain();
     need(villain != nullptr, "a VillainController");
     if (villain) {
         engine::SceneObject* v = villain->Obj();
-        engine::SceneObject* points = v->Find("Points");
+        engine::SceneObject* points = v->FindOrNull("Points");
         need(points && points->ChildCount() > 0, "path points (children of \"Points\")");
-        need(v->Find("Danger/Fill") != nullptr, "the danger gauge \"Danger/Fill\"");
-        need(v->Find("Range") != nullptr, "the range indicator \"Range\"");
+        need(v->FindOrNull("Danger/Fill") != nullptr, "the danger gauge \"Danger/Fill\"");
+        need(v->FindOrNull("Range") != nullptr, "the range indicator \"Range\"");
         need(v->GetComponentInChildren<HostageController>(true) != nullptr,
              "a HostageController below the villain");
     }

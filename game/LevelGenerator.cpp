@@ -3,7 +3,6 @@
 #include "engine/content/Content.h"
 #include "engine/log/Log.h"
 #include "framework/core/EventManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DSceneObject.h"
 #include "game/Level.h"
 
@@ -11,14 +10,6 @@ using engine::Log;
 
 std::string LevelGenerator::TemplatePath(int32_t levelNumber) {
     return "Levels/Level" + std::to_string(levelNumber);
-}
-
-void LevelGenerator::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void LevelGenerator::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void LevelGenerator::OnFirstRun() {

@@ -5,20 +5,17 @@
 
 #include "engine/core/Component.h"
 #include "framework/core/Events.h"
+#include "framework/core/SingleInstance.h"
 
 class Level;
 
 // Builds the level scene: on LoadLevel the current level is replaced by a fresh copy of
 // the template "Levels/Level<number>".
-class LevelGenerator : public engine::Component {
+class LevelGenerator : public SingleInstance<LevelGenerator> {
 public:
-    static inline LevelGenerator* instance = nullptr;
-
     static std::string TemplatePath(int32_t levelNumber);
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
     void OnLoadLevel(const Events::Progression::LoadLevel& e);
 
     // Null when no level could be built.

@@ -1,15 +1,6 @@
 #include "game/LevelPool.h"
 
 #include "engine/log/Log.h"
-#include "framework/core/Singleton.h"
-
-void LevelPool::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void LevelPool::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 engine::SceneObject* LevelPool::GetCar(engine::SceneObject* parent) {
     const PooledTemplate* record = GetPooledTemplate(0);

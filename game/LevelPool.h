@@ -1,14 +1,11 @@
 #pragma once
 
 #include "framework/core/ObjectPool.h"
+#include "framework/core/SingleInstance.h"
 
 // The game's object pool; its first pooled template is the getaway car.
-class LevelPool : public ObjectPool {
+class LevelPool : public SingleInstance<LevelPool, ObjectPool> {
 public:
-    static inline LevelPool* instance = nullptr;
-
-    void OnCreated() override;
-    void OnDestroyed() override;
     void Init() override {}
 
     // A new copy of the first pooled template under `parent` (not taken from the pool);

@@ -19,7 +19,7 @@ void PoliceController::Read(engine::FieldReader& r) {
 
 void PoliceController::OnFirstRun() {
     animator = Obj()->GetComponentInChildren<engine::Animator>(true);
-    range = Obj()->Find("Range");
+    range = Obj()->FindOrNull("Range");
     if (type == PoliceType::WALKING) StartPatrol();
 }
 

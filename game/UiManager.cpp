@@ -12,7 +12,6 @@
 #include "framework/common_ui/StartMenu.h"
 #include "framework/common_ui/WinMenu.h"
 #include "framework/core/EventManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/UI/LayoutWidgets.h"
 #include "framework/core/UI/UiUtil.h"
 #include "framework/core/Utils/OS.h"
@@ -43,7 +42,6 @@ void UiManager::Read(engine::FieldReader& r) {
 }
 
 void UiManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
     RegisterMethods();
     // Notices for the player (a store app that is not installed) go to the message box.
     Utils::OS::SetMessageSink([](const std::string& message) {
@@ -55,7 +53,6 @@ void UiManager::OnCreated() {
 }
 
 void UiManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
     Utils::OS::SetMessageSink({});
 }
 
@@ -91,9 +88,9 @@ void UiManager::Init() {
 void UiManager::OnInit() {
     if (!canvas) return;
     engine::SceneObject* root = canvas->Obj();
-    engine::SceneObject* inventory = root->Find("Inventory");
+    engine::SceneObject* inventory = root->FindOrNull("Inventory");
     if (inventory) inventory->SetActive(true);
-    if (engine::SceneObject* effects = root->Find("InventoryEffects")) effects->SetActive(true);
+    if (engine::SceneObject* effects = root->FindOrNull("InventoryEffects")) effects->SetActive(true);
     gemGroup = inventory ? UiUtil::At<InventoryGroup>(inventory, "Gems") : nullptr;
     keyGroup = inventory ? UiUtil::At<InventoryGroup>(inventory, "Keys") : nullptr;
     for (auto* g : {gemGroup.Get(), keyGroup.Get()})
@@ -329,7 +326,7 @@ std::string FirstPressable(std::initializer_list<const char*> paths) {
     UiManager* ui = UiManager::instance;
     if (!ui || !ui->canvas) return "";
     for (const char* path : paths) {
-        engine::SceneObject* o = ui->canvas->Obj()->Find(path);
+        engine::SceneObject* o = ui->canvas->Obj()->FindOrNull(path);
         if (o && engine::IsShownOnScreen(o) && engine::TakesInput(o)) return path;
     }
     return "";

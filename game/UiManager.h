@@ -4,16 +4,15 @@
 #include <string>
 
 #include "framework/core/Events.h"
+#include "framework/core/SingleInstance.h"
 #include "framework/core/UI/UiManagerBase.h"
 
 // The game's UI manager: which screens are up at each moment of a level's cycle (start set
 // while the level waits, in-game menu while playing, win or fail menu at the end, settings
 // and challenges on request), the win flash, the wait overlay and the message box. The
 // gameplay side asks it whether a touch may start the level and whether it took the back key.
-class UiManager : public UiManagerBase {
+class UiManager : public SingleInstance<UiManager, UiManagerBase> {
 public:
-    static inline UiManager* instance = nullptr;
-
     static constexpr float START_MENU_DELAY = 0.3f;
     static constexpr float IN_GAME_MENU_DELAY = 0.5f;
     static constexpr float FAIL_MENU_DELAY = 0.6f;

@@ -36,7 +36,7 @@ engine::SceneObject* UiRootObject() {
 std::string ClickUi(const std::string& path) {
     engine::SceneObject* root = UiRootObject();
     if (!root) return "no UI is loaded";
-    engine::SceneObject* o = root->Find(path);
+    engine::SceneObject* o = root->FindOrNull(path);
     if (!o) return "UI object \"" + path + "\" not found";
     if (!engine::IsShownOnScreen(o)) return "UI object \"" + path + "\" is not shown";
     if (!engine::TakesInput(o)) return "UI object \"" + path + "\" is not interactable";

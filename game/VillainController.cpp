@@ -81,14 +81,6 @@ void VillainController::Read(engine::FieldReader& r) {
     r.OptionalRef("moneyParticle", moneyParticle);
 }
 
-void VillainController::OnCreated() {
-    instance = this;
-}
-
-void VillainController::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
-
 void VillainController::OnFirstRun() {
     auto* bus = EventManager::instance;
     bus->AddListener<Win>(this, [this] { OnWin(); });
@@ -102,10 +94,10 @@ void VillainController::FindParts() {
     partsFound_ = true;
     SceneObject* o = Obj();
     animator = o->GetComponentInChildren<engine::Animator>(true);
-    dangerSprite = o->Find("Danger");
+    dangerSprite = o->FindOrNull("Danger");
     if (dangerSprite) {
         // Every object owns its material, so the gauge's arc is this villain's alone.
-        if (SceneObject* fill = dangerSprite->Find("Fill")) {
+        if (SceneObject* fill = dangerSprite->FindOrNull("Fill")) {
             if (auto* mesh = fill->GetComponent<engine::MeshRenderer>())
                 dangerFillMaterial = &mesh->material;
             else if (auto* sprite = fill->GetComponent<engine::SpriteRenderer>())
@@ -113,7 +105,7 @@ void VillainController::FindParts() {
         }
         dangerSprite->SetActive(false);
     }
-    if (SceneObject* range = o->Find("Range"))
+    if (SceneObject* range = o->FindOrNull("Range"))
         rangeSprite = range->GetComponent<engine::SpriteRenderer>();
     hostage_ = o->GetComponentInChildren<HostageController>(true);
     if (moneyParticle) moneyParticle->SetActive(false);
@@ -247,7 +239,7 @@ void VillainController::StartWalking() {
     pathStart_ = Obj()->Position();
     pathPoints_.clear();
     pathDistance_.clear();
-    if (SceneObject* points = Obj()->Find("Points")) {
+    if (SceneObject* points = Obj()->FindOrNull("Points")) {
         Vec3 previous = pathStart_;
         float walked = 0;
         for (size_t i = 0; i < points->ChildCount(); ++i) {
@@ -501,7 +493,7 @@ void VillainController::PlayWinSequence() {
     SceneObject* car = level && level->car ? level->car.Get() : nullptr;
     engine::Ref<CarDoor> door = car ? car->GetComponentInChildren<CarDoor>(true) : nullptr;
     if (car) {
-        SceneObject* finalPoint = car->Find("FinalPoint");
+        SceneObject* finalPoint = car->FindOrNull("FinalPoint");
         const Vec3 end = finalPoint ? finalPoint->Position() : car->Position();
         MoveTo(car, end, 0.5f).OnComplete([door] {
             if (door) door->Open();

@@ -7,6 +7,7 @@
 #include "engine/math/Math.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/tween/Tween.h"
+#include "framework/core/SingleInstance.h"
 
 class PoliceController;
 class GemController;
@@ -17,7 +18,7 @@ class Level;
 // The player's character. After a start delay he walks his path on his own; the finger
 // only turns him. Officers who have him in range must be faced, or their danger gauge
 // fills and they fire. The end of the path wins the level, a death fails it.
-class VillainController : public engine::Component {
+class VillainController : public SingleInstance<VillainController> {
 public:
     static constexpr float SPEED = 3.0f;
     static constexpr float ANGLE_COEFFICIENT = 0.2f;
@@ -36,16 +37,13 @@ public:
         int64_t lastFrame = -1;
     };
 
-    static inline VillainController* instance = nullptr;
     // The villain of the level being played, or null (none built, or being destroyed).
     static VillainController* Current();
 
     void Read(engine::FieldReader& r) override;
-    void OnCreated() override;
     void OnFirstRun() override;
     void OnFrame() override;
     void OnFixedStep() override;
-    void OnDestroyed() override;
 
     // Euler angles (0, yaw, 0) one step of `angleCoefficient` from current toward target.
     static engine::Vec3 CalculateCurrentRotation(float currentAngle, float targetAngle,

@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the game and the tests need (missing ones
-# only). Runs apt-get directly as root, through sudo otherwise; does nothing when all are
-# present.
+# Installs the Debian 12 packages a set needs (missing ones only): `play` what building and
+# playing the game needs, `test` (the default) that and what the tests, benchmarks, fuzzers
+# and tools need. Runs apt-get directly as root, through sudo otherwise; does nothing when
+# all are present.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev clang-format
+PLAY_PACKAGES=(
+  build-essential cmake ninja-build pkg-config g++
   nlohmann-json3-dev libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgles-dev
-  libosmesa6-dev libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev libboost-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core python3 ccache openssl
-  clickhouse-server clickhouse-client nginx-light
+  libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev fonts-dejavu-core
 )
+TEST_PACKAGES=(
+  clang-14 libclang-rt-14-dev clang-format libosmesa6-dev libboost-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils python3 ccache
+  glslang-tools lintian desktop-file-utils appstream dpkg-dev
+  openssl clickhouse-server clickhouse-client nginx-light
+)
+
+case "${1:-test}" in
+  play) PACKAGES=("${PLAY_PACKAGES[@]}") ;;
+  test) PACKAGES=("${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: tools/deps.sh [play|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,4 +1,5 @@
 #include "game/GameApp.h"
+#include "game/autoplay/AutoplayTools.h"
 
 #ifdef GETAWAY_HAS_DESKTOP
 #include "engine/platform/desktop/DesktopHooks.h"
@@ -9,5 +10,5 @@ int main(int argc, char** argv) {
     // The window, drawing, sound and console; without them every run is headless.
     engine::InstallDesktopHooks();
 #endif
-    return RunGame(argc, argv);
+    return RunGame(argc, argv, AutoplayTools());
 }

@@ -26,9 +26,10 @@ struct AppHooks {
     static inline std::function<void(int code)> quit;
     // Run in order before the process ends normally (window closed, quit, --run-for).
     static inline std::vector<std::function<void()>> beforeExit;
-    // Creates the window backend; null with `error` set when no window can be opened.
-    static inline std::function<std::unique_ptr<PlatformBackend>(const Options&,
-                                                                 std::string& error)>
+    // Creates the window backend with that title; null with `error` set when no window can
+    // be opened.
+    static inline std::function<std::unique_ptr<PlatformBackend>(
+        const Options&, const std::string& title, std::string& error)>
         createDesktopBackend;
     // Sets up drawing without a window (offscreen screenshots), when the build has it.
     static inline std::function<void(const Options&)> setUpHeadlessDrawing;

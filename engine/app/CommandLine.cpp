@@ -1,5 +1,6 @@
 #include "engine/app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,14 +24,44 @@ bool ParseDouble(const std::string& s, double& out) {
     out = v;
     return true;
 }
+
+// The engine's options in usage order, with their groups.
+struct Listed {
+    const char* usage;
+    OptionGroup group;
+};
+constexpr Listed ENGINE_OPTIONS[] = {
+    {"[--headless]", OptionGroup::Session},
+    {"[--virtual-time]", OptionGroup::Session},
+    {"[--data-dir DIR]", OptionGroup::Session},
+    {"[--run-for SECONDS]", OptionGroup::Session},
+    {"[--fps N]", OptionGroup::Session},
+    {"[--screen WxH]", OptionGroup::Session},
+    {"[--dpi N]", OptionGroup::Session},
+    {"[--script FILE|-]", OptionGroup::Playback},
+    {"[--seed N]", OptionGroup::Playback},
+    {"[--clock YYYY-MM-DDTHH:MM:SS]", OptionGroup::Playback},
+    {"[--trace]", OptionGroup::Playback},
+    {"[--config KEY=VALUE]...", OptionGroup::Other},
+};
 }  // namespace
 
-std::string UsageText() {
-    return "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for SECONDS] [--fps N] "
-           "[--screen WxH] [--dpi N]\n"
-           "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] [--trace] "
-           "[--autoplay]\n"
-           "               [--config KEY=VALUE]... [--check-levels]\n";
+void CommandLine::AddFlag(std::string name, OptionGroup group, std::function<void()> seen) {
+    flags_.push_back({std::move(name), group, std::move(seen)});
+}
+
+std::string CommandLine::Usage() const {
+    const std::string lead = "usage: " + program_;
+    std::string text;
+    for (auto group : {OptionGroup::Session, OptionGroup::Playback, OptionGroup::Other}) {
+        text += text.empty() ? lead : std::string(lead.size(), ' ');
+        for (const auto& o : ENGINE_OPTIONS)
+            if (o.group == group) text += std::string(" ") + o.usage;
+        for (const auto& f : flags_)
+            if (f.group == group) text += " [" + f.name + "]";
+        text += "\n";
+    }
+    return text;
 }
 
 bool ParseLocalDateTime(const std::string& text, long long& secondsOut) {
@@ -44,7 +75,7 @@ bool ParseLocalDateTime(const std::string& text, long long& secondsOut) {
     return true;
 }
 
-bool ParseCommandLine(int argc, const char* const* argv, Options& o, std::string& error) {
+bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::string& error) const {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& v) {
@@ -62,10 +93,6 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& o, std::string
             o.virtualTime = true;
         } else if (a == "--trace") {
             o.trace = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--check-levels") {
-            o.checkLevels = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--data-dir") {
@@ -133,8 +160,13 @@ bool ParseCommandLine(int argc, const char* const* argv, Options& o, std::string
             }
             o.config.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else {
-            error = "command line: unknown option \"" + a + "\"";
-            return false;
+            auto flag = std::find_if(flags_.begin(), flags_.end(),
+                                     [&](const Flag& f) { return f.name == a; });
+            if (flag == flags_.end()) {
+                error = "command line: unknown option \"" + a + "\"";
+                return false;
+            }
+            if (flag->seen) flag->seen();
         }
     }
     return true;

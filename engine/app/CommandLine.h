@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -7,11 +8,11 @@
 
 namespace engine {
 
-// The parsed command line of the game.
+// The engine's options of a parsed command line.
 struct Options {
     bool headless = false;
     bool virtualTime = false;  // the window on the virtual clock: exactly 1/fps per frame
-    std::string dataDir;  // empty: the default persistent folder
+    std::string dataDir;       // empty: the default persistent folder
     std::optional<double> runFor;
     int fps = 60;
     int screenWidth = 1080, screenHeight = 1920;
@@ -20,15 +21,35 @@ struct Options {
     std::optional<int> seed;
     std::optional<std::string> clock;  // YYYY-MM-DDTHH:MM:SS
     bool trace = false;
-    bool autoplay = false;
-    bool checkLevels = false;
     bool help = false;
     std::vector<std::pair<std::string, std::string>> config;
 };
 
-// Parses argv; on error returns false with one line saying what and where.
-bool ParseCommandLine(int argc, const char* const* argv, Options& out, std::string& error);
-std::string UsageText();
+// Where an option is listed in the usage text, one line each: the session's set-up, what
+// plays it and how it is recorded, the rest (content overrides, tools run instead of a
+// session).
+enum class OptionGroup { Session, Playback, Other };
+
+// The command line of a program on this engine: the engine's options and the flags the
+// layers above add. The usage text lists them by group, each flag after the engine's own.
+class CommandLine {
+public:
+    explicit CommandLine(std::string program) : program_(std::move(program)) {}
+    // `--name` without a value; `seen` runs when the flag is given.
+    void AddFlag(std::string name, OptionGroup group, std::function<void()> seen);
+    // Parses argv; on error returns false with one line saying what and where.
+    bool Parse(int argc, const char* const* argv, Options& out, std::string& error) const;
+    std::string Usage() const;
+
+private:
+    struct Flag {
+        std::string name;
+        OptionGroup group;
+        std::function<void()> seen;
+    };
+    std::string program_;
+    std::vector<Flag> flags_;
+};
 
 // "YYYY-MM-DDTHH:MM:SS" -> seconds since the epoch in local time; false when malformed.
 bool ParseLocalDateTime(const std::string& text, long long& secondsOut);

@@ -11,6 +11,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenSetup.h"
+#include "engine/ui/UiScreen.h"
 
 namespace engine {
 
@@ -33,7 +34,11 @@ void InstallEngineSystems() {
 }
 
 Runner::Runner(const Options& options, std::unique_ptr<PlatformBackend> backend)
-    : options_(options), backend_(std::move(backend)) {}
+    : options_(options), backend_(std::move(backend)) {
+    UiScreen::SetProcessDefaults(static_cast<float>(options.screenWidth),
+                                 static_cast<float>(options.screenHeight),
+                                 static_cast<float>(options.dpi));
+}
 
 Runner::~Runner() {
     if (script_) World::Get().RemoveSystem(script_.get());

@@ -228,6 +228,7 @@ SceneObject* BuildNode(const Json& node, SceneObject* parent, BuildContext& ctx,
         inner.root = o;
         ResolvePending(inner);
         o->SetName(name);
+        o->SetSourceFile(t->file);
         Vec3 v;
         Quat q;
         if (tr.Optional("position", v)) o->SetLocalPosition(v);
@@ -287,9 +288,9 @@ void ResolvePending(BuildContext& ctx) {
     for (auto& p : ctx.pending) {
         SceneObject* target = nullptr;
         if (ctx.root) {
-            target = (p.path.empty() || p.path == ".") ? ctx.root : ctx.root->Find(p.path);
+            target = (p.path.empty() || p.path == ".") ? ctx.root : ctx.root->FindOrNull(p.path);
         } else if (ctx.scene) {
-            target = ctx.scene->Find(p.path);
+            target = ctx.scene->FindOrNull(p.path);
         }
         if (!target)
             throw ContentError(ctx.file, p.objectPath, p.field, "no object at \"" + p.path + "\"");
@@ -344,10 +345,13 @@ std::unique_ptr<Component> ComponentRegistry::Create(const std::string& typeName
 // ---- templates
 
 namespace {
-std::mutex g_templateMutex;
-std::unordered_map<std::string, std::shared_ptr<const Template>>& TemplateCache() {
-    static std::unordered_map<std::string, std::shared_ptr<const Template>> c;
-    return c;
+// Parsed templates of the current World.
+struct TemplateCacheState {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const Template>> templates;
+};
+TemplateCacheState& TemplateCache() {
+    return WorldServices().Get<TemplateCacheState>();
 }
 fs::path TemplatePath(const std::string& resourcePath) {
     return DataPaths::Content() / "Resources" / (resourcePath + ".json");
@@ -360,10 +364,11 @@ bool SafeResourcePath(const std::string& p) {
 }  // namespace
 
 std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resourcePath) {
+    TemplateCacheState& cache = TemplateCache();
     {
-        std::lock_guard lock(g_templateMutex);
-        auto it = TemplateCache().find(resourcePath);
-        if (it != TemplateCache().end()) return it->second;
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.templates.find(resourcePath);
+        if (it != cache.templates.end()) return it->second;
     }
     if (!SafeResourcePath(resourcePath))
         throw ContentError(resourcePath, "", "", "not a resource path");
@@ -375,18 +380,13 @@ std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resou
     t->file = label;
     t->root = ParseFile(path, label);
     if (!t->root.is_object()) throw ContentError(label, "", "", "a template is one JSON object");
-    std::lock_guard lock(g_templateMutex);
-    TemplateCache()[resourcePath] = t;
+    std::lock_guard lock(cache.mutex);
+    cache.templates[resourcePath] = t;
     return t;
 }
 
 bool Resources::Exists(const std::string& resourcePath) {
     return SafeResourcePath(resourcePath) && fs::exists(TemplatePath(resourcePath));
-}
-
-void Resources::ClearCache() {
-    std::lock_guard lock(g_templateMutex);
-    TemplateCache().clear();
 }
 
 SceneObject* Instantiate(const Template& t, SceneObject* parent, Vec3 position, Quat rotation) {
@@ -404,6 +404,7 @@ SceneObject* Instantiate(const Template& t, SceneObject* parent, Vec3 position, 
             ctx.scene = nullptr;
         }
         ctx.root = root;
+        root->SetSourceFile(t.file);
         root->SetLocalPosition(position);
         root->SetLocalRotation(rotation);
         ResolvePending(ctx);
@@ -430,8 +431,10 @@ void BuildScene(const Json& sceneJson, const std::string& file, Scene* scene) {
     w.BeginBuild();
     std::vector<SceneObject*> roots;
     try {
-        for (const Json& node : sceneJson["objects"])
+        for (const Json& node : sceneJson["objects"]) {
             roots.push_back(BuildNode(node, nullptr, ctx, ""));
+            if (roots.back()->SourceFile().empty()) roots.back()->SetSourceFile(file);
+        }
         ResolvePending(ctx);
     } catch (...) {
         w.EndBuild(nullptr);
@@ -446,9 +449,12 @@ void BuildScene(const Json& sceneJson, const std::string& file, Scene* scene) {
 // ---- configuration assets
 
 namespace {
+// --config overrides of the current World, by asset and field.
+struct OverridesState {
+    std::map<std::string, std::map<std::string, Json>> byAsset;
+};
 std::map<std::string, std::map<std::string, Json>>& Overrides() {
-    static std::map<std::string, std::map<std::string, Json>> o;
-    return o;
+    return WorldServices().Get<OverridesState>().byAsset;
 }
 fs::path AssetPath(const std::string& name) {
     return DataPaths::Content() / "Config" / (name + ".json");
@@ -515,23 +521,43 @@ std::string Assets::ValidateOverrides() {
     return "";
 }
 
-void Assets::ClearOverrides() {
-    Overrides().clear();
-}
-
 // ---- scenes
 
 namespace {
-std::string g_fatal;
+// The scene loading of the current World: the first fatal content error, the loads not
+// activated yet, the threads parsing their files, and whether loads finish in a fixed number
+// of frames. The threads are joined when their load is picked up, or at the latest when the
+// World ends, so no parse outlives it.
+struct SceneLoaderState {
+    std::string fatal;
+    std::vector<std::shared_ptr<SceneLoad>> pending;
+    std::vector<std::pair<const void*, std::thread>> workers;  // by the load's shared state
+    bool deterministic = false;
+    ~SceneLoaderState() {
+        for (auto& w : workers) w.second.join();
+    }
+    void Join(const void* load) {
+        for (auto it = workers.begin(); it != workers.end(); ++it)
+            if (it->first == load) {
+                it->second.join();
+                workers.erase(it);
+                return;
+            }
+    }
+};
+SceneLoaderState& LoaderState() {
+    return WorldServices().Get<SceneLoaderState>();
 }
+}  // namespace
 
 void ReportFatalContentError(const std::string& line) {
-    if (g_fatal.empty()) g_fatal = line;
+    std::string& fatal = LoaderState().fatal;
+    if (fatal.empty()) fatal = line;
     Log::Error(line);
 }
 
 const std::string& FatalContentError() {
-    return g_fatal;
+    return LoaderState().fatal;
 }
 
 struct SceneLoad::Shared {
@@ -545,27 +571,22 @@ struct SceneLoad::Shared {
 
 namespace {
 std::vector<std::shared_ptr<SceneLoad>>& PendingLoads() {
-    static std::vector<std::shared_ptr<SceneLoad>> v;
-    return v;
+    return LoaderState().pending;
 }
 fs::path ScenePath(const std::string& name) {
     return DataPaths::Content() / "Scenes" / (name + ".json");
 }
 }  // namespace
 
-namespace {
-bool g_deterministicLoads = false;
-}
-
 void SceneLoader::SetDeterministic(bool on) {
-    g_deterministicLoads = on;
+    LoaderState().deterministic = on;
 }
 
 float SceneLoad::Progress() const {
     if (done_) return 1.0f;
     std::unique_lock lock(shared_->mutex);
     // On the virtual clock a load must not finish sooner or later with the machine's speed.
-    if (g_deterministicLoads) shared_->cv.wait(lock, [this] { return shared_->parsed; });
+    if (LoaderState().deterministic) shared_->cv.wait(lock, [this] { return shared_->parsed; });
     return shared_->parsed ? 0.9f : 0.0f;
 }
 
@@ -575,7 +596,7 @@ std::shared_ptr<SceneLoad> SceneLoader::LoadAsync(const std::string& name) {
     load->shared_ = std::make_shared<SceneLoad::Shared>();
     fs::path path = ScenePath(name);
     load->shared_->file = RelativeLabel(path);
-    std::thread([shared = load->shared_, path] {
+    std::thread worker([shared = load->shared_, path] {
         Json j;
         std::string error;
         try {
@@ -589,7 +610,8 @@ std::shared_ptr<SceneLoad> SceneLoader::LoadAsync(const std::string& name) {
         shared->error = std::move(error);
         shared->parsed = true;
         shared->cv.notify_all();
-    }).detach();
+    });
+    LoaderState().workers.emplace_back(load->shared_.get(), std::move(worker));
     PendingLoads().push_back(load);
     return load;
 }
@@ -610,7 +632,7 @@ void SceneLoader::Poll() {
         bool ready;
         {
             std::unique_lock lock(load->shared_->mutex);
-            if (g_deterministicLoads && load->allowActivation_)
+            if (LoaderState().deterministic && load->allowActivation_)
                 load->shared_->cv.wait(lock, [&] { return load->shared_->parsed; });
             ready = load->shared_->parsed;
         }
@@ -619,6 +641,7 @@ void SceneLoader::Poll() {
             continue;
         }
         pending.erase(pending.begin() + static_cast<long>(i));
+        LoaderState().Join(load->shared_.get());
         if (!load->shared_->error.empty()) {
             load->error_ = load->shared_->error;
             ReportFatalContentError(load->error_);

@@ -12,26 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Math.h"
 
 namespace engine {
 
 using Json = nlohmann::json;
-
-// A content problem, always naming the file, the object and the field.
-class ContentError : public std::runtime_error {
-public:
-    ContentError(std::string file, std::string object, std::string field, const std::string& what);
-    const std::string& File() const { return file_; }
-    const std::string& ObjectPath() const { return object_; }
-    const std::string& Field() const { return field_; }
-    // "content error: FILE: object OBJECT: field FIELD: WHAT"
-    std::string Line() const;
-
-private:
-    std::string file_, object_, field_;
-};
 
 // Value conversions from JSON; each throws std::runtime_error with a short reason.
 void FromJsonValue(const Json& j, bool& out);
@@ -198,7 +185,6 @@ public:
     // malformed.
     static std::shared_ptr<const Template> LoadTemplate(const std::string& resourcePath);
     static bool Exists(const std::string& resourcePath);
-    static void ClearCache();
 };
 
 // Builds a copy of a template under `parent` (or as a root of the active scene).
@@ -227,7 +213,6 @@ public:
     static void SetOverride(const std::string& assetDotField, const std::string& value);
     // Empty when every override names an existing asset and field.
     static std::string ValidateOverrides();
-    static void ClearOverrides();
 };
 
 // Asynchronous scene load with held activation.
@@ -238,7 +223,8 @@ public:
     void AllowActivation(bool allow) { allowActivation_ = allow; }
     bool ActivationAllowed() const { return allowActivation_; }
     const std::string& SceneName() const { return name_; }
-    // Set when the file could not be read or built (activation then keeps the old scene).
+    // Set when the file could not be read (the old scene stays) or built (the old scene is
+    // already replaced, the new one partly built); either ends the run as a content error.
     const std::string& Error() const { return error_; }
 
 private:
@@ -250,10 +236,6 @@ private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };
-
-// A content error met while the game is starting up ends the process (exit code 1).
-void ReportFatalContentError(const std::string& line);
-const std::string& FatalContentError();
 
 class SceneLoader {
 public:

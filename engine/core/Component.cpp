@@ -13,11 +13,11 @@ void Component::SetEnabled(bool enabled) {
     bool active = sceneObject_ && sceneObject_->ActiveInHierarchy();
     if (enabled && active && !enabledCalled) {
         enabledCalled = true;
-        OnEnabled();
+        World::RunHook(this, "enabled", [this] { OnEnabled(); });
     } else if (!enabled && enabledCalled) {
         enabledCalled = false;
         StopAllRoutines();
-        OnDisabled();
+        World::RunHook(this, "disabled", [this] { OnDisabled(); });
     }
 }
 

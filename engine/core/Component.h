@@ -47,6 +47,11 @@ public:
 
     void Destroy();
 
+    // For bases that keep track of their instances: run just before the created hook and
+    // just after the destroyed hook.
+    virtual void BeforeCreated() {}
+    virtual void AfterDestroyed() {}
+
     // --- frame loop bookkeeping
     bool createdCalled = false;
     bool firstRunDone = false;

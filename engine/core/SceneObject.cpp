@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "engine/core/Component.h"
+#include "engine/core/ContentError.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -22,7 +23,7 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
 
 SceneObject::~SceneObject() = default;
 
-SceneObject* SceneObject::Find(std::string_view path) const {
+SceneObject* SceneObject::FindOrNull(std::string_view path) const {
     const SceneObject* cur = this;
     while (!path.empty() && cur) {
         auto slash = path.find('/');
@@ -37,6 +38,20 @@ SceneObject* SceneObject::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
     return const_cast<SceneObject*>(cur);
+}
+
+SceneObject* SceneObject::Find(std::string_view path) const {
+    if (SceneObject* found = FindOrNull(path)) return found;
+    const std::string& file = SourceFile();
+    throw ContentError(file.empty() ? "(built in code)" : file, GetPath(), "",
+                       "missing child \"" + std::string(path) + "\"");
+}
+
+const std::string& SceneObject::SourceFile() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (!o->sourceFile_.empty()) return o->sourceFile_;
+    static const std::string none;
+    return none;
 }
 
 std::string SceneObject::GetPath() const {
@@ -147,11 +162,11 @@ void SceneObject::NotifyActiveChanged(bool wasActive) {
         bool active = owner->ActiveInHierarchy();
         if (active && !rc->enabledCalled) {
             rc->enabledCalled = true;
-            rc->OnEnabled();
+            World::RunHook(c, "enabled", [c] { c->OnEnabled(); });
         } else if (!active && rc->enabledCalled) {
             rc->enabledCalled = false;
             rc->StopAllRoutines();
-            rc->OnDisabled();
+            World::RunHook(c, "disabled", [c] { c->OnDisabled(); });
         }
     }
 }
@@ -226,11 +241,11 @@ SceneObject* Scene::FindRoot(std::string_view name) const {
     return nullptr;
 }
 
-SceneObject* Scene::Find(std::string_view path) const {
+SceneObject* Scene::FindOrNull(std::string_view path) const {
     auto slash = path.find('/');
     SceneObject* root = FindRoot(path.substr(0, slash));
     if (!root || slash == std::string_view::npos) return root;
-    return root->Find(path.substr(slash + 1));
+    return root->FindOrNull(path.substr(slash + 1));
 }
 
 SceneObject* Scene::NewRoot(std::string name) {

@@ -28,8 +28,16 @@ public:
     Scene* GetScene() const { return scene_; }
     size_t ChildCount() const { return children_.size(); }
     SceneObject* GetChild(size_t i) const { return children_[i].get(); }
-    // Direct child by name, or a path "a/b/c" of names below this object.
+    // Direct child by name, or a path "a/b/c" of names below this object; children whose
+    // destruction was asked for do not count.
+    SceneObject* FindOrNull(std::string_view path) const;
+    // The same for a child that must be there: throws a ContentError naming the layout this
+    // object was built from and the missing path.
     SceneObject* Find(std::string_view path) const;
+    // The layout file the object was built from, when it is the root of a template copy or
+    // of a scene file; otherwise its nearest such ancestor's.
+    const std::string& SourceFile() const;
+    void SetSourceFile(std::string file) { sourceFile_ = std::move(file); }
     // Null parent makes it a root of its scene.
     void SetParent(SceneObject* newParent, bool keepWorldTransform = false);
     // "Root/Child/Leaf".
@@ -136,6 +144,7 @@ private:
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::string sourceFile_;
     bool activeSelf_ = true;
     int layer_ = 0;
     Vec3 localPosition_{};
@@ -152,8 +161,8 @@ public:
     size_t RootCount() const { return roots_.size(); }
     SceneObject* GetRoot(size_t i) const { return roots_[i].get(); }
     SceneObject* FindRoot(std::string_view name) const;
-    // Finds "Root/Child" from the roots.
-    SceneObject* Find(std::string_view path) const;
+    // Finds "Root/Child" from the roots; null when there is none.
+    SceneObject* FindOrNull(std::string_view path) const;
     SceneObject* NewRoot(std::string name);
     void AdoptRoot(std::unique_ptr<SceneObject> o);
     std::unique_ptr<SceneObject> ReleaseRoot(SceneObject* o);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ContentError.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -11,11 +12,19 @@ World* g_world = nullptr;
 
 template <class Fn>
 void SafeHook(Component* c, const char* hook, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::Exception(c->ToString() + " " + hook + ": " + e.what());
-    }
+    World::RunHook(c, hook, std::forward<Fn>(fn));
+}
+
+void CallCreated(Component* c) {
+    SafeHook(c, "created", [&] {
+        c->BeforeCreated();
+        c->OnCreated();
+    });
+}
+
+void CallDestroyed(Component* c) {
+    SafeHook(c, "destroyed", [&] { c->OnDestroyed(); });
+    c->AfterDestroyed();
 }
 }  // namespace
 
@@ -31,28 +40,43 @@ World::World()
     postedSwap_.reserve(16);
 }
 
+void World::HookFailed(Component* c, const char* hook, const std::exception& e) {
+    if (auto* content = dynamic_cast<const ContentError*>(&e)) {
+        ReportFatalContentError(content->Line());
+        return;
+    }
+    Log::Exception(c->ToString() + " " + hook + ": " + e.what());
+}
+
+World::~World() {
+    // Objects first, while the services their hooks use still exist.
+    routines_.Clear();
+    active_->DestroyAll();
+    persistent_->DestroyAll();
+    FlushDestroyed(true);
+    routines_.Clear();
+    systems_.clear();
+    services_.Clear();
+}
+
 World& World::Get() {
     if (!g_world) g_world = new World();
     return *g_world;
 }
 
-void World::ResetForTests() {
-    if (g_world) {
-        World& w = *g_world;
-        w.routines_.Clear();
-        w.active_->DestroyAll();
-        w.persistent_->DestroyAll();
-        w.FlushDestroyed(true);
-        w.systems_.clear();
-        w.components_.clear();
-        w.pendingFirstRun_.clear();
-        w.posted_.clear();
-        w.fixedAccumulator_ = 0;
-        w.active_ = std::make_unique<Scene>("None");
-        w.persistent_ = std::make_unique<Scene>("Persistent");
-        w.clock_ = std::make_unique<VirtualClock>(60);
-    }
-    Time::Reset();
+World* World::Current() {
+    return g_world;
+}
+
+void World::Destroy() {
+    if (!g_world) return;
+    // Stays current while it is torn down: hooks and destructors still reach it.
+    delete g_world;
+    g_world = nullptr;
+}
+
+ServiceTable& WorldServices() {
+    return World::Get().Services();
 }
 
 Scene* World::ReplaceActiveScene(std::string name) {
@@ -95,7 +119,7 @@ void World::OnComponentAttached(Component* c) {
     components_.push_back(c);
     if (building_ > 0) return;
     c->createdCalled = true;
-    SafeHook(c, "created", [&] { c->OnCreated(); });
+    CallCreated(c);
     if (!c->IsDestroyed() && c->IsActiveAndEnabled() && !c->enabledCalled) {
         c->enabledCalled = true;
         SafeHook(c, "enabled", [&] { c->OnEnabled(); });
@@ -118,7 +142,7 @@ void World::RunCreatedHooks(SceneObject* root) {
         Component* c = r.Get();
         if (!c || c->createdCalled) continue;
         c->createdCalled = true;
-        SafeHook(c, "created", [&] { c->OnCreated(); });
+        CallCreated(c);
         pendingFirstRun_.push_back(c);
     }
     for (auto& r : refs) {
@@ -225,7 +249,7 @@ void World::FlushDestroyed(bool compact) {
                 c->enabledCalled = false;
                 SafeHook(c, "disabled", [&] { c->OnDisabled(); });
             }
-            if (c->createdCalled) SafeHook(c, "destroyed", [&] { c->OnDestroyed(); });
+            if (c->createdCalled) CallDestroyed(c);
             for (auto& slot : components_)
                 if (slot == c) slot = nullptr;
             auto& storage = c->GetSceneObject()->ComponentStorage();
@@ -256,7 +280,7 @@ void World::FlushDestroyed(bool compact) {
                 }
             }
             for (Component* c : subtree) {
-                if (c->createdCalled) SafeHook(c, "destroyed", [&] { c->OnDestroyed(); });
+                if (c->createdCalled) CallDestroyed(c);
                 for (auto& slot : components_)
                     if (slot == c) slot = nullptr;
                 std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });

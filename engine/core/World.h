@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Services.h"
 #include "engine/routine/Routine.h"
 #include "engine/time/Time.h"
 
@@ -21,18 +22,27 @@ public:
     virtual void RunPhase(Phase phase) = 0;
 };
 
-// The process-wide scene world and frame loop.
+// The scene world and frame loop, and the owner of every piece of state a run keeps (its
+// service table). `Get()` makes one when there is none; `Destroy()` ends it with everything
+// it owns, so the next `Get()` starts from nothing (a new run in tests).
 //
 // One frame, in order:
-//   clock -> main-thread queue -> BeginFrame systems (input, script) -> fixed steps ->
-//   first-run hooks -> frame hooks -> routines -> AfterRoutines systems (tweens) ->
+//   clock -> main-thread queue -> BeginFrame systems (input, script) -> first-run hooks ->
+//   fixed steps -> frame hooks -> routines -> AfterRoutines systems (tweens) ->
 //   after-frame hooks -> Render systems -> end-of-frame routines -> EndOfFrame systems ->
 //   deferred destruction.
 class World {
 public:
     static World& Get();
-    // Destroys every object and forgets every system; for a fresh start (tests).
-    static void ResetForTests();
+    // The current world, or null when there is none.
+    static World* Current();
+    // Destroys every object (their disabled and destroyed hooks run), then every service.
+    static void Destroy();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    ServiceTable& Services() { return services_; }
 
     Scene* ActiveScene() const { return active_.get(); }
     Scene* PersistentScene() const { return persistent_.get(); }
@@ -51,6 +61,17 @@ public:
     void Post(std::function<void()> fn);
     void DrainPosted();
 
+    // Runs one hook of c. An exception is logged and contained; a content error (a layout
+    // missing a child it needs, say) is reported as fatal, which ends the start-up.
+    template <class Fn>
+    static void RunHook(Component* c, const char* hook, Fn&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            HookFailed(c, hook, e);
+        }
+    }
+
     // --- used by SceneObject / Component
     void OnComponentAttached(Component* c);
     void RequestDestroy(SceneObject* o);
@@ -66,8 +87,11 @@ public:
 
 private:
     World();
+    static void HookFailed(Component* c, const char* hook, const std::exception& e);
     void RunFirstRuns();
 
+    // First member: destroyed last, after the scenes whose hooks may still use services.
+    ServiceTable services_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Clock> clock_;

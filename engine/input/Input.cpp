@@ -54,10 +54,11 @@ std::string KeyName(Key key) {
 }
 
 void Input::BeginFrame() {
+    State& s = S();
     // Fingers that ended last frame are gone; this frame's events were fed before.
-    touches_.clear();
-    pointerDown_ = pointerUp_ = false;
-    for (auto& f : fingers_) {
+    s.touches_.clear();
+    s.pointerDown_ = s.pointerUp_ = false;
+    for (auto& f : s.fingers_) {
         Touch t;
         t.fingerId = f.id;
         t.position = f.pos;
@@ -66,40 +67,42 @@ void Input::BeginFrame() {
                   : f.ended ? TouchPhase::Ended
                   : f.moved ? TouchPhase::Moved
                             : TouchPhase::Stationary;
-        touches_.push_back(t);
-        if (primaryFinger_ < 0 && f.began) primaryFinger_ = f.id;
-        if (f.id == primaryFinger_) {
-            pointerPosition_ = f.pos;
-            if (f.began) pointerDown_ = true;
-            if (f.ended) pointerUp_ = true;
+        s.touches_.push_back(t);
+        if (s.primaryFinger_ < 0 && f.began) s.primaryFinger_ = f.id;
+        if (f.id == s.primaryFinger_) {
+            s.pointerPosition_ = f.pos;
+            if (f.began) s.pointerDown_ = true;
+            if (f.ended) s.pointerUp_ = true;
         }
         f.lastPos = f.pos;
         f.began = f.moved = false;
     }
-    pointerHeld_ = false;
-    for (auto& f : fingers_)
-        if (f.id == primaryFinger_ && !f.ended) pointerHeld_ = true;
-    for (auto& f : fingers_)
-        if (f.ended && f.id == primaryFinger_) primaryFinger_ = -1;
-    std::erase_if(fingers_, [](const Finger& f) { return f.ended; });
+    s.pointerHeld_ = false;
+    for (auto& f : s.fingers_)
+        if (f.id == s.primaryFinger_ && !f.ended) s.pointerHeld_ = true;
+    for (auto& f : s.fingers_)
+        if (f.ended && f.id == s.primaryFinger_) s.primaryFinger_ = -1;
+    std::erase_if(s.fingers_, [](const Finger& f) { return f.ended; });
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
-        keyDown_[i] = keyPressedPending_[i];
-        keyPressedPending_[i] = false;
+        s.keyDown_[i] = s.keyPressedPending_[i];
+        s.keyPressedPending_[i] = false;
     }
 }
 
 void Input::FingerDown(int id, Vec2 pos) {
-    for (auto& f : fingers_)
+    State& s = S();
+    for (auto& f : s.fingers_)
         if (f.id == id) {
             f.pos = pos;
             f.moved = true;
             return;
         }
-    fingers_.push_back({id, pos, pos, true, false, false});
+    s.fingers_.push_back({id, pos, pos, true, false, false});
 }
 
 void Input::FingerMove(int id, Vec2 pos) {
-    for (auto& f : fingers_)
+    State& s = S();
+    for (auto& f : s.fingers_)
         if (f.id == id && !f.ended) {
             if (!(f.pos == pos)) f.moved = true;
             f.pos = pos;
@@ -107,27 +110,31 @@ void Input::FingerMove(int id, Vec2 pos) {
 }
 
 void Input::FingerUp(int id) {
-    for (auto& f : fingers_)
+    State& s = S();
+    for (auto& f : s.fingers_)
         if (f.id == id) f.ended = true;
 }
 
 void Input::KeyDown(Key k) {
+    State& s = S();
     if (k == Key::None) return;
-    if (!keyHeld_[static_cast<int>(k)]) keyPressedPending_[static_cast<int>(k)] = true;
-    keyHeld_[static_cast<int>(k)] = true;
+    if (!s.keyHeld_[static_cast<int>(k)]) s.keyPressedPending_[static_cast<int>(k)] = true;
+    s.keyHeld_[static_cast<int>(k)] = true;
 }
 
 void Input::KeyUp(Key k) {
-    keyHeld_[static_cast<int>(k)] = false;
+    State& s = S();
+    s.keyHeld_[static_cast<int>(k)] = false;
 }
 
 void Input::Reset() {
-    fingers_.clear();
-    touches_.clear();
-    pointerDown_ = pointerHeld_ = pointerUp_ = false;
-    primaryFinger_ = -1;
+    State& s = S();
+    s.fingers_.clear();
+    s.touches_.clear();
+    s.pointerDown_ = s.pointerHeld_ = s.pointerUp_ = false;
+    s.primaryFinger_ = -1;
     for (int i = 0; i < static_cast<int>(Key::Count); ++i)
-        keyDown_[i] = keyHeld_[i] = keyPressedPending_[i] = false;
+        s.keyDown_[i] = s.keyHeld_[i] = s.keyPressedPending_[i] = false;
 }
 
 }  // namespace engine

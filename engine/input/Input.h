@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Services.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -78,18 +79,18 @@ std::string KeyName(Key key);
 // BeginFrame once per frame before anything reads it.
 class Input {
 public:
-    static int TouchCount() { return static_cast<int>(touches_.size()); }
-    static const Touch& GetTouch(int i) { return touches_[static_cast<size_t>(i)]; }
-    static const std::vector<Touch>& Touches() { return touches_; }
+    static int TouchCount() { return static_cast<int>(S().touches_.size()); }
+    static const Touch& GetTouch(int i) { return S().touches_[static_cast<size_t>(i)]; }
+    static const std::vector<Touch>& Touches() { return S().touches_; }
 
     // The primary pointer: the first finger (or the left mouse button).
-    static bool PointerDown() { return pointerDown_; }  // went down this frame
-    static bool PointerHeld() { return pointerHeld_; }
-    static bool PointerUp() { return pointerUp_; }  // went up this frame
-    static Vec2 PointerPosition() { return pointerPosition_; }
+    static bool PointerDown() { return S().pointerDown_; }  // went down this frame
+    static bool PointerHeld() { return S().pointerHeld_; }
+    static bool PointerUp() { return S().pointerUp_; }  // went up this frame
+    static Vec2 PointerPosition() { return S().pointerPosition_; }
 
-    static bool GetKeyDown(Key k) { return keyDown_[static_cast<int>(k)]; }
-    static bool GetKey(Key k) { return keyHeld_[static_cast<int>(k)]; }
+    static bool GetKeyDown(Key k) { return S().keyDown_[static_cast<int>(k)]; }
+    static bool GetKey(Key k) { return S().keyHeld_[static_cast<int>(k)]; }
     static bool ShiftHeld() { return GetKey(Key::LeftShift) || GetKey(Key::RightShift); }
     static bool BackPressed() { return GetKeyDown(Key::Escape); }
 
@@ -111,14 +112,18 @@ private:
         bool moved;
         bool ended;
     };
-    static inline std::vector<Finger> fingers_;
-    static inline std::vector<Touch> touches_;
-    static inline bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
-    static inline Vec2 pointerPosition_;
-    static inline int primaryFinger_ = -1;
-    static inline bool keyDown_[static_cast<int>(Key::Count)] = {};
-    static inline bool keyHeld_[static_cast<int>(Key::Count)] = {};
-    static inline bool keyPressedPending_[static_cast<int>(Key::Count)] = {};
+    // Owned by the current World.
+    struct State {
+        std::vector<Finger> fingers_;
+        std::vector<Touch> touches_;
+        bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
+        Vec2 pointerPosition_;
+        int primaryFinger_ = -1;
+        bool keyDown_[static_cast<int>(Key::Count)] = {};
+        bool keyHeld_[static_cast<int>(Key::Count)] = {};
+        bool keyPressedPending_[static_cast<int>(Key::Count)] = {};
+    };
+    static State& S() { return WorldServices().Get<State>(); }
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/UiBasics.h"
@@ -109,24 +110,24 @@ void FrameBuilder::Reset() {
     wheels_.clear();
 }
 
-Pose FrameBuilder::PoseFor(const MeshRenderer& r, const Model& model, double now) {
+Pose FrameBuilder::PoseFor(const MeshRenderer& r, const PoseSet& set, double now) {
     const Animator* animator = r.Obj()->GetComponentInParent<Animator>();
     if (!animator) animator = r.Obj()->GetComponentInChildren<Animator>();
     const void* key = animator ? static_cast<const void*>(animator) : static_cast<const void*>(&r);
     const auto& cell = animator ? animator->Cell() : r.Cell();
     auto& st = poses_[key];
     if (st.cell.lock() != cell) st = PoseState{cell, PoseTrack{}};
-    return st.track.Update(PoseInput::From(model.name, animator), now);
+    return st.track.Update(set, PoseInput::From(animator), now);
 }
 
-float FrameBuilder::WheelAngle(const MeshRenderer& r) {
+float FrameBuilder::WheelAngle(const MeshRenderer& r, float wheelRadius) {
     auto& st = wheels_[&r];
     Vec3 p = r.Obj()->Position();
     if (st.cell.lock() != r.Cell()) st = WheelState{r.Cell(), p, 0};
     Vec3 d = p - st.lastPosition;
     st.lastPosition = p;
     float along = Vec3::Dot(d, r.Obj()->Forward());
-    st.angle = std::fmod(st.angle + along / 0.36f * RAD2DEG, 360.0f);
+    st.angle = std::fmod(st.angle + along / wheelRadius * RAD2DEG, 360.0f);
     return st.angle;
 }
 
@@ -175,8 +176,12 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
             tint = {model->defaultPaint.r, model->defaultPaint.g, model->defaultPaint.b, tint.a};
         bool unlit = r->material.shader == "unlit";
         float arc = r->material.shader == "arc" ? ArcFill(r->material) : -1.0f;
-        if (MeshLibrary::IsCharacter(model->name)) {
-            Pose p = PoseFor(*r, *model, now);
+        const PoseSet* poses = model->poseSet.empty() ? nullptr : PoseSets::Get(model->poseSet);
+        if (!poses && !model->poseSet.empty() && warnedPoseSets_.insert(model->poseSet).second)
+            Log::Warning("The model \"" + model->name + "\" names the pose set \"" +
+                         model->poseSet + "\", which is not registered; drawn unposed");
+        if (poses) {
+            Pose p = PoseFor(*r, *poses, now);
             Mat4 root = world * Translate(p.rootOffset) * Rotate(p.rootRotation);
             const ModelPart* torso = model->Part("torso");
             Mat4 upper = root * (torso ? About(torso->pivot, p.limbs[Pose::Torso]) : Mat4{});
@@ -193,8 +198,8 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
                     m = root;
                 f.parts.push_back({&part.mesh, m, tint, layer, unlit, arc});
             }
-        } else if (model->name == "car") {
-            float spin = WheelAngle(*r);
+        } else if (model->wheelRadius > 0) {
+            float spin = WheelAngle(*r, model->wheelRadius);
             for (const ModelPart& part : model->parts) {
                 bool wheel = part.name.rfind("wheel", 0) == 0;
                 Mat4 m =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -101,9 +102,9 @@ struct FrameDraw {
     std::vector<UiDrawItem> ui;
 };
 
-// Turns the scene into a FrameDraw: cameras, the light, meshes (characters posed from their
-// animators), sprites, particles and the UI, back to front, with the transition overlay
-// always last. Keeps what must live across frames (poses, particles, wheel turns).
+// Turns the scene into a FrameDraw: cameras, the light, meshes (posed models follow their
+// animators, wheels roll), sprites, particles and the UI, back to front, with the transition
+// overlay always last. Keeps what must live across frames (poses, particles, wheel turns).
 class FrameBuilder {
 public:
     FrameDraw Build(int width, int height, float deltaTime, double now);
@@ -120,12 +121,13 @@ private:
         Vec3 lastPosition;
         float angle = 0;
     };
-    Pose PoseFor(const MeshRenderer& r, const Model& model, double now);
-    float WheelAngle(const MeshRenderer& r);
+    Pose PoseFor(const MeshRenderer& r, const PoseSet& set, double now);
+    float WheelAngle(const MeshRenderer& r, float wheelRadius);
 
     ParticleSimulation particles_;
     std::unordered_map<const void*, PoseState> poses_;
     std::unordered_map<const void*, WheelState> wheels_;
+    std::set<std::string> warnedPoseSets_;
 };
 
 // The view of a camera on a screen of this aspect (width / height): world to clip space.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct Model {
     float shadowRadius = 0;
     // The main colour when the material leaves it white.
     Color defaultPaint = Color::White();
+    // The pose set (see Pose.h) that turns the parts named as limbs from the object's animator;
+    // empty for a model drawn as built.
+    std::string poseSet;
+    // Parts named "wheel..." roll as the object moves, by this radius; 0 for none.
+    float wheelRadius = 0;
     const ModelPart* Part(const std::string& partName) const;
 };
 
@@ -75,14 +81,25 @@ private:
 
 void ComputeBounds(MeshData& mesh);
 
-// Every mesh name a MeshRenderer may use.
+// A model of one part named "body", painted in the material's colour unless `build` says
+// otherwise (MeshBuilder::SetPaint).
+Model SinglePartModel(const std::string& name, const std::function<void(MeshBuilder&)>& build,
+                      float shadowRadius = 0, Color defaultPaint = Color::White());
+
+// Every mesh name a MeshRenderer may use: the engine's unit primitives ("cube", "cylinder",
+// "sphere", "capsule", "plane", "cone", "disc", "arc") and the models the layers above
+// register. Main thread only.
 class MeshLibrary {
 public:
+    using Builder = std::function<Model()>;
+    // Adds a model under `name`; it is built, with everything else registered, at the next
+    // lookup. Throws std::logic_error when the name is taken.
+    static void Register(const std::string& name, Builder build);
     // Null for an unknown name.
     static const Model* Get(const std::string& name);
-    static const std::vector<std::string>& Names();
-    // Characters are posed from their animator.
-    static bool IsCharacter(const std::string& name);
+    // Registered (or a primitive), without building anything.
+    static bool Has(const std::string& name);
+    static std::vector<std::string> Names();
 };
 
 }  // namespace engine

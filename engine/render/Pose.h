@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/math/Math.h"
@@ -12,7 +14,7 @@ namespace engine {
 
 class Animator;
 
-// How a character model stands this frame: a turn per limb about its joint, and a move and
+// How a posed model stands this frame: a turn per limb about its joint, and a move and
 // turn of the whole model (falling over, sitting down, bobbing while walking).
 struct Pose {
     enum Limb { Torso, Head, ArmL, ArmR, LegL, LegR, LimbCount };
@@ -26,30 +28,38 @@ struct Pose {
 
 // What an animator says, reduced to what decides the pose.
 struct PoseInput {
-    std::string model;       // "villain", "hostage", "police"
     std::string controller;  // "character"; "sitting" makes a character sit at rest
     std::string trigger;     // the last trigger fired, or empty
     double triggerTime = -1;
     bool walking = false;  // bool "isWalking"
     bool goingLeft = false;
     bool sitting = false;  // bool "isSitting", or the controller "sitting"
-    static PoseInput From(const std::string& model, const Animator* animator);
+    static PoseInput From(const Animator* animator);
 };
 
-// The pose that the animator's state asks for, `now` seconds of game time.
-//   villain: idle holding the hostage; "start" walks holding him; "release" walks freely;
-//            "sit" sits; "die" falls over backwards.
-//   police:  aims the pistol; "isWalking" walks; "fire" kicks the arm back; sits with
-//            "isSitting" (or the controller "sitting").
-//   hostage: hands up; "release" runs; "idle" stands relieved.
-Pose TargetPose(const PoseInput& in, double now);
+// How one kind of character moves: the pose its animator's state asks for at `now` seconds
+// of game time. Triggers in `selfBlending` animate their own way in and out, so firing one
+// starts no blend.
+struct PoseSet {
+    std::function<Pose(const PoseInput& in, double now)> pose;
+    std::vector<std::string> selfBlending;
+};
+
+// The pose sets models name (Model::poseSet), registered by the layers above. Main thread.
+class PoseSets {
+public:
+    // Throws std::logic_error when the name is taken.
+    static void Register(const std::string& name, PoseSet set);
+    // Null for an unknown name.
+    static const PoseSet* Get(const std::string& name);
+};
 
 // Smooths changes of state: a new trigger or bool blends from the previous pose over a
 // quarter second. One per animated object, kept by the renderer.
 class PoseTrack {
 public:
     static constexpr double BLEND_SECONDS = 0.25;
-    Pose Update(const PoseInput& in, double now);
+    Pose Update(const PoseSet& set, const PoseInput& in, double now);
 
 private:
     std::string key_;

@@ -2,6 +2,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/log/Log.h"
+#include "engine/render/Mesh.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -22,7 +23,9 @@ void ReadMaterial(FieldReader& r, Material& m) {
 }  // namespace
 
 void MeshRenderer::Read(FieldReader& r) {
-    r.Optional("mesh", mesh);
+    // A model the program forgot to register would otherwise just not be drawn.
+    if (r.Optional("mesh", mesh) && !MeshLibrary::Has(mesh))
+        r.Fail("mesh", "no mesh named \"" + mesh + "\" is registered");
     ReadMaterial(r, material);
     r.Optional("castShadows", castShadows);
 }

@@ -24,13 +24,11 @@ struct Material {
     void SetFloat(const std::string& name, float v) { floats[name] = v; }
 };
 
-// Draws a procedural low-poly mesh with this object's transform. Mesh names: "cube",
-// "cylinder", "sphere", "capsule", "plane", "cone", "disc", "arc" (unit sized, centred), and
-// the character and vehicle models "villain", "hostage", "police", "car", "gem", "key",
-// "tree", "lamp", plus "cardoor", "building", "bench", "hydrant", "bin" (standing on y = 0,
-// looking along +z). The material's colour paints a model's main colour (a suit, a car
-// body, foliage); white keeps the model's own. Characters are posed by the first Animator
-// at or above them (see engine/render/Pose.h; "isSitting" makes an officer sit).
+// Draws a procedural low-poly mesh with this object's transform: a unit primitive ("cube",
+// "cylinder", "sphere", "capsule", "plane", "cone", "disc", "arc", centred) or a model the
+// game registered in the MeshLibrary (standing on y = 0, looking along +z). The material's
+// colour paints a model's main colour; white keeps the model's own. Models with a pose set
+// are posed by the first Animator at or above them (see engine/render/Pose.h).
 class MeshRenderer : public Component {
 public:
     void Read(FieldReader& r) override;

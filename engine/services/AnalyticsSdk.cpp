@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/core/Services.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/time/Time.h"
 #include "engine/time/WallClock.h"
@@ -9,8 +10,7 @@
 namespace engine {
 
 AnalyticsSdk& AnalyticsSdk::Get() {
-    static AnalyticsSdk sdk;
-    return sdk;
+    return WorldServices().Get<AnalyticsSdk>();
 }
 
 void AnalyticsSdk::Append(nlohmann::json line) {
@@ -66,12 +66,6 @@ void AnalyticsSdk::PublisherEvent(const std::string& eventName, const std::strin
 std::vector<nlohmann::json> AnalyticsSdk::Recorded() const {
     std::lock_guard lock(mutex_);
     return recorded_;
-}
-
-void AnalyticsSdk::ResetForTests() {
-    std::lock_guard lock(mutex_);
-    recorded_.clear();
-    initialized_ = false;
 }
 
 }  // namespace engine

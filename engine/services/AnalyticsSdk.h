@@ -28,7 +28,6 @@ public:
     void PublisherEvent(const std::string& eventName, const std::string& value);
 
     std::vector<nlohmann::json> Recorded() const;
-    void ResetForTests();
 
 private:
     void Append(nlohmann::json line);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/storage/DataPaths.h"
@@ -77,8 +78,11 @@ nlohmann::json Row(const std::string& install, uint64_t offset, uint64_t end,
 }  // namespace
 
 AnalyticsUploader& AnalyticsUploader::Get() {
-    static AnalyticsUploader uploader;
-    return uploader;
+    return WorldServices().Get<AnalyticsUploader>();
+}
+
+AnalyticsUploader::~AnalyticsUploader() {
+    Stop();
 }
 
 bool AnalyticsUploader::IsSafeTableName(const std::string& name) {

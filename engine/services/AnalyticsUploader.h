@@ -41,7 +41,12 @@ class AnalyticsUploader {
 public:
     static constexpr const char* STATE_FILE_NAME = "analytics_upload.json";
 
+    // The World's uploader.
     static AnalyticsUploader& Get();
+    AnalyticsUploader() = default;
+    ~AnalyticsUploader();
+    AnalyticsUploader(const AnalyticsUploader&) = delete;
+    AnalyticsUploader& operator=(const AnalyticsUploader&) = delete;
 
     // False (logged) when the settings cannot work; the uploader then stays off.
     bool Start(AnalyticsUploadSettings settings);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/Services.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -17,8 +18,7 @@ extern char** environ;
 namespace engine {
 
 Platform& Platform::Get() {
-    static Platform p;
-    return p;
+    return WorldServices().Get<Platform>();
 }
 
 void Platform::SetDataDir(const std::filesystem::path& dir) {

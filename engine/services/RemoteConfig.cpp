@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/storage/DataPaths.h"
@@ -21,8 +22,11 @@ const char* TypeName(const nlohmann::json& j) {
 }  // namespace
 
 RemoteConfig& RemoteConfig::Get() {
-    static RemoteConfig config;
-    return config;
+    return WorldServices().Get<RemoteConfig>();
+}
+
+RemoteConfig::~RemoteConfig() {
+    if (request_) HttpClient::Get().Cancel(request_);
 }
 
 bool RemoteConfig::ParseDocument(std::string_view bytes, size_t maxBytes, nlohmann::json& out,

@@ -33,7 +33,12 @@ class RemoteConfig {
 public:
     static constexpr const char* CACHE_FILE_NAME = "remote_config.json";
 
+    // The World's remote configuration.
     static RemoteConfig& Get();
+    RemoteConfig() = default;
+    ~RemoteConfig();
+    RemoteConfig(const RemoteConfig&) = delete;
+    RemoteConfig& operator=(const RemoteConfig&) = delete;
 
     // Layers the cache over `shippedDefaults` (an object of values), tells the listeners,
     // then fetches when one is due at `nowSeconds` (wall clock, epoch seconds).

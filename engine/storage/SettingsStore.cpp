@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/core/Services.h"
 #include "engine/log/Log.h"
 #include "engine/storage/DataPaths.h"
 
@@ -13,9 +14,9 @@ struct Store {
     bool loaded = false;
     nlohmann::json values = nlohmann::json::object();
 };
+// Owned by the current World: a new World reads settings.json afresh.
 Store& S() {
-    static Store s;
-    return s;
+    return WorldServices().Get<Store>();
 }
 
 void EnsureLoaded(Store& s) {

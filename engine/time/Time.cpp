@@ -7,25 +7,19 @@
 namespace engine {
 
 void Time::Reset() {
-    deltaTime_ = unscaledDeltaTime_ = 0;
-    time_ = unscaledTime_ = realTime_ = 0;
-    lastRealNow_ = -1;
-    frameCount_ = 0;
-    timeScale_ = 1;
-    targetFrameRate_ = 60;
-    vSyncCount_ = 0;
-    inFixedStep_ = false;
+    S() = State{};
 }
 
 void Time::BeginFrame(double realNow) {
-    double raw = lastRealNow_ < 0 ? 0.0 : realNow - lastRealNow_;
-    lastRealNow_ = realNow;
-    realTime_ = realNow;
+    State& s = S();
+    double raw = s.lastRealNow_ < 0 ? 0.0 : realNow - s.lastRealNow_;
+    s.lastRealNow_ = realNow;
+    s.realTime_ = realNow;
     float capped = static_cast<float>(std::min(raw, static_cast<double>(MAX_FRAME_DELTA)));
-    unscaledDeltaTime_ = capped;
-    deltaTime_ = capped * timeScale_;
-    unscaledTime_ += unscaledDeltaTime_;
-    time_ += deltaTime_;
+    s.unscaledDeltaTime_ = capped;
+    s.deltaTime_ = capped * s.timeScale_;
+    s.unscaledTime_ += s.unscaledDeltaTime_;
+    s.time_ += s.deltaTime_;
 }
 
 namespace {

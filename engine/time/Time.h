@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/core/Services.h"
+
 namespace engine {
 
 // The frame clock everyone reads. Written only by the frame loop.
@@ -10,40 +12,44 @@ public:
     static constexpr float FIXED_DELTA_TIME = 0.02f;  // 50 Hz physics step
     static constexpr float MAX_FRAME_DELTA = 1.0f / 3.0f;
 
-    static float DeltaTime() { return deltaTime_; }  // scaled, this frame
-    static float UnscaledDeltaTime() { return unscaledDeltaTime_; }
-    static double TimeSinceStart() { return time_; }  // scaled
-    static double UnscaledTimeSinceStart() { return unscaledTime_; }
+    static float DeltaTime() { return S().deltaTime_; }  // scaled, this frame
+    static float UnscaledDeltaTime() { return S().unscaledDeltaTime_; }
+    static double TimeSinceStart() { return S().time_; }  // scaled
+    static double UnscaledTimeSinceStart() { return S().unscaledTime_; }
     // Uncapped monotonic seconds since start: what real-time waits measure.
-    static double RealTimeSinceStartup() { return realTime_; }
-    static int64_t FrameCount() { return frameCount_; }
-    static bool InFixedStep() { return inFixedStep_; }
+    static double RealTimeSinceStartup() { return S().realTime_; }
+    static int64_t FrameCount() { return S().frameCount_; }
+    static bool InFixedStep() { return S().inFixedStep_; }
 
-    static float TimeScale() { return timeScale_; }
-    static void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
-    static int TargetFrameRate() { return targetFrameRate_; }
-    static void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
-    static int VSyncCount() { return vSyncCount_; }
-    static void SetVSyncCount(int n) { vSyncCount_ = n; }
+    static float TimeScale() { return S().timeScale_; }
+    static void SetTimeScale(float s) { S().timeScale_ = s < 0 ? 0 : s; }
+    static int TargetFrameRate() { return S().targetFrameRate_; }
+    static void SetTargetFrameRate(int fps) { S().targetFrameRate_ = fps; }
+    static int VSyncCount() { return S().vSyncCount_; }
+    static void SetVSyncCount(int n) { S().vSyncCount_ = n; }
 
     // Frame loop only.
     static void Reset();
     static void BeginFrame(double realNow);
-    static void EndFrame() { ++frameCount_; }
-    static void SetInFixedStep(bool on) { inFixedStep_ = on; }
+    static void EndFrame() { ++S().frameCount_; }
+    static void SetInFixedStep(bool on) { S().inFixedStep_ = on; }
 
 private:
-    static inline float deltaTime_ = 0;
-    static inline float unscaledDeltaTime_ = 0;
-    static inline double time_ = 0;
-    static inline double unscaledTime_ = 0;
-    static inline double realTime_ = 0;
-    static inline double lastRealNow_ = -1;
-    static inline int64_t frameCount_ = 0;
-    static inline float timeScale_ = 1;
-    static inline int targetFrameRate_ = 60;
-    static inline int vSyncCount_ = 0;
-    static inline bool inFixedStep_ = false;
+    // Owned by the current World: a new World starts at frame 0.
+    struct State {
+        float deltaTime_ = 0;
+        float unscaledDeltaTime_ = 0;
+        double time_ = 0;
+        double unscaledTime_ = 0;
+        double realTime_ = 0;
+        double lastRealNow_ = -1;
+        int64_t frameCount_ = 0;
+        float timeScale_ = 1;
+        int targetFrameRate_ = 60;
+        int vSyncCount_ = 0;
+        bool inFixedStep_ = false;
+    };
+    static State& S() { return WorldServices().Get<State>(); }
 };
 
 // Source of "now" for the frame loop: real on the desktop, virtual when headless.

@@ -26,8 +26,7 @@ void Send(SceneObject* o, Fn&& fn) {
 }  // namespace
 
 UiInput& UiInput::Get() {
-    static UiInput input;
-    return input;
+    return WorldServices().Get<UiInput>();
 }
 
 void UiInput::Install() {

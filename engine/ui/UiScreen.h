@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Services.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -15,8 +16,8 @@ struct PixelRect {
 };
 
 // The screen the UI is laid out for: size in pixels, density and the safe area (the part not
-// covered by notches, rounded corners or system bars). Size and density follow the
-// process's options (the window, or --screen and --dpi when headless) unless set here.
+// covered by notches, rounded corners or system bars). Size and density are the process's
+// defaults (--screen and --dpi) unless a backend or a test sets them.
 class UiScreen {
 public:
     static float Width();
@@ -30,13 +31,21 @@ public:
     static void SetDpi(float dpi);
     // Insets in pixels from the left, bottom, right and top edges; kept when the size changes.
     static void SetSafeAreaInsets(float left, float bottom, float right, float top);
-    // Back to the process's options and no insets.
+    // The size and density the process started with; Reset returns to them.
+    static void SetProcessDefaults(float width, float height, float dpi);
+    // Back to the process's defaults and no insets.
     static void Reset();
 
 private:
-    static inline bool sizeSet_ = false, dpiSet_ = false;
-    static inline float width_ = 1080, height_ = 1920, dpi_ = 440;
-    static inline float insetLeft_ = 0, insetBottom_ = 0, insetRight_ = 0, insetTop_ = 0;
+    // Owned by the current World.
+    struct State {
+        bool sizeSet_ = false, dpiSet_ = false;
+        float width_ = 1080, height_ = 1920, dpi_ = 440;
+        float insetLeft_ = 0, insetBottom_ = 0, insetRight_ = 0, insetTop_ = 0;
+    };
+    static State& S() { return WorldServices().Get<State>(); }
+    // The screen the command line asked for: per process, used where a World sets none.
+    static inline float defaultWidth_ = 1080, defaultHeight_ = 1920, defaultDpi_ = 440;
 };
 
 }  // namespace engine

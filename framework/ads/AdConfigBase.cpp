@@ -1,7 +1,6 @@
 #include "framework/ads/AdConfigBase.h"
 
 #include "engine/content/Content.h"
-#include "framework/core/Singleton.h"
 
 void AdConfigBase::Read(engine::FieldReader& r) {
     r.Optional("config", config);
@@ -15,7 +14,6 @@ std::string AdConfigBase::ProviderComponent(const std::string& providerName) {
 }
 
 void AdConfigBase::OnCreated() {
-    Singleton::SetInstance(this, instance);
     try {
         engine::Assets::Read(config, [this](engine::FieldReader& r) {
             r.Optional("provider", provider);
@@ -35,6 +33,4 @@ void AdConfigBase::OnCreated() {
     Obj()->AddComponent(engine::ComponentRegistry::Create(ProviderComponent(provider)));
 }
 
-void AdConfigBase::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
+void AdConfigBase::OnDestroyed() {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include "framework/core/SingleInstance.h"
 
 #include "engine/core/Component.h"
 
@@ -8,9 +9,8 @@
 // the provider that serves ads: "game" (the game's own binding), "demo" (house ads drawn in
 // the window) or "scripted" (outcomes read from the file named by `script`, for tests).
 // The chosen provider component is added to this object at creation.
-class AdConfigBase : public engine::Component {
+class AdConfigBase : public SingleInstance<AdConfigBase> {
 public:
-    static inline AdConfigBase* instance = nullptr;
     static constexpr float INTERSTITIAL_AD_INTERVAL = 0.0f;
 
     // Name of the configuration asset.

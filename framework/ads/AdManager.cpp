@@ -17,7 +17,6 @@
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/RemoteConfigManager.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/UI/UiManagerBase.h"
 
 using State = AdManager::RewardedAdZoneState::State;
@@ -128,13 +127,10 @@ std::string AdManager::GetAdZoneName(const std::string& zoneId) {
 
 // ---- life cycle
 
-void AdManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
+void AdManager::OnCreated() {}
 
 void AdManager::OnDestroyed() {
     if (instance != this) return;
-    instance = nullptr;
     // The registry lives as long as the manager: a new manager starts from nothing.
     AdZone::zones.reset();
     rewardedAdZoneStates.reset();

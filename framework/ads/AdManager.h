@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "framework/core/SingleInstance.h"
 
 #include "engine/core/Component.h"
 
@@ -13,10 +14,8 @@
 // remote switch and rewarded ads. Every load and show goes through the provider
 // (AdProviderInterfaceBase); results come back through callbacks. All times are seconds of
 // real, unscaled time.
-class AdManager : public engine::Component {
+class AdManager : public SingleInstance<AdManager> {
 public:
-    static inline AdManager* instance = nullptr;
-
     static constexpr int DEFAULT_INTERSTITIAL_AD_VIDEO_INTERVAL = 2;
     static constexpr float INTERSTITIAL_AD_LOAD_TRY_INTERVAL = 5.0f;
     static constexpr float REWARDED_AD_LOAD_USER_TIMEOUT = 10.0f;

@@ -3,6 +3,7 @@
 #include <any>
 #include <functional>
 #include <string>
+#include "framework/core/SingleInstance.h"
 
 #include "engine/core/Component.h"
 #include "framework/ads/AdManager.h"
@@ -10,15 +11,13 @@
 // What AdManager talks to instead of an ad network. Every load request and banner request
 // is answered by exactly one of its two callbacks; a rewarded show ends with one of reward,
 // failure or incomplete. Callbacks run on the main thread, possibly inside the call.
-class AdProviderInterfaceBase : public engine::Component {
+class AdProviderInterfaceBase : public SingleInstance<AdProviderInterfaceBase> {
 public:
     using AdError = AdManager::AdError;
     using Handle = std::any;
     using LoadSuccess = std::function<void(const std::string& zone, Handle handle)>;
     using LoadFailure = std::function<void(const std::string& zone, AdError error)>;
     using ZoneCallback = std::function<void(const std::string& zone)>;
-
-    static inline AdProviderInterfaceBase* instance = nullptr;
 
     void OnCreated() override;
     void OnDestroyed() override;

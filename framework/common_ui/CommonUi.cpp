@@ -1,7 +1,5 @@
 #include "framework/common_ui/CommonUi.h"
 
-#include "framework/core/Singleton.h"
-
 void CommonUiConfig::Read(engine::FieldReader& r) {
     r.Optional("startMenuMinLevel", startMenuMinLevel);
     StartMenu::ReadBottomButtons(r, "startMenuBottomButtons", startMenuBottomButtons);
@@ -19,13 +17,7 @@ void CommonUi::Read(engine::FieldReader& r) {
     }
 }
 
-void CommonUi::OnFirstRun() {
-    Singleton::SetInstance(this, instance);
-}
-
-void CommonUi::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
+void CommonUi::OnFirstRun() {}
 
 const CommonUiConfig& CommonUi::Config() {
     static const CommonUiConfig defaults;

@@ -6,6 +6,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Component.h"
 #include "framework/common_ui/StartMenu.h"
+#include "framework/core/SingleInstance.h"
 
 // Reads a configuration asset (content/Config/<name>.json) into a settings record with a
 // Read(FieldReader&); throws engine::ContentError naming the file and field.
@@ -25,13 +26,10 @@ struct CommonUiConfig {
     void Read(engine::FieldReader& r);
 };
 
-class CommonUi : public engine::Component {
+class CommonUi : public SingleInstance<CommonUi> {
 public:
-    static inline CommonUi* instance = nullptr;
-
     void Read(engine::FieldReader& r) override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
     // The configuration of the single instance; the defaults when there is none.
     static const CommonUiConfig& Config();
 

@@ -12,6 +12,12 @@
 
 using Events::Progression::Fail;
 
+void FailMenu::OnCreated() {
+    UiElement::OnCreated();
+    banner = Obj()->Find("Banner");
+    bannerText = Obj()->Find("Banner/Texts");
+}
+
 void FailMenu::OnFirstRun() {
     auto* bus = EventManager::instance;
     bus->AddListener<Events::Progression::Start>(this, [this] { OnStart(); });
@@ -34,8 +40,6 @@ void FailMenu::OnShow(const UiData& data) {
     const int32_t progress = given ? given->progressPercent : 0;
 
     challengeActive = MenuLinks::IsAnyChallengeActive();
-    banner = Obj()->Find("Banner");
-    bannerText = Obj()->Find("Banner/Texts");
     if (bannerText) bannerText->SetActive(false);
     text = UiUtil::TextAt(Obj(), "ProgressInfo");
     if (challengeActive) {

@@ -16,6 +16,8 @@ public:
 
     void OnFirstRun() override;
 
+    // The children it needs are looked up once, when the layout is built.
+    void OnCreated() override;
     using UiElement::OnShow;
     void OnShow(const UiData& data) override;
     bool OnShowRequiresData() override { return true; }

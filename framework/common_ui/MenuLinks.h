@@ -3,29 +3,31 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Services.h"
 #include "engine/math/Math.h"
 
 // What the menus ask of progression, ads, cross-promotion and notifications, in one place.
 // Ad questions go to AdManager. Parts that are not in the build yet answer neutrally here: a
 // challenge counts as finished for the first time. A subsystem that lands plugs its real
-// answer into the matching hook.
+// answer into the matching hook; the hooks belong to the World, so they end with the run
+// that set them.
 class MenuLinks {
 public:
     // Challenges.
     static bool IsAnyChallengeActive();
     // 1-based number of the active challenge; -1 when none.
     static int GetActiveChallengeNumber();
-    static inline std::function<bool()> wasCurrentChallengeFinishedForFirstTime;
+    static inline engine::PerWorld<std::function<bool()>> wasCurrentChallengeFinishedForFirstTime;
     static bool WasCurrentChallengeFinishedForFirstTime();
-    static inline std::function<bool(int index)> isChallengeFinished;
+    static inline engine::PerWorld<std::function<bool(int index)>> isChallengeFinished;
     static bool IsChallengeFinished(int index);
-    static inline std::function<void()> setChallengeTryOver;
+    static inline engine::PerWorld<std::function<void()>> setChallengeTryOver;
     static void SetChallengeTryOver();
     // Opens a challenge's entry in the challenges menu (0-based index).
-    static inline std::function<void(int index)> showChallengeEntry;
+    static inline engine::PerWorld<std::function<void(int index)>> showChallengeEntry;
     static void ShowChallengeEntry(int index);
     // The challenges badge of the start menu's bottom bar.
-    static inline std::function<bool()> shouldShowChallengesNotification;
+    static inline engine::PerWorld<std::function<bool()>> shouldShowChallengesNotification;
     static bool ShouldShowChallengesNotification();
 
     // Levels and score.
@@ -45,10 +47,11 @@ public:
     static bool AreBannerAdsEnabled();
 
     // Cross-promotion ad and notifications.
-    static inline std::function<void()> hideCrossPromotionAd, showCrossPromotionAd;
+    static inline engine::PerWorld<std::function<void()>> hideCrossPromotionAd,
+        showCrossPromotionAd;
     static void HideCrossPromotionAd();
     static void ShowCrossPromotionAd();
-    static inline std::function<void()> notificationPreferenceChanged;
+    static inline engine::PerWorld<std::function<void()>> notificationPreferenceChanged;
     static void OnNotificationPreferenceChanged();
 
     // A burst of flying gems from a point of the UI layer.

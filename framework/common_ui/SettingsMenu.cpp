@@ -19,10 +19,14 @@
 
 // ---- SettingsMenu
 
-void SettingsMenu::OnShow() {
+void SettingsMenu::OnCreated() {
+    UiElement::OnCreated();
     soundButton = Obj()->Find("Panel/Sound/SoundButton");
     vibrationButton = Obj()->Find("Panel/Vibration/VibrationButton");
     notificationsButton = Obj()->Find("Panel/Notifications/NotificationsButton");
+}
+
+void SettingsMenu::OnShow() {
     Preferences* p = Preferences::instance;
     auto set = [](engine::SceneObject* o, bool on) {
         if (auto* t = o ? o->GetComponent<ToggleButton>() : nullptr) t->SetState(on);
@@ -96,13 +100,17 @@ void SettingsMenu::OnConsoleButtonPressed() {
 
 // ---- RateOffer
 
-void RateOffer::OnShow() {
+void RateOffer::OnCreated() {
+    UiElement::OnCreated();
     box = Obj()->Find("Box");
-    starsParent = box ? box->Find("Stars") : nullptr;
+    starsParent = box->Find("Stars");
+    rateButtonLight = box->Find("RateButton/LightMask");
+}
+
+void RateOffer::OnShow() {
     selectedRating = 0;
     for (int i = 0; i < STAR_COUNT; ++i) SetStarActive(i, false);
     rateButton = UiUtil::At<engine::Button>(box.Get(), "RateButton");
-    rateButtonLight = box ? box->Find("RateButton/LightMask") : nullptr;
     if (auto* a = UiUtil::At<AnimatedUiElement>(box.Get(), "RateButton"))
         a->SetImportance(AnimatedUiElement::Importance::NORMAL);
     if (rateButton) rateButton->interactable = false;

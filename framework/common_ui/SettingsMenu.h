@@ -11,6 +11,8 @@ class SettingsMenu : public UiElement {
 public:
     static constexpr int32_t CONSOLE_PRESSES = 5;
 
+    // The children it needs are looked up once, when the layout is built.
+    void OnCreated() override;
     using UiElement::OnShow;
     void OnShow() override;
     bool HandleBackButton() override;
@@ -38,6 +40,8 @@ public:
     static constexpr int STAR_COUNT = 5;
     static constexpr float CLOSE_BUTTON_DELAY = 3;
 
+    // The children it needs are looked up once, when the layout is built.
+    void OnCreated() override;
     using UiElement::OnShow;
     void OnShow() override;
     void OnStarClicked(int index);

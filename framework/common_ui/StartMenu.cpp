@@ -59,6 +59,11 @@ void StartMenu::Read(engine::FieldReader& r) {
     }
 }
 
+void StartMenu::OnCreated() {
+    UiElement::OnCreated();
+    Bar();
+}
+
 engine::SceneObject* StartMenu::Bar() const {
     return Obj()->Find("ButtonsBar");
 }
@@ -77,8 +82,7 @@ void StartMenu::OnShow(const UiData& data) {
     InitBottomButtonsNotifications();
     InitBottomButtonsLocks();
     StartRoutine(ShowButtonsOnStart(delay));
-    if (CommonUi::Config().hasStartOverlay)
-        if (engine::SceneObject* overlay = Obj()->Find("StartOverlay")) overlay->SetActive(true);
+    if (CommonUi::Config().hasStartOverlay) Obj()->Find("StartOverlay")->SetActive(true);
 }
 
 void StartMenu::OnHide() {
@@ -89,7 +93,6 @@ void StartMenu::OnHide() {
 
 void StartMenu::CreateButtonsBar() {
     engine::SceneObject* bar = Bar();
-    if (!bar) return;
     // The two end pieces stay.
     while (bar->ChildCount() > 2) Utils::DSceneObject::DestroySafe(bar->GetChild(1));
     const auto& buttons = Buttons();
@@ -163,10 +166,9 @@ int StartMenu::GetNotificationsCount(BottomButton type) const {
 
 void StartMenu::InitBottomButtonsNotifications() {
     engine::SceneObject* bar = Bar();
-    if (!bar) return;
     const auto& buttons = Buttons();
     for (size_t i = 0; i < buttons.size() && i + 1 < bar->ChildCount(); ++i) {
-        engine::SceneObject* n = bar->GetChild(i + 1)->Find("Notifications");
+        engine::SceneObject* n = bar->GetChild(i + 1)->FindOrNull("Notifications");
         if (!n) continue;
         int k = static_cast<int>(n->ChildCount());
         int count = IsBottomButtonLocked(i) ? 0 : GetNotificationsCount(buttons[i].type);
@@ -179,15 +181,14 @@ void StartMenu::InitBottomButtonsNotifications() {
 
 void StartMenu::InitBottomButtonsLocks() {
     engine::SceneObject* bar = Bar();
-    if (!bar) return;
     const auto& buttons = Buttons();
     for (size_t i = 0; i < buttons.size() && i + 1 < bar->ChildCount(); ++i) {
         engine::SceneObject* b = bar->GetChild(i + 1);
         bool locked = IsBottomButtonLocked(i);
         for (const char* name : {"Base", "Text", "Icon", "Shine"})
-            if (auto* c = b->Find(name)) c->SetActive(!locked);
+            if (auto* c = b->FindOrNull(name)) c->SetActive(!locked);
         for (const char* name : {"LockedBase", "LockIcon", "LockText"})
-            if (auto* c = b->Find(name)) c->SetActive(locked);
+            if (auto* c = b->FindOrNull(name)) c->SetActive(locked);
         if (locked)
             if (auto* t = UiUtil::TextAt(b, "LockText"))
                 t->SetText("Level " + std::to_string(buttons[i].lockLevel));
@@ -217,7 +218,7 @@ void StartMenu::AnimateButtonsBar(bool show, bool force) {
         buttonsBarInitialY = rect->AnchoredPosition().y;
         if (!MenuLinks::AreAdsEnabled() || !MenuLinks::AreBannerAdsEnabled()) {
             buttonsBarInitialY = 0;
-            if (engine::SceneObject* bottom = Obj()->Find("BottomBar")) bottom->SetActive(false);
+            Obj()->Find("BottomBar")->SetActive(false);
         }
         buttonsBarHeight = rect->Size().y;
     }

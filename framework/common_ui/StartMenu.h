@@ -41,6 +41,8 @@ public:
 
     void Read(engine::FieldReader& r) override;
 
+    // The children it needs are looked up once, when the layout is built.
+    void OnCreated() override;
     using UiElement::OnShow;
     void OnShow(const UiData& data) override;
     bool OnShowRequiresData() override { return true; }
@@ -73,6 +75,7 @@ public:
 private:
     engine::Routine ShowButtonsOnStart(float delay);
     engine::Routine GoToRatePageInMarket();
+    // Throws a content error when the layout has no "ButtonsBar".
     engine::SceneObject* Bar() const;
     const BottomButtonList& Buttons() const;
 };

@@ -29,6 +29,15 @@ void ShowAndAppear(engine::SceneObject* o) {
 }
 }  // namespace
 
+void WinMenu::OnCreated() {
+    UiElement::OnCreated();
+    banner = Obj()->Find("Banner");
+    texts = Obj()->Find("Banner/Texts");
+    perfect = Obj()->Find("Perfect");
+    rewardButton = Obj()->Find("RewardButton");
+    nextButton = Obj()->Find("NextButton");
+}
+
 void WinMenu::OnFirstRun() {
     engine::Ref<WinMenu> self(this);
     pauseListener_ = engine::Platform::Get().AddPauseListener([self](bool paused) {
@@ -51,8 +60,6 @@ void WinMenu::OnShow(const UiData& data) {
     StopAllRoutines();
     wasChallenge = MenuLinks::IsAnyChallengeActive();
 
-    banner = Obj()->Find("Banner");
-    texts = Obj()->Find("Banner/Texts");
     Hide(texts.Get());
     UiUtil::SetText(texts.Get(), "Text", wasChallenge ? "Challenge\nComplete" : "Level\nComplete");
     // The level counter has already moved on to the next level.
@@ -62,14 +69,11 @@ void WinMenu::OnShow(const UiData& data) {
     ShowBanner();
     StartRoutine(ShowBannerText());
 
-    perfect = Obj()->Find("Perfect");
     Hide(perfect.Get());
     wasPerfect = win.perfect;
     if (wasPerfect && !wasChallenge) StartRoutine(ShowPerfect(win));
 
     rewardsButtonPressed = false;
-    rewardButton = Obj()->Find("RewardButton");
-    nextButton = Obj()->Find("NextButton");
     Hide(rewardButton.Get());
     Hide(nextButton.Get());
     if (auto* b = UiUtil::At<engine::Button>(Obj(), "NextButton")) b->interactable = true;

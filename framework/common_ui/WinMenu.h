@@ -19,6 +19,8 @@ public:
     void OnFirstRun() override;
     void OnDestroyed() override;
 
+    // The children it needs are looked up once, when the layout is built.
+    void OnCreated() override;
     using UiElement::OnShow;
     void OnShow(const UiData& data) override;
     bool OnShowRequiresData() override { return true; }

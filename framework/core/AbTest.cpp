@@ -9,7 +9,6 @@
 #include "framework/core/Analytics.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSave.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DRandom.h"
 
 namespace {
@@ -144,12 +143,7 @@ void AbTest::Read(engine::FieldReader& r) {
 // ---- component
 
 void AbTest::OnCreated() {
-    Singleton::SetInstance(this, instance);
     for (auto& test : tests) test.Init();
-}
-
-void AbTest::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void AbTest::OnFirstRun() {

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 class GameSave;
 
 // Assigns each installation a variant in up to three tests, keeps it in "test.bin", tags
 // first-start players with the analytics custom dimensions and reports the assignment once.
-class AbTest : public engine::Component {
+class AbTest : public SingleInstance<AbTest> {
 public:
     struct Test {
         struct Value {
@@ -48,7 +49,6 @@ public:
         bool newUser = false;
     };
 
-    static inline AbTest* instance = nullptr;
     static constexpr int SAVE_FILE_VERSION = 1;
     static constexpr const char* SAVE_FILE_NAME = "test.bin";
     static constexpr int TEST_COUNT = 3;
@@ -60,7 +60,6 @@ public:
     void Read(engine::FieldReader& r) override;
     void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Loads or creates the assignment and applies the custom dimensions.
     void Initialize();

@@ -8,21 +8,12 @@
 #include "engine/time/Time.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 
 namespace {
 engine::AnalyticsSdk& Sdk() {
     return engine::AnalyticsSdk::Get();
 }
 }  // namespace
-
-void AnalyticsExtensionsBase::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void AnalyticsExtensionsBase::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 void Analytics::OnFirstRun() {
     ResourceManager::instance->AddToLoadingQueue([] { Sdk().Initialize(""); }, "Analytics", true);

@@ -3,13 +3,11 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // Lets the game name the level that progression events carry.
-class AnalyticsExtensionsBase : public engine::Component {
+class AnalyticsExtensionsBase : public SingleInstance<AnalyticsExtensionsBase> {
 public:
-    static inline AnalyticsExtensionsBase* instance = nullptr;
-    void OnCreated() override;
-    void OnDestroyed() override;
     virtual std::string GetCurrentLevelId() = 0;
 };
 

@@ -13,6 +13,7 @@ void AppConfig::Read(engine::FieldReader& r) {
                     {"GOOGLE_PLAY", StoreKind::GOOGLE_PLAY},
                     {"CAFE_BAZAAR", StoreKind::CAFE_BAZAAR},
                     {"MYKET", StoreKind::MYKET}});
+    r.Optional("title", title);
     r.Optional("iOSAppId", iOSAppId);
     r.Optional("ads", ads);
     r.Optional("bannerAds", bannerAds);
@@ -52,15 +53,15 @@ void GameTime::OnFrame() {
 }
 
 void GameTime::Advance(float dt, float unscaledDt) {
-    realTime += unscaledDt;
-    time += dt;
-    unscaledTime += unscaledDt;
+    S().realTime += unscaledDt;
+    S().time += dt;
+    S().unscaledTime += unscaledDt;
 }
 
 void GameTime::EvaluateFrameEquivalence(int64_t frameNumber, float dt, float unscaledDt,
                                         int targetFrameRate) {
-    if (frameNumber == lastFrameEquivalenceUpdateFrameNumber) return;
-    lastFrameEquivalenceUpdateFrameNumber = static_cast<int32_t>(frameNumber);
+    if (frameNumber == S().lastFrameEquivalenceUpdateFrameNumber) return;
+    S().lastFrameEquivalenceUpdateFrameNumber = static_cast<int32_t>(frameNumber);
     float t = 1.0f / static_cast<float>(targetFrameRate > 0 ? targetFrameRate : 60);
     auto step = [t](float& timer, int32_t& equivalence, float delta) {
         timer += delta;
@@ -68,27 +69,20 @@ void GameTime::EvaluateFrameEquivalence(int64_t frameNumber, float dt, float uns
         timer -= t * static_cast<float>(equivalence);
         if (timer < 0) timer = 0;
     };
-    step(equivalenceTimer, frameEquivalence, dt);
-    step(unscaledEquivalenceTimer, unscaledFrameEquivalence, unscaledDt);
+    step(S().equivalenceTimer, S().frameEquivalence, dt);
+    step(S().unscaledEquivalenceTimer, S().unscaledFrameEquivalence, unscaledDt);
 }
 
 int32_t GameTime::FrameEquivalence() {
     EvaluateFrameEquivalence(engine::Time::FrameCount(), DeltaTime(), UnscaledDeltaTime(),
                              engine::Time::TargetFrameRate());
-    return frameEquivalence;
+    return S().frameEquivalence;
 }
 
 int32_t GameTime::UnscaledFrameEquivalence() {
     EvaluateFrameEquivalence(engine::Time::FrameCount(), DeltaTime(), UnscaledDeltaTime(),
                              engine::Time::TargetFrameRate());
-    return unscaledFrameEquivalence;
-}
-
-void GameTime::Reset() {
-    realTime = time = unscaledTime = 0;
-    equivalenceTimer = unscaledEquivalenceTimer = 0;
-    frameEquivalence = unscaledFrameEquivalence = 1;
-    lastFrameEquivalenceUpdateFrameNumber = -1;
+    return S().unscaledFrameEquivalence;
 }
 
 void DoNotDestroyOnLoad::OnFirstRun() {

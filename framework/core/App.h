@@ -5,6 +5,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/Component.h"
+#include "engine/core/Services.h"
 #include "engine/math/Math.h"
 
 // The build's configuration asset.
@@ -18,6 +19,8 @@ struct AppConfig {
     };
 
     StoreKind targetStore = StoreKind::UNDEFINED;
+    // The window's title on desktop builds.
+    std::string title;
     std::string iOSAppId;
     bool ads = true;
     bool bannerAds = true;
@@ -56,19 +59,19 @@ public:
 
     // Name of the configuration asset (content/Config/<name>.json).
     std::string config = "AppConfig";
-    static inline AppConfig currentConfig;
+    static inline engine::PerWorld<AppConfig> currentConfig;
 
     static std::string GetDefaultLanguage() { return DEFAULT_LANGUAGE; }
-    static Store GetTargetStore() { return currentConfig.targetStore; }
-    static const std::string& GetIOSAppId() { return currentConfig.iOSAppId; }
-    static bool AreAdsEnabled() { return currentConfig.ads; }
-    static bool AreBannerAdsEnabled() { return currentConfig.ads && currentConfig.bannerAds; }
-    static bool IsCrossPromotionEnabled() { return currentConfig.crossPromotion; }
-    static engine::Color GetTransitionColor() { return currentConfig.transitionColor; }
-    static engine::Color GetSignatureColor() { return currentConfig.signatureColor; }
-    static const engine::Json& GetUiElasticEase() { return currentConfig.elasticEase; }
+    static Store GetTargetStore() { return currentConfig->targetStore; }
+    static const std::string& GetIOSAppId() { return currentConfig->iOSAppId; }
+    static bool AreAdsEnabled() { return currentConfig->ads; }
+    static bool AreBannerAdsEnabled() { return currentConfig->ads && currentConfig->bannerAds; }
+    static bool IsCrossPromotionEnabled() { return currentConfig->crossPromotion; }
+    static engine::Color GetTransitionColor() { return currentConfig->transitionColor; }
+    static engine::Color GetSignatureColor() { return currentConfig->signatureColor; }
+    static const engine::Json& GetUiElasticEase() { return currentConfig->elasticEase; }
     static const std::vector<std::string>& GetAdditionalShaderVariantCollections() {
-        return currentConfig.additionalShaderVariantCollections;
+        return currentConfig->additionalShaderVariantCollections;
     }
 };
 
@@ -81,9 +84,9 @@ public:
 
     static float DeltaTime();
     static float UnscaledDeltaTime();
-    static float RealTimeSinceStart() { return realTime; }
-    static float TimeSinceStart() { return time; }
-    static float UnscaledTimeSinceStart() { return unscaledTime; }
+    static float RealTimeSinceStart() { return S().realTime; }
+    static float TimeSinceStart() { return S().time; }
+    static float UnscaledTimeSinceStart() { return S().unscaledTime; }
     static int32_t FrameEquivalence();
     static int32_t UnscaledFrameEquivalence();
 
@@ -91,12 +94,15 @@ public:
     static void Advance(float deltaTime, float unscaledDeltaTime);
     static void EvaluateFrameEquivalence(int64_t frameNumber, float deltaTime,
                                          float unscaledDeltaTime, int targetFrameRate);
-    static void Reset();
 
-    static inline float realTime = 0, time = 0, unscaledTime = 0;
-    static inline float equivalenceTimer = 0, unscaledEquivalenceTimer = 0;
-    static inline int32_t frameEquivalence = 1, unscaledFrameEquivalence = 1;
-    static inline int32_t lastFrameEquivalenceUpdateFrameNumber = -1;
+    // The clocks, owned by the current World.
+    struct State {
+        float realTime = 0, time = 0, unscaledTime = 0;
+        float equivalenceTimer = 0, unscaledEquivalenceTimer = 0;
+        int32_t frameEquivalence = 1, unscaledFrameEquivalence = 1;
+        int32_t lastFrameEquivalenceUpdateFrameNumber = -1;
+    };
+    static State& S() { return engine::WorldServices().Get<State>(); }
 };
 
 // Keeps its scene object alive across scene loads.

@@ -11,9 +11,12 @@
 #include "framework/core/SceneTransitionManager.h"
 
 namespace {
+// Commands are added by the managers of a run, so they belong to its World.
+struct CommandTable {
+    std::vector<DebugConsole::Command> commands;
+};
 std::vector<DebugConsole::Command>& Registry() {
-    static std::vector<DebugConsole::Command> commands;
-    return commands;
+    return engine::WorldServices().Get<CommandTable>().commands;
 }
 
 void Register(DebugConsole::Command c) {
@@ -142,8 +145,4 @@ std::string DebugConsole::HelpText() {
 
 const std::vector<DebugConsole::Command>& DebugConsole::Commands() {
     return Registry();
-}
-
-void DebugConsole::ClearForTests() {
-    Registry().clear();
 }

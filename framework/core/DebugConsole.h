@@ -31,7 +31,6 @@ public:
     // The listing "help" prints: every command, then the shortcuts' help listing.
     static std::string HelpText();
     static const std::vector<Command>& Commands();
-    static void ClearForTests();
 
     // Installed by the log console window, when there is one.
     static inline std::function<bool()> visibleHook;

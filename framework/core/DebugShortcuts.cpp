@@ -22,7 +22,7 @@ void DebugShortcuts::Add(Key key, const std::string& consoleCommand,
                    " is registered as an action shortcut and console command \"" + consoleCommand +
                    "\" can't be attached to it");
     } else {
-        consoleShortcuts.push_back(std::move(shortcut));
+        ConsoleShortcuts().push_back(std::move(shortcut));
     }
 }
 
@@ -39,18 +39,18 @@ void DebugShortcuts::Add(Key key, const std::string& description, Action action,
                    " is registered as a console shortcut and the new action shortcut can't be "
                    "attached to it");
     } else {
-        actionShortcuts.push_back(std::move(shortcut));
+        ActionShortcuts().push_back(std::move(shortcut));
     }
 }
 
 bool DebugShortcuts::ConsoleShortcutExists(Key key) {
-    for (auto& s : consoleShortcuts)
+    for (auto& s : ConsoleShortcuts())
         if (s.key == key) return true;
     return false;
 }
 
 bool DebugShortcuts::ActionShortcutExists(Key key) {
-    for (auto& s : actionShortcuts)
+    for (auto& s : ActionShortcuts())
         if (s.key == key) return true;
     return false;
 }
@@ -61,22 +61,16 @@ bool DebugShortcuts::IsShiftKeyDown() {
 
 std::string DebugShortcuts::_GetHelpString() {
     std::string s;
-    for (auto& c : consoleShortcuts) {
+    for (auto& c : ConsoleShortcuts()) {
         s += KeyName(c.key) + ": " + c.command;
         if (c.hasShiftCommand) s += " / " + c.shiftCommand;
         s += "\n";
     }
-    for (size_t i = 0; i < actionShortcuts.size(); ++i) {
+    for (size_t i = 0; i < ActionShortcuts().size(); ++i) {
         if (i > 0) s += "\n";
-        s += KeyName(actionShortcuts[i].key) + ": " + actionShortcuts[i].description;
+        s += KeyName(ActionShortcuts()[i].key) + ": " + ActionShortcuts()[i].description;
     }
     return s;
-}
-
-void DebugShortcuts::ResetForTests() {
-    consoleShortcuts = {ConsoleShortcut(Key::R, "reset", ""),
-                        ConsoleShortcut(Key::U, "toggleui", "")};
-    actionShortcuts.clear();
 }
 
 void DebugShortcuts::OnFrame() {
@@ -86,18 +80,18 @@ void DebugShortcuts::OnFrame() {
     if (DebugConsole::IsVisible()) return;
     bool shift = IsShiftKeyDown();
     // By index, with the command copied: a command may add shortcuts.
-    for (size_t i = 0; i < consoleShortcuts.size(); ++i) {
-        if (!Input::GetKeyDown(consoleShortcuts[i].key)) continue;
+    for (size_t i = 0; i < ConsoleShortcuts().size(); ++i) {
+        if (!Input::GetKeyDown(ConsoleShortcuts()[i].key)) continue;
         if (!shift)
-            DebugConsole::Execute(std::string(consoleShortcuts[i].command));
-        else if (consoleShortcuts[i].hasShiftCommand)
-            DebugConsole::Execute(std::string(consoleShortcuts[i].shiftCommand));
+            DebugConsole::Execute(std::string(ConsoleShortcuts()[i].command));
+        else if (ConsoleShortcuts()[i].hasShiftCommand)
+            DebugConsole::Execute(std::string(ConsoleShortcuts()[i].shiftCommand));
     }
-    for (size_t i = 0; i < actionShortcuts.size(); ++i) {
-        if (!Input::GetKeyDown(actionShortcuts[i].key)) continue;
-        Action run = !shift                               ? actionShortcuts[i].command
-                     : actionShortcuts[i].hasShiftCommand ? actionShortcuts[i].shiftCommand
-                                                          : Action();
+    for (size_t i = 0; i < ActionShortcuts().size(); ++i) {
+        if (!Input::GetKeyDown(ActionShortcuts()[i].key)) continue;
+        Action run = !shift                                 ? ActionShortcuts()[i].command
+                     : ActionShortcuts()[i].hasShiftCommand ? ActionShortcuts()[i].shiftCommand
+                                                            : Action();
         if (run) run();
     }
 }

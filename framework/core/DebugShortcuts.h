@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Services.h"
 #include "engine/input/Input.h"
 
 // Keyboard keys bound to console command lines or to actions, with and without shift.
@@ -33,11 +34,14 @@ public:
     using Action = std::function<void()>;
     using ActionShortcut = DebugShortcut<Action>;
 
-    // Process-wide; the defaults are there before any use.
-    static inline std::vector<ConsoleShortcut> consoleShortcuts = {
-        ConsoleShortcut(engine::Key::R, "reset", ""),
-        ConsoleShortcut(engine::Key::U, "toggleui", "")};
-    static inline std::vector<ActionShortcut> actionShortcuts;
+    // Owned by the current World; the defaults are there before any use.
+    struct Lists {
+        std::vector<ConsoleShortcut> console = {ConsoleShortcut(engine::Key::R, "reset", ""),
+                                                ConsoleShortcut(engine::Key::U, "toggleui", "")};
+        std::vector<ActionShortcut> actions;
+    };
+    static std::vector<ConsoleShortcut>& ConsoleShortcuts() { return Shortcuts().console; }
+    static std::vector<ActionShortcut>& ActionShortcuts() { return Shortcuts().actions; }
 
     // Keys that open and close the log console.
     static constexpr engine::Key CONSOLE_KEY = engine::Key::BackQuote;
@@ -51,8 +55,9 @@ public:
     static bool ActionShortcutExists(engine::Key key);
     static bool IsShiftKeyDown();
     static std::string _GetHelpString();
-    // The two lists back to the defaults.
-    static void ResetForTests();
 
     void OnFrame() override;
+
+private:
+    static Lists& Shortcuts() { return engine::WorldServices().Get<Lists>(); }
 };

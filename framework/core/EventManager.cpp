@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "framework/core/Singleton.h"
-
 std::string ListenerOwner::Text() const {
     switch (kind_) {
         case Kind::Empty:
@@ -20,7 +18,6 @@ std::string ListenerOwner::Text() const {
 }
 
 void EventManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
     lists_.clear();
     lists_.reserve(64);
 }
@@ -128,7 +125,6 @@ void EventManager::Dispatch(TypeList& list, const IGameEvent* data) {
 }
 
 void MessageManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
     voidListeners.clear();
     boolListeners.clear();
     intListeners.clear();

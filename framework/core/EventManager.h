@@ -12,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/log/Log.h"
 #include "framework/core/Events.h"
+#include "framework/core/SingleInstance.h"
 
 // Who registered a listener. A component or scene object owner is dropped once it is
 // destroyed; a plain object owner never is; an empty owner is dropped at the first raise.
@@ -59,10 +60,8 @@ private:
 };
 
 // The process-wide synchronous event bus: listeners run in registration order.
-class EventManager : public engine::Component {
+class EventManager : public SingleInstance<EventManager> {
 public:
-    static inline EventManager* instance = nullptr;
-
     void OnCreated() override;
     void OnFrame() override;
 
@@ -130,10 +129,8 @@ private:
 };
 
 // Named queries answered by one registrant each.
-class MessageManager : public engine::Component {
+class MessageManager : public SingleInstance<MessageManager> {
 public:
-    static inline MessageManager* instance = nullptr;
-
     void OnCreated() override;
 
     // The listener's kind follows from its result type: none, bool, integer, scene object.

@@ -3,7 +3,6 @@
 #include "engine/storage/SettingsStore.h"
 #include "framework/core/Analytics.h"
 #include "framework/core/App.h"
-#include "framework/core/Singleton.h"
 
 using engine::SettingsStore;
 
@@ -20,12 +19,7 @@ bool ReadFlag(const char* key) {
 }  // namespace
 
 void Preferences::OnCreated() {
-    Singleton::SetInstance(this, instance);
     Load();
-}
-
-void Preferences::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void Preferences::Load() {

@@ -3,14 +3,12 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // The player's settings, kept in the engine's key-value settings store.
-class Preferences : public engine::Component {
+class Preferences : public SingleInstance<Preferences> {
 public:
-    static inline Preferences* instance = nullptr;
-
     void OnCreated() override;
-    void OnDestroyed() override;
 
     const std::string& GetLanguage() const { return language; }
     void SetLanguage(const std::string& value);

@@ -7,7 +7,6 @@
 #include "engine/time/WallClock.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 
 namespace {
 engine::RemoteConfig& Sdk() {
@@ -16,13 +15,11 @@ engine::RemoteConfig& Sdk() {
 }  // namespace
 
 void RemoteConfigManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
     subscription_ = Sdk().Subscribe([this] { OnValuesUpdated(); });
 }
 
 void RemoteConfigManager::OnDestroyed() {
     Sdk().Unsubscribe(subscription_);
-    if (instance == this) instance = nullptr;
 }
 
 void RemoteConfigManager::OnFirstRun() {

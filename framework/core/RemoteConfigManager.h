@@ -5,13 +5,13 @@
 
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "framework/core/SingleInstance.h"
 
 // The analytics service's remote configuration for the game: values by key, and
 // Events.Analytics.RemoteConfigReceived once per notice of new values, never before the
 // boot loading queue is done.
-class RemoteConfigManager : public engine::Component {
+class RemoteConfigManager : public SingleInstance<RemoteConfigManager> {
 public:
-    static inline RemoteConfigManager* instance = nullptr;
     // Shipped values, used until a document is cached (content/Config).
     static constexpr const char* DEFAULTS_ASSET = "RemoteConfigDefaults";
     // Endpoint, minimum fetch interval and size limit (content/Config).

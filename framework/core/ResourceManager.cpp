@@ -2,12 +2,10 @@
 
 #include "engine/log/Log.h"
 #include "framework/core/EventManager.h"
-#include "framework/core/Singleton.h"
 
 using engine::Routine;
 
 void ResourceManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
     loadingQueue.clear();
     loadingNames.clear();
     loadingDependencies.clear();
@@ -22,10 +20,6 @@ void ResourceManager::OnFirstRun() {
         runtimeQueue = {};
     });
     StartRoutine(RuntimeQueueRoutine());
-}
-
-void ResourceManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void ResourceManager::AddToLoadingQueue(Action action, const std::string& name, bool highPriority) {

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // The loading queue of named boot steps with dependencies, and the runtime queue of
 // deferred actions.
-class ResourceManager : public engine::Component {
+class ResourceManager : public SingleInstance<ResourceManager> {
 public:
-    static inline ResourceManager* instance = nullptr;
-
     static constexpr int LOADING_QUEUE_BATCH_SIZE = 1;
     static constexpr int LOADING_QUEUE_UPDATE_INTERVAL_FRAMES = 2;
     static constexpr int RUNTIME_QUEUE_UPDATE_INTERVAL_FRAMES = 2;
@@ -20,7 +19,6 @@ public:
 
     void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     void AddToLoadingQueue(Action action, const std::string& name, bool highPriority = false);
     void AddToLoadingQueue(Action action, const std::string& name,

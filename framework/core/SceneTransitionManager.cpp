@@ -11,7 +11,6 @@
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 
 using engine::Routine;
 using engine::Time;
@@ -40,18 +39,10 @@ SceneTransitionManager::Scene SceneTransitionManager::SceneFromName(const std::s
     return Scene::NONE;
 }
 
-void SceneTransitionManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void SceneTransitionManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
-
 void SceneTransitionManager::OnFirstRun() {
     SceneBookkeeping();
     engine::SceneObject* other = engine::World::Get().ActiveScene()->FindRoot("Other");
-    engine::SceneObject* o = other ? other->Find("SceneTransitionOverlay") : nullptr;
+    engine::SceneObject* o = other ? other->FindOrNull("SceneTransitionOverlay") : nullptr;
     if (o) {
         o->SetParent(nullptr);
         o->KeepAcrossLoads();

@@ -5,15 +5,14 @@
 
 #include "engine/core/Component.h"
 #include "engine/ui/UiBasics.h"
+#include "framework/core/SingleInstance.h"
 
 // Owns the two scenes and the full-screen overlay that hides every change.
-class SceneTransitionManager : public engine::Component {
+class SceneTransitionManager : public SingleInstance<SceneTransitionManager> {
 public:
     enum class Scene : int32_t { NONE = 0, STARTUP = 1, GAME = 2 };
     static std::string SceneName(Scene s);
     static Scene SceneFromName(const std::string& name);
-
-    static inline SceneTransitionManager* instance = nullptr;
 
     static constexpr float OVERLAY_ALPHA_CHANGE_SPEED = 4.0f;
     static constexpr float LOADING_SCREEN_LOAD_DELAY = 0.15f;
@@ -22,9 +21,7 @@ public:
     static constexpr int GAME_SCENE_GARBAGE_COLLECT_LOAD_INTERVAL = 2;
     static constexpr float GAME_SCENE_GARBAGE_COLLECTION_INTERVAL = 60.0f;
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     void TransitionFromStartupSceneToGameScene();
     void RestartGameScene();

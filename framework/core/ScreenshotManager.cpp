@@ -7,21 +7,15 @@
 #include "engine/render/ScreenCapture.h"
 #include "engine/time/Time.h"
 #include "framework/core/DebugShortcuts.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DFile.h"
 
 using engine::ScreenCapture;
 using Utils::DFile;
 
 void ScreenshotManager::OnFirstRun() {
-    Singleton::SetInstance(this, instance);
     DebugShortcuts::Add(engine::Key::P, "Take screenshot", [] {
         if (instance) instance->Capture();
     });
-}
-
-void ScreenshotManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 std::string ScreenshotManager::GetNextOutputFileName(const std::string& directoryPath,

@@ -5,12 +5,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "framework/core/SingleInstance.h"
 
 // Saves numbered PNG screenshots in the persistent data folder.
-class ScreenshotManager : public engine::Component {
+class ScreenshotManager : public SingleInstance<ScreenshotManager> {
 public:
-    static inline ScreenshotManager* instance = nullptr;
-
     static constexpr const char* SCREENSHOT_DIRECTORY_NAME = "Screenshots";
     static constexpr const char* SCREENSHOT_FILE_NAME_PREFIX = "Screenshot-";
     static constexpr const char* SCREENSHOT_FILE_EXTENSION = ".png";
@@ -24,7 +23,6 @@ public:
     bool capturing = false;
 
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     void Capture();
     bool IsCapturing() const { return capturing; }

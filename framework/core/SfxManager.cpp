@@ -9,7 +9,6 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/Preferences.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DRandom.h"
 
 using engine::AudioSource;
@@ -85,14 +84,9 @@ void SfxManager::Read(FieldReader& r) {
 }
 
 void SfxManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
     sfxConfigs.clear();
     availableSources.clear();
     busySources.clear();
-}
-
-void SfxManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void SfxManager::OnFirstRun() {
@@ -101,7 +95,7 @@ void SfxManager::OnFirstRun() {
 }
 
 void SfxManager::Init() {
-    engine::SceneObject* holder = Obj()->Find(SOURCE_OBJECT_NAME);
+    engine::SceneObject* holder = Obj()->FindOrNull(SOURCE_OBJECT_NAME);
     if (!holder) holder = engine::SceneObject::Create(SOURCE_OBJECT_NAME, Obj());
     sources.clear();
     for (int i = 0; i < SOURCE_COUNT; ++i) {
@@ -270,10 +264,5 @@ void SfxManager::LoadAudio(std::vector<SoundEffect::Clip>& clips) {
 }
 
 void AudioManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
     sfx = Obj()->GetComponent<SfxManager>();
-}
-
-void AudioManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }

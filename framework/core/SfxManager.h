@@ -9,6 +9,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "framework/core/SingleInstance.h"
 
 // One sound by name, with one or more variants.
 struct SoundEffect {
@@ -59,10 +60,8 @@ struct PlayingSoundEffect {
 };
 
 // Plays short sound effects by name on a pool of eight audio sources.
-class SfxManager : public engine::Component {
+class SfxManager : public SingleInstance<SfxManager> {
 public:
-    static inline SfxManager* instance = nullptr;
-
     static constexpr int SOURCE_COUNT = 8;
     static constexpr float VOLUME_MULTIPLIER = 0.5f;
     static constexpr float BUSY_SOURCES_UPDATE_INTERVAL = 0.1f;
@@ -75,7 +74,6 @@ public:
     void OnCreated() override;
     void OnFirstRun() override;
     void OnFrame() override;
-    void OnDestroyed() override;
 
     void Init();
     void OnInit();
@@ -115,11 +113,9 @@ private:
 };
 
 // The entry point other parts use to reach the sound-effect player.
-class AudioManager : public engine::Component {
+class AudioManager : public SingleInstance<AudioManager> {
 public:
-    static inline AudioManager* instance = nullptr;
     void OnCreated() override;
-    void OnDestroyed() override;
     SfxManager* Sfx() const { return sfx; }
     SfxManager* sfx = nullptr;
 };

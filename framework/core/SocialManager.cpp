@@ -8,7 +8,6 @@
 #include "framework/core/App.h"
 #include "framework/core/DSocial.h"
 #include "framework/core/ScreenshotManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DFile.h"
 #include "framework/core/Utils/OS.h"
 
@@ -35,10 +34,6 @@ void SocialManager::Read(engine::FieldReader& r) {
     config = SocialConfig::LoadAsset(configAsset);
 }
 
-void SocialManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
 void SocialManager::OnFirstRun() {
     pauseListener_ = engine::Platform::Get().AddPauseListener(
         [this](bool paused) { OnApplicationPause(paused); });
@@ -47,7 +42,6 @@ void SocialManager::OnFirstRun() {
 void SocialManager::OnDestroyed() {
     if (pauseListener_) engine::Platform::Get().RemovePauseListener(pauseListener_);
     pauseListener_ = 0;
-    if (instance == this) instance = nullptr;
 }
 
 std::string SocialManager::GetShareTitle() {

@@ -6,6 +6,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "framework/core/SingleInstance.h"
 
 // The build's social and store details (content/Config/SocialConfig.json).
 struct SocialConfig {
@@ -23,9 +24,8 @@ struct SocialConfig {
 };
 
 // Sharing the game with a store link and opening the studio's Instagram profile.
-class SocialManager : public engine::Component {
+class SocialManager : public SingleInstance<SocialManager> {
 public:
-    static inline SocialManager* instance = nullptr;
     static inline SocialConfig config;
 
     // The packaged image shared by the simple share, and where its copy goes.
@@ -41,7 +41,6 @@ public:
     bool gameLostFocus = false;
 
     void Read(engine::FieldReader& r) override;
-    void OnCreated() override;
     void OnFirstRun() override;
     void OnDestroyed() override;
 

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Services.h"
 
 // The boot scene's start-up: display settings, the framework's preparation steps, and the
 // hand-over to the transition that runs the loading queue and loads the game scene.
 class StartupManager : public engine::Component {
 public:
-    static inline bool initialized = false;
-    static bool IsInitialized() { return initialized; }
+    static inline engine::PerWorld<bool> initialized;
+    static bool IsInitialized() { return initialized.Get(); }
 
     void Read(engine::FieldReader& r) override;
     void OnFirstRun() override;

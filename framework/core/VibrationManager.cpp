@@ -5,17 +5,8 @@
 #include "engine/services/Haptics.h"
 #include "framework/core/Preferences.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 
 using engine::Haptics;
-
-void VibrationManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void VibrationManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 void VibrationManager::OnFirstRun() {
     ResourceManager::instance->AddToLoadingQueue([this] { Init(); }, "VibrationManager");

@@ -4,15 +4,15 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // A configuration asset without settings.
 struct VibrationConfig {};
 
 // Haptic feedback: a celebratory pattern on a win, a medium pulse on a failure and light
 // ticks for small events. Every operation does nothing while vibration is switched off.
-class VibrationManager : public engine::Component {
+class VibrationManager : public SingleInstance<VibrationManager> {
 public:
-    static inline VibrationManager* instance = nullptr;
     // The device can vary the strength of a vibration.
     static inline bool androidAmplitudeSupported = false;
 
@@ -27,9 +27,7 @@ public:
                                                             40, 110, 40,  110, 40};
     static constexpr std::array<int, 10> WIN_AMPLITUDES = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
     void Init();
 
     static void Light();

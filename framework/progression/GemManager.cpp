@@ -5,19 +5,10 @@
 #include "framework/core/DebugConsole.h"
 #include "framework/core/DebugShortcuts.h"
 #include "framework/core/EventManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/progression/SaveFile.h"
 
 using namespace Events::Progression;
 using ProgressionSave::ClampToInt32;
-
-void GemManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void GemManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 void GemManager::OnFirstRun() {
     auto* bus = EventManager::instance;

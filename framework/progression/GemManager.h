@@ -4,18 +4,15 @@
 
 #include "engine/core/Component.h"
 #include "framework/core/Events.h"
+#include "framework/core/SingleInstance.h"
 
 // Owns the gem count, the game's only currency, kept in "gems.bin".
-class GemManager : public engine::Component {
+class GemManager : public SingleInstance<GemManager> {
 public:
-    static inline GemManager* instance = nullptr;
-
     static constexpr const char* SAVE_FILE_NAME = "gems.bin";
     static constexpr int32_t SAVE_FILE_VERSION = 0;
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Loading-queue step: console commands, then the file.
     void Init();

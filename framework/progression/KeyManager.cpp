@@ -2,16 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/core/Singleton.h"
 #include "framework/progression/SaveFile.h"
-
-void KeyManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void KeyManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 void KeyManager::OnFirstRun() {
     ProgressionSave::QueueInit(this, "KeyManager");

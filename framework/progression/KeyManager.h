@@ -3,20 +3,17 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // Keys the player has picked up in levels, kept in "keys.bin". The key counter shows
 // three slots, so no more than three are held.
-class KeyManager : public engine::Component {
+class KeyManager : public SingleInstance<KeyManager> {
 public:
-    static inline KeyManager* instance = nullptr;
-
     static constexpr const char* SAVE_FILE_NAME = "keys.bin";
     static constexpr int32_t SAVE_FILE_VERSION = 0;
     static constexpr int32_t MAX_KEY_COUNT = 3;
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
     void Init() { Load(); }
 
     int32_t GetKeyCount() const { return keyCount; }

@@ -8,7 +8,6 @@
 #include "framework/core/DebugConsole.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/Utils/DRandom.h"
 #include "framework/progression/ProgressionConfig.h"
 #include "framework/progression/SaveFile.h"
@@ -34,14 +33,6 @@ bool LevelManager::IsAnyChallengeActive() {
 
 int32_t LevelManager::ActiveChallengeIndex() {
     return activeChallengeIndex ? activeChallengeIndex() : -1;
-}
-
-void LevelManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void LevelManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }
 
 void LevelManager::OnFirstRun() {

@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Services.h"
 #include "framework/core/Events.h"
+#include "framework/core/SingleInstance.h"
 
 struct ProgressionConfig;
 
 // Decides which level comes next and keeps the player's place in "progress.bin": common
 // levels counted without end and mapped onto the shipped templates, a bonus level after a
 // random number of common wins, and a challenge when one is active.
-class LevelManager : public engine::Component {
+class LevelManager : public SingleInstance<LevelManager> {
 public:
     using LevelType = ::LevelType;
 
@@ -23,8 +25,6 @@ public:
         bool isUnique;
     };
 
-    static inline LevelManager* instance = nullptr;
-
     static constexpr const char* SAVE_FILE_NAME = "progress.bin";
     static constexpr int32_t SAVE_FILE_VERSION = 0;
     // Every device replays the repeatable levels in the same order.
@@ -33,14 +33,12 @@ public:
 
     // The challenges manager plugs in here: the 0-based index of the active challenge
     // (-1 when none), and starting a challenge by index (it restarts the scene itself).
-    static inline std::function<int32_t()> activeChallengeIndex;
-    static inline std::function<void(int32_t)> startChallenge;
+    static inline engine::PerWorld<std::function<int32_t()>> activeChallengeIndex;
+    static inline engine::PerWorld<std::function<void(int32_t)>> startChallenge;
     static bool IsAnyChallengeActive();
     static int32_t ActiveChallengeIndex();
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Loading-queue step.
     void Init();

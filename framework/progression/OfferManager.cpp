@@ -4,17 +4,8 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/core/UI/UiManagerBase.h"
 #include "framework/progression/LevelManager.h"
-
-void OfferManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void OfferManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 void OfferManager::OnFirstRun() {
     engine::Ref<OfferManager> self(this);

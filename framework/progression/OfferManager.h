@@ -4,14 +4,13 @@
 
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "framework/core/SingleInstance.h"
 
 // When to ask for a store rating and when the win menu offers the Instagram reward: a first
 // try at a fixed level, a second some levels later, then one every 50 levels; never again
 // once accepted or once the first try came late. Kept in "offers.bin".
-class OfferManager : public engine::Component {
+class OfferManager : public SingleInstance<OfferManager> {
 public:
-    static inline OfferManager* instance = nullptr;
-
     static constexpr const char* SAVE_FILE_NAME = "offers.bin";
     static constexpr int32_t SAVE_FILE_VERSION = 2;
     static constexpr int32_t RATE_OFFER_FIRST_LEVEL = 4;
@@ -26,9 +25,7 @@ public:
     static constexpr int32_t INSTAGRAM_OFFER_LATE_LEVEL = 15;
     static constexpr float RATE_OFFER_DELAY = 0.3f;
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Loading-queue step: loads the file, or writes the first-launch values.
     void Init();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/core/Singleton.h"
-
 bool ProgressionConfig::IsUnique(int32_t levelNumber) const {
     return std::find(uniqueLevels.begin(), uniqueLevels.end(), levelNumber) != uniqueLevels.end();
 }
@@ -47,9 +45,4 @@ void Progression::OnFirstRun() {
         // Without its schedule the game cannot choose a level.
         engine::ReportFatalContentError(e.Line());
     }
-    Singleton::SetInstance(this, instance);
-}
-
-void Progression::OnDestroyed() {
-    if (instance == this) instance = nullptr;
 }

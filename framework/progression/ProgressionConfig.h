@@ -6,6 +6,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/Component.h"
+#include "framework/core/SingleInstance.h"
 
 // The numbers that drive the level schedule, authored with the game.
 struct ProgressionConfig {
@@ -31,13 +32,10 @@ struct ProgressionConfig {
 };
 
 // Holds the configuration in use; the level schedule reads it through `instance`.
-class Progression : public engine::Component {
+class Progression : public SingleInstance<Progression> {
 public:
-    static inline Progression* instance = nullptr;
-
     void Read(engine::FieldReader& r) override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Asset name (content/Config/<asset>.json).
     std::string asset = "ProgressionConfig";

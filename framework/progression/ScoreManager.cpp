@@ -3,19 +3,10 @@
 #include <algorithm>
 
 #include "framework/core/EventManager.h"
-#include "framework/core/Singleton.h"
 #include "framework/progression/LevelManager.h"
 #include "framework/progression/SaveFile.h"
 
 using namespace Events::Progression;
-
-void ScoreManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
-}
-
-void ScoreManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
 
 void ScoreManager::OnFirstRun() {
     auto* bus = EventManager::instance;

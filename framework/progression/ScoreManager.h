@@ -4,19 +4,16 @@
 
 #include "engine/core/Component.h"
 #include "framework/core/Events.h"
+#include "framework/core/SingleInstance.h"
 
 // Keeps the running score of a run of levels, its multiplier and the highscore
 // ("score.bin").
-class ScoreManager : public engine::Component {
+class ScoreManager : public SingleInstance<ScoreManager> {
 public:
-    static inline ScoreManager* instance = nullptr;
-
     static constexpr const char* SAVE_FILE_NAME = "score.bin";
     static constexpr int32_t SAVE_FILE_VERSION = 0;
 
-    void OnCreated() override;
     void OnFirstRun() override;
-    void OnDestroyed() override;
 
     // Loading-queue step: only loads.
     void Init() { Load(); }

@@ -1,9 +1,11 @@
 // Boots the real game headless and checks what its trace, exit code and files show.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <cctype>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
+#include "getaway_version.h"
 #include "support/GameRun.h"
 
 using namespace testsupport;
@@ -22,7 +24,8 @@ std::vector<TraceLine> TraceOf(const std::string& err) {
         double t = 0;
         long long frame = 0;
         int used = 0;
-        if (std::sscanf(l.c_str(), "[trace] t=%lf frame=%lld %n", &t, &frame, &used) == 2 && used > 0)
+        if (std::sscanf(l.c_str(), "[trace] t=%lf frame=%lld %n", &t, &frame, &used) == 2 &&
+            used > 0)
             out.push_back({t, frame, l.substr(static_cast<size_t>(used))});
     }
     return out;
@@ -167,6 +170,35 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
     }
 }
 
+TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
+    for (const char* flag : {"--help", "-h"}) {
+        ProcessOptions o;
+        o.args = {flag};
+        auto r = testsupport::Run(GETAWAY_BIN, o);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
+                  "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
+                  "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
+                  "[--trace] [--autoplay]\n"
+                  "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version]\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, VersionPrintsTheBuildsVersion) {
+    ProcessOptions o;
+    o.args = {"--version"};
+    auto r = testsupport::Run(GETAWAY_BIN, o);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("getaway ") + GETAWAY_VERSION + "\n");
+    // Debian's version rules: starts with a digit, no spaces or dashes.
+    const std::string v = GETAWAY_VERSION;
+    ASSERT_FALSE(v.empty());
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(v[0]))) << v;
+    EXPECT_EQ(v.find_first_of(" -_"), std::string::npos) << v;
+}
+
 TEST(CommandLine, ScriptFromStandardInputAndQuit) {
     TempDir data;
     ProcessOptions o;
@@ -199,6 +231,9 @@ TEST(Content, MalformedFileExitsOneNamingFileObjectAndField) {
         {"Scenes/StartupScene.json",
          R"({"objects":[{"name":"A","children":[{"name":"B","components":[{"type":"Nope"}]}]}]})",
          {"object A/B", "field components[0].type", "unknown component type \"Nope\""}},
+        {"Scenes/StartupScene.json",
+         R"({"objects":[{"name":"Car","components":[{"type":"MeshRenderer","mesh":"van"}]}]})",
+         {"object Car", "field MeshRenderer.mesh", "no mesh named \"van\" is registered"}},
         {"Config/AppConfig.json",
          R"({"ads": "yes"})",
          {"Config/AppConfig.json", "object AppConfig", "field ads", "expected true or false"}},
@@ -220,5 +255,52 @@ TEST(Content, MalformedFileExitsOneNamingFileObjectAndField) {
                 for (auto& e : c.expected) EXPECT_NE(l.find(e), std::string::npos) << l;
             }
         EXPECT_EQ(errors, 1) << r.err;
+    }
+}
+
+// Renaming a child that a screen needs stops the start with one line naming the layout the
+// screen was built from and the path it looked for.
+TEST(Content, ALayoutMissingAChildItsScreenNeedsExitsOneNamingLayoutAndPath) {
+    struct Case {
+        std::string layout, child, expected;
+    };
+    const Case cases[] = {
+        {"StartMenu", "ButtonsBar",
+         "content/Resources/UI/StartMenu.json: object GameUI/Canvas/StartMenu: missing child "
+         "\"ButtonsBar\""},
+        {"WinMenu", "NextButton",
+         "UI/WinMenu.json: object GameUI/Canvas/WinMenu: missing child "
+         "\"NextButton\""},
+        {"FailMenu", "Texts",
+         "UI/FailMenu.json: object GameUI/Canvas/FailMenu: missing child "
+         "\"Banner/Texts\""},
+        {"SettingsMenu", "SoundButton",
+         "UI/SettingsMenu.json: object GameUI/Canvas/SettingsMenu: missing child "
+         "\"Panel/Sound/SoundButton\""},
+        {"RateOffer", "LightMask",
+         "UI/RateOffer.json: object GameUI/Canvas/RateOffer/Box: "
+         "missing child \"RateButton/LightMask\""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.layout + " without " + c.child);
+        TempDir data;
+        auto content = data / "content";
+        std::filesystem::copy(GETAWAY_CONTENT, content, std::filesystem::copy_options::recursive);
+        auto file = content / "Resources/UI" / (c.layout + ".json");
+        std::string text = ReadText(file);
+        auto at = text.find("\"" + c.child + "\"");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.child.size() + 2, "\"" + c.child + "Renamed\"");
+        WriteText(file, text);
+        auto r =
+            RunGetaway(data, {"--run-for", "3"}, "", {{"GETAWAY_CONTENT_DIR", content.string()}});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        std::vector<std::string> errors;
+        for (auto& l : Lines(r.err))
+            if (l.find("error") != std::string::npos || l.find("exception") != std::string::npos)
+                errors.push_back(l);
+        ASSERT_EQ(errors.size(), 1u) << r.err;
+        EXPECT_EQ(errors[0].rfind("[error] content error: ", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
     }
 }

@@ -31,8 +31,9 @@ TEST(Start, ATapOnAButtonDoesNotStartTheLevelATapBesideItDoes) {
     auto r = RunGetaway(probe, {"--run-for", "2"}, "1.5 dump-ui\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     float x = 0, y = 0;
-    if (!CentreOf(r.out, "StartMenu/SettingsButton", x, y))
-        GTEST_SKIP() << "the start menu shows no settings button";
+    ASSERT_TRUE(CentreOf(r.out, "StartMenu/SettingsButton", x, y))
+        << "the start menu shows no settings button:\n"
+        << r.out;
     TempDir data;
     const std::string script = "1.5 tap " + std::to_string(x) + " " + std::to_string(y) +
                                "\n2.2 dump-ui\n"

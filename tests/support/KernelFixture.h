@@ -17,9 +17,8 @@ namespace testsupport {
 class KernelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::World::ResetForTests();
+        engine::World::Destroy();
         engine::DataPaths::SetPersistent(data.Path());
-        engine::SettingsStore::Unload();
         managers = engine::SceneObject::Create("Managers");
         managers->KeepAcrossLoads();
         bus = managers->AddComponent<EventManager>();
@@ -27,10 +26,7 @@ protected:
         resources = managers->AddComponent<ResourceManager>();
         Frames(1);
     }
-    void TearDown() override {
-        engine::World::ResetForTests();
-        engine::SettingsStore::Unload();
-    }
+    void TearDown() override { engine::World::Destroy(); }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::World::Get().RunFrame();
     }

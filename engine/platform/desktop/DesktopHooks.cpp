@@ -51,8 +51,9 @@ void InstallTextMetrics() {
     };
 }
 
-std::unique_ptr<PlatformBackend> CreateWindowBackend(const Options& options, std::string& error) {
-    auto window = SdlWindow::Create(options, error);
+std::unique_ptr<PlatformBackend> CreateWindowBackend(const Options& options,
+                                                     const std::string& title, std::string& error) {
+    auto window = SdlWindow::Create(options, title, error);
     if (!window) return nullptr;
     auto& render = RenderSystem::Get();
     render.Install(true, nullptr);

@@ -56,7 +56,8 @@ Key SdlWindow::MapKey(SDL_Keycode k) {
     }
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string& error) {
+std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, const std::string& title,
+                                             std::string& error) {
     // Touches stay touches and the mouse stays finger 0: no doubled events either way.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -84,7 +85,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
     for (int samples : {4, 0}) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        w->window_ = SDL_CreateWindow("Getaway", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       width, height, flags);
         if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
         if (w->context_) break;

@@ -18,7 +18,8 @@ namespace engine {
 // changes as pauses, and keeps the UI's screen size at the drawable size.
 class SdlWindow : public PlatformBackend, public RenderSystem::Surface {
 public:
-    static std::unique_ptr<SdlWindow> Create(const Options& options, std::string& error);
+    static std::unique_ptr<SdlWindow> Create(const Options& options, const std::string& title,
+                                             std::string& error);
     ~SdlWindow() override;
 
     bool PumpEvents() override;

@@ -7,6 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/Font.h"
+#include "engine/render/gl/Shaders.h"
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiText.h"
 
@@ -14,248 +15,6 @@ namespace engine {
 
 namespace {
 
-// Bodies shared by desktop GL 3.3 and GLES 3.0; the version line is put in front.
-const char* MESH_VS = R"(
-in vec3 a_pos;
-in vec3 a_normal;
-in vec4 a_color;
-in float a_paint;
-uniform mat4 u_viewProj;
-uniform mat4 u_model;
-out vec3 v_world;
-out vec3 v_normal;
-out vec4 v_color;
-out float v_paint;
-out vec3 v_local;
-void main() {
-    vec4 w = u_model * vec4(a_pos, 1.0);
-    v_world = w.xyz;
-    v_normal = mat3(u_model) * a_normal;
-    v_color = a_color;
-    v_paint = a_paint;
-    v_local = a_pos;
-    gl_Position = u_viewProj * w;
-}
-)";
-
-const char* MESH_FS = R"(
-in vec3 v_world;
-in vec3 v_normal;
-in vec4 v_color;
-in float v_paint;
-in vec3 v_local;
-uniform vec4 u_paint;
-uniform vec3 u_lightDir;
-uniform vec3 u_lightColor;
-uniform vec3 u_ambient;
-uniform float u_hemisphere;
-uniform vec3 u_eye;
-uniform float u_unlit;
-uniform float u_arc;
-uniform vec3 u_fogColor;
-uniform vec2 u_fog;
-out vec4 o_color;
-void main() {
-    if (u_arc >= 0.0) {
-        float a = atan(v_local.x, v_local.z);
-        if (a < 0.0) a += 6.2831853;
-        if (a > u_arc * 6.2831853) discard;
-    }
-    vec3 base = v_paint > 0.0 ? min(u_paint.rgb * v_paint, vec3(1.0)) : v_color.rgb;
-    vec3 col = base;
-    if (u_unlit < 0.5) {
-        vec3 n = normalize(v_normal);
-        if (dot(n, u_eye - v_world) < 0.0) n = -n;
-        float diffuse = max(dot(n, -u_lightDir), 0.0);
-        float sky = 1.0 - u_hemisphere + u_hemisphere * n.y;
-        col = base * (u_ambient * sky + u_lightColor * diffuse * 0.78);
-    }
-    float d = length(u_eye - v_world);
-    float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-    o_color = vec4(mix(col, u_fogColor, f * f), u_paint.a);
-}
-)";
-
-// A unit quad in x/z; shapes are cut by distance in the fragment shader.
-const char* SPRITE_VS = R"(
-in vec3 a_pos;
-uniform mat4 u_viewProj;
-uniform mat4 u_model;
-uniform vec3 u_eye;
-uniform float u_lift;
-out vec2 v_uv;
-void main() {
-    vec4 w = u_model * vec4(a_pos, 1.0);
-    // Lying on the ground: drawn as if a little nearer, so kerbs and pavements do not cut it.
-    w.xyz += normalize(u_eye - w.xyz) * u_lift;
-    v_uv = a_pos.xz * 2.0;
-    gl_Position = u_viewProj * w;
-}
-)";
-
-const char* SHAPES = R"(
-float Edge(float d, float aa) { return clamp(0.5 - d / max(aa, 1e-4), 0.0, 1.0); }
-float Fill(float d) { return Edge(d, max(fwidth(d), 1e-4)); }
-float RoundBox(vec2 p, vec2 b, float r) {
-    vec2 q = abs(p) - b + vec2(r);
-    return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;
-}
-float Star(vec2 p) {
-    float a = atan(p.x, p.y);
-    float seg = 6.2831853 / 5.0;
-    float k = mod(a + seg * 0.5, seg) - seg * 0.5;
-    float edge = mix(0.45, 1.0, pow(abs(cos(k * 2.5)), 3.0));
-    return length(p) - edge;
-}
-float Angle(vec2 q) {
-    float a = atan(q.x, q.y);
-    return a < 0.0 ? a + 6.2831853 : a;
-}
-// 0 square, 1 circle, 2 ring, 3 arc, 4 gem, 5 arrow, 6 rounded, 7 star, 8 soft shadow,
-// 9 range zone, 10 camera badge, 11 lock, 12 video-ad badge, 13 rays, 14 spinner, 15 tap mark
-float ShapeAlpha(int shape, vec2 q, float inner, float fill) {
-    float r = length(q);
-    float aa = max(fwidth(r), 1e-4);
-    float disc = Edge(r - 1.0, aa);
-    if (shape == 1) return disc;
-    if (shape == 2) return disc * (1.0 - Edge(r - inner, aa));
-    if (shape == 3) {
-        if (Angle(q) > fill * 6.2831853) return 0.0;
-        return disc * (1.0 - Edge(r - inner, aa));
-    }
-    if (shape == 4) return Fill(abs(q.x) + abs(q.y) - 1.0);
-    if (shape == 5) return Fill(max(abs(q.x) * 1.6 + q.y * 0.8 - 0.8, -q.y - 0.9));
-    if (shape == 7) return Fill(Star(q));
-    if (shape == 8) return pow(1.0 - smoothstep(0.15, 1.0, r), 1.6);
-    // A zone: faint inside, a clear line at its edge.
-    if (shape == 9) return disc * mix(1.0, 4.0, 1.0 - Edge(r - 0.955, aa));
-    if (shape == 10) {
-        float frame = abs(RoundBox(q, vec2(0.86), 0.3)) - 0.08;
-        float lens = abs(r - 0.38) - 0.08;
-        float dot = length(q - vec2(0.5, 0.5)) - 0.09;
-        return Fill(min(min(frame, lens), dot));
-    }
-    if (shape == 11) {
-        float body = RoundBox(q - vec2(0.0, -0.3), vec2(0.68, 0.52), 0.14);
-        vec2 s = q - vec2(0.0, 0.22);
-        float shackle = s.y > 0.0 ? abs(length(s) - 0.42) - 0.1 : abs(abs(s.x) - 0.42) - 0.1;
-        float hole = length(q - vec2(0.0, -0.28)) - 0.12;
-        return Fill(max(min(body, shackle), -hole));
-    }
-    if (shape == 12) {
-        float box = RoundBox(q, vec2(0.95, 0.7), 0.2);
-        float play = max(abs(q.y) * 1.5 + q.x * 0.9 - 0.45, -q.x - 0.3);
-        return Fill(max(box, -play));
-    }
-    if (shape == 13) {
-        float stripes = abs(fract(Angle(q) / 6.2831853 * 12.0) - 0.5) * 2.0;
-        float wedge = smoothstep(0.45, 0.55, stripes);
-        return wedge * (1.0 - smoothstep(0.15, 1.0, r));
-    }
-    if (shape == 14) {
-        float band = disc * (1.0 - Edge(r - 0.68, aa));
-        return band * clamp(Angle(q) / 6.2831853, 0.0, 1.0);
-    }
-    if (shape == 15) {
-        float ring = disc * (1.0 - Edge(r - 0.78, aa)) * 0.65;
-        return max(ring, Edge(r - 0.42, aa));
-    }
-    return Fill(max(abs(q.x), abs(q.y)) - 1.0);
-}
-)";
-
-const char* SPRITE_FS = R"(
-in vec2 v_uv;
-uniform vec4 u_color;
-uniform int u_shape;
-uniform float u_inner;
-uniform float u_fill;
-out vec4 o_color;
-void main() {
-    float a = ShapeAlpha(u_shape, v_uv, u_inner, u_fill) * u_color.a;
-    if (a < 0.003) discard;
-    o_color = vec4(u_color.rgb, a);
-}
-)";
-
-// Streamed quads: camera-facing particles (world positions) and UI (screen pixels, through
-// an orthographic matrix). Position, u/v across the quad, colour.
-const char* STREAM_VS = R"(
-in vec3 a_pos;
-in vec2 a_uv;
-in vec4 a_color;
-uniform mat4 u_viewProj;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = u_viewProj * vec4(a_pos, 1.0);
-}
-)";
-
-const char* BILLBOARD_FS = R"(
-in vec2 v_uv;
-in vec4 v_color;
-uniform float u_glow;
-out vec4 o_color;
-void main() {
-    vec2 q = v_uv * 2.0 - 1.0;
-    float a;
-    if (u_glow > 0.5) {
-        a = pow(max(0.0, 1.0 - length(q)), 1.5);
-    } else {
-        float d = max(abs(q.x), abs(q.y)) - 1.0;
-        a = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
-    }
-    a *= v_color.a;
-    if (a < 0.003) discard;
-    o_color = vec4(v_color.rgb, a);
-}
-)";
-
-// UI modes: 0 a shape, 1 distance-field text.
-const char* UI_FS = R"(
-in vec2 v_uv;
-in vec4 v_color;
-uniform int u_mode;
-uniform int u_shape;
-uniform vec2 u_size;
-uniform float u_radius;
-uniform int u_fillMethod;
-uniform float u_fill;
-uniform int u_clockwise;
-uniform float u_inner;
-uniform sampler2D u_tex;
-out vec4 o_color;
-void main() {
-    float a = 1.0;
-    if (u_mode == 1) {
-        float d = texture(u_tex, v_uv).r;
-        float w = max(fwidth(d) * 0.75, 0.01);
-        a = smoothstep(0.5 - w, 0.5 + w, d);
-    } else {
-        vec2 q = v_uv * 2.0 - 1.0;
-        if (u_fillMethod == 1 && v_uv.x > u_fill) discard;
-        if (u_fillMethod == 2 && v_uv.y > u_fill) discard;
-        if (u_fillMethod == 3) {
-            float ang = atan(u_clockwise == 1 ? q.x : -q.x, q.y);
-            if (ang < 0.0) ang += 6.2831853;
-            if (ang > u_fill * 6.2831853) discard;
-        }
-        if (u_shape == 6 || (u_shape == 0 && u_radius > 0.0)) {
-            vec2 p = (v_uv - 0.5) * u_size;
-            float r = min(u_radius, min(u_size.x, u_size.y) * 0.5);
-            a = clamp(0.5 - RoundBox(p, u_size * 0.5, r), 0.0, 1.0);
-        } else if (u_shape != 0) {
-            a = ShapeAlpha(u_shape, q, u_inner, u_fill);
-        }
-    }
-    a *= v_color.a;
-    if (a < 0.003) discard;
-    o_color = vec4(v_color.rgb, a);
-}
-)";
 
 // Icons drawn from the font's symbol glyphs: sprite "icon-NAME".
 struct Icon {
@@ -318,7 +77,7 @@ constexpr int ZONE_SHAPE = 9;
 std::string VersionLine() {
     const char* v = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
     bool es = v && std::strstr(v, "OpenGL ES");
-    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+    return es ? GLSL_ES_HEADER
               : "#version 330 core\n";
 }
 
@@ -383,7 +142,7 @@ bool GlRenderer::Build(Program& p, const char* vs, const char* fs,
     };
     GLuint v = compile(GL_VERTEX_SHADER, version + vs);
     if (!v) return false;
-    GLuint f = compile(GL_FRAGMENT_SHADER, version + SHAPES + fs);
+    GLuint f = compile(GL_FRAGMENT_SHADER, version + fs);
     if (!f) {
         gl::DeleteShader(v);
         return false;
@@ -409,10 +168,12 @@ bool GlRenderer::Build(Program& p, const char* vs, const char* fs,
 
 bool GlRenderer::Init(std::string& error) {
     if (ready_) return true;
-    if (!Build(mesh_, MESH_VS, MESH_FS, {"a_pos", "a_normal", "a_color", "a_paint"}, error) ||
-        !Build(sprite_, SPRITE_VS, SPRITE_FS, {"a_pos"}, error) ||
-        !Build(billboard_, STREAM_VS, BILLBOARD_FS, {"a_pos", "a_uv", "a_color"}, error) ||
-        !Build(ui_, STREAM_VS, UI_FS, {"a_pos", "a_uv", "a_color"}, error))
+    auto build = [&](Program& p, const char* name) {
+        const ShaderProgramSource& src = FindShaderProgram(name);
+        return Build(p, src.vertex.c_str(), src.fragment.c_str(), src.attributes, error);
+    };
+    if (!build(mesh_, "mesh") || !build(sprite_, "sprite") || !build(billboard_, "billboard") ||
+        !build(ui_, "ui"))
         return false;
     const float quad[] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f,  0, 0.5f,
                           -0.5f, 0, -0.5f, 0.5f, 0, 0.5f,  -0.5f, 0, 0.5f};

@@ -9,7 +9,6 @@
 #include "engine/services/Platform.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/core/ResourceManager.h"
-#include "framework/core/Singleton.h"
 
 namespace Internal {
 
@@ -23,11 +22,6 @@ std::string Quoted(const std::string& name) {
 
 GameSaveManager::~GameSaveManager() {
     StopListening();
-    if (instance == this) instance = nullptr;
-}
-
-void GameSaveManager::OnCreated() {
-    Singleton::SetInstance(this, instance);
 }
 
 void GameSaveManager::OnFirstRun() {
@@ -49,7 +43,6 @@ void GameSaveManager::OnFirstRun() {
 
 void GameSaveManager::OnDestroyed() {
     StopListening();
-    if (instance == this) instance = nullptr;
 }
 
 void GameSaveManager::StopListening() {

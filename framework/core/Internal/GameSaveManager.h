@@ -9,15 +9,14 @@
 
 #include "engine/core/Component.h"
 #include "engine/storage/FileWriteWorker.h"
+#include "framework/core/SingleInstance.h"
 
 namespace Internal {
 
 // The save queue: files wait here, newest contents only, and are written one at a time on
 // the file-write worker while the main thread polls once per frame.
-class GameSaveManager : public engine::Component {
+class GameSaveManager : public SingleInstance<GameSaveManager> {
 public:
-    static inline GameSaveManager* instance = nullptr;
-
     static constexpr int MAX_SAVE_QUEUE_SIZE = 50;
     // How long going to the background may wait for the queue to reach the disk.
     static constexpr double PAUSE_FLUSH_SECONDS = 2.0;
@@ -29,7 +28,6 @@ public:
 
     ~GameSaveManager() override;
 
-    void OnCreated() override;
     void OnFirstRun() override;
     void OnDestroyed() override;
 

@@ -220,10 +220,10 @@ void ToggleButton::OnFirstRun() {
 
 void ToggleButton::Init() {
     button = Obj()->GetComponent<engine::Button>();
-    onBase = Obj()->Find("On");
-    offBase = Obj()->Find("Off");
-    toggle = Obj()->Find("Toggle");
-    text = Obj()->Find("Text");
+    onBase = Obj()->FindOrNull("On");
+    offBase = Obj()->FindOrNull("Off");
+    toggle = Obj()->FindOrNull("Toggle");
+    text = Obj()->FindOrNull("Text");
     initialized = true;
     SetState(true);
     if (button) button->onClick.AddListener([this] { Toggle(); });
@@ -318,7 +318,7 @@ void HeartbeatAnimation::OnDisabled() {
 
 void LightEffect::OnEnabled() {
     lightSequence.Kill();
-    engine::SceneObject* light = Obj()->Find("Light");
+    engine::SceneObject* light = Obj()->FindOrNull("Light");
     auto* rect = light ? light->GetComponent<engine::UiRect>() : nullptr;
     if (!rect) return;
     float world = 0;

@@ -308,5 +308,5 @@ void AdIcon::OnFirstRun() {
 
 void AdIcon::SetIconActive(bool active) {
     if (auto* image = Obj()->GetComponent<engine::Image>()) image->SetEnabled(active);
-    if (engine::SceneObject* t = Obj()->Find("Text")) t->SetActive(!active);
+    if (engine::SceneObject* t = Obj()->FindOrNull("Text")) t->SetActive(!active);
 }

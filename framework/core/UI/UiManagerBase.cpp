@@ -29,7 +29,7 @@ void UiManagerBase::CheckMain() {
 void UiManagerBase::OnInit() {
     StopAllRoutines();
     canvas.Reset();
-    if (engine::SceneObject* c = Obj()->Find("Canvas")) canvas = c->GetComponent<engine::UiRoot>();
+    if (engine::SceneObject* c = Obj()->FindOrNull("Canvas")) canvas = c->GetComponent<engine::UiRoot>();
     if (!canvas) {
         engine::Log::Error(ToString() + " has no child \"Canvas\" with a UI root");
         stack.clear();
@@ -90,7 +90,7 @@ std::vector<UiElement*> UiManagerBase::StackSnapshot() const {
 }
 
 UiElement* UiManagerBase::FindByName(const std::string& objectName) const {
-    engine::SceneObject* o = canvas ? canvas->Obj()->Find(objectName) : nullptr;
+    engine::SceneObject* o = canvas ? canvas->Obj()->FindOrNull(objectName) : nullptr;
     if (!o) {
         engine::Log::Error("UI object \"" + objectName + "\" not found");
         return nullptr;

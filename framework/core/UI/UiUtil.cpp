@@ -11,7 +11,7 @@ void SetText(const engine::SceneObject* parent, const std::string& path, const s
 }
 
 void SetActive(const engine::SceneObject* parent, const std::string& path, bool active) {
-    if (engine::SceneObject* o = parent ? parent->Find(path) : nullptr) o->SetActive(active);
+    if (engine::SceneObject* o = parent ? parent->FindOrNull(path) : nullptr) o->SetActive(active);
 }
 
 float FloatFrom(const UiData& data) {

@@ -12,7 +12,7 @@ namespace UiUtil {
 
 template <class T>
 T* At(const engine::SceneObject* parent, const std::string& path) {
-    engine::SceneObject* o = parent ? parent->Find(path) : nullptr;
+    engine::SceneObject* o = parent ? parent->FindOrNull(path) : nullptr;
     return o ? o->GetComponent<T>() : nullptr;
 }
 inline engine::Text* TextAt(const engine::SceneObject* parent, const std::string& path) {

@@ -26,10 +26,6 @@ protected:
         Frames(10);
         ASSERT_TRUE(engine::FatalContentError().empty()) << engine::FatalContentError();
     }
-    void TearDown() override {
-        engine::Assets::ClearOverrides();
-        KernelTest::TearDown();
-    }
     AdManager* ads = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/content/Content.h"
+#include "engine/core/World.h"
 #include "engine/services/AnalyticsSdk.h"
 #include "engine/services/RemoteConfig.h"
 #include "framework/core/AbTest.h"
@@ -78,10 +79,7 @@ TEST(AbTestWeights, BrokenWeightsGiveTheDefaultVariant) {
 
 class AbTestInstall : public testsupport::KernelTest {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        engine::AnalyticsSdk::Get().ResetForTests();
-    }
+    void SetUp() override { KernelTest::SetUp(); }
 };
 
 TEST_F(AbTestInstall, OneToThreeWeightsSplitFreshInstallsOneInFour) {
@@ -136,7 +134,7 @@ TEST(AbTestSaveFile, VersionZeroAndOneAreReadInFileOrder) {
 }
 
 TEST(AbTestConfigAsset, DuplicateKeysAreRefusedNamingBothTests) {
-    engine::Assets::ClearOverrides();
+    engine::World::Destroy();  // overrides live with the World
     engine::Assets::SetOverride(
         "AbTestConfig.test1",
         R"({"key":"speed","values":[{"variant":"a","probability":1,"id":1}]})");
@@ -152,7 +150,7 @@ TEST(AbTestConfigAsset, DuplicateKeysAreRefusedNamingBothTests) {
     }
     engine::Assets::SetOverride("AbTestConfig.test3", R"({"key":"other"})");
     EXPECT_NO_THROW(AbTest::ReadConfig("AbTestConfig"));
-    engine::Assets::ClearOverrides();
+    engine::World::Destroy();  // overrides live with the World
 }
 
 TEST(RemoteConfigValues, WrongTypesFallBackLoggedAndNeverThrow) {

@@ -67,7 +67,7 @@ TEST_F(SfxTest, InitMakesEightFreeSourcesOnTheSourceObject) {
     ASSERT_EQ(sfx->sources.size(), 8u);
     EXPECT_EQ(sfx->availableSources.size(), 8u);
     EXPECT_TRUE(sfx->busySources.empty());
-    auto* holder = managers->Find("SFXSource");
+    auto* holder = managers->FindOrNull("SFXSource");
     ASSERT_NE(holder, nullptr);
     for (auto& s : sfx->sources) {
         EXPECT_EQ(s->Obj(), holder);
@@ -225,7 +225,7 @@ TEST_F(SfxTest, PlaysThatFindNothingGiveASafeHandleAndSayWhich) {
 
 TEST_F(SfxTest, AHandleOutlivesItsSource) {
     auto p = sfx->Play("long");
-    managers->Find("SFXSource")->Destroy();
+    managers->FindOrNull("SFXSource")->Destroy();
     Frames(1);
     p.SetPitch(2);  // nothing to change, nothing to crash
     sfx->Stop(p);

@@ -19,7 +19,6 @@ class VibrationTest : public KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        Platform::Get().ResetForTests();
         Platform::Get().SetDataDir(data.Path());
         Haptics::SetCapabilities(33, true);
         prefs = managers->AddComponent<Preferences>();
@@ -30,7 +29,6 @@ protected:
     void TearDown() override {
         Haptics::SetCapabilities(33, true);
         VibrationManager::androidAmplitudeSupported = false;
-        Platform::Get().ResetForTests();
         KernelTest::TearDown();
     }
     // Every "vibrate" line of platform.jsonl, without its time stamp.

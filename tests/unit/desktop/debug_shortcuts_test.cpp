@@ -20,8 +20,6 @@ protected:
     void SetUp() override {
         KernelTest::SetUp();
         engine::InstallEngineSystems();  // input is latched at the start of every frame
-        DebugShortcuts::ResetForTests();
-        DebugConsole::ClearForTests();
         engine::LogConsole::Get().Close();
         DebugConsole::visibleHook = [] { return engine::LogConsole::Get().IsOpen(); };
         // The commands the shortcuts name, recording what ran.
@@ -38,10 +36,7 @@ protected:
     }
     void TearDown() override {
         engine::LogConsole::Get().Close();
-        DebugShortcuts::ResetForTests();
-        DebugConsole::ClearForTests();
         DebugConsole::visibleHook = nullptr;
-        Input::Reset();
         KernelTest::TearDown();
     }
     // The game's own registrations: gems at their start, screenshots when first run.
@@ -101,8 +96,8 @@ TEST_F(ShortcutsTest, AKeyIsBoundOnceAcrossBothLists) {
         EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
         EXPECT_EQ(log.Lines()[0].text, c.error);
     }
-    EXPECT_EQ(DebugShortcuts::consoleShortcuts.size(), 3u);
-    EXPECT_EQ(DebugShortcuts::actionShortcuts.size(), 1u);
+    EXPECT_EQ(DebugShortcuts::ConsoleShortcuts().size(), 3u);
+    EXPECT_EQ(DebugShortcuts::ActionShortcuts().size(), 1u);
     Press(Key::P);
     EXPECT_EQ(ran, std::vector<std::string>{"screenshot"}) << "the first binding stays";
 }

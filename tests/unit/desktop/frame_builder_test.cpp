@@ -12,6 +12,8 @@
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiScreen.h"
+#include "game/models/CharacterPoses.h"
+#include "game/models/GameModels.h"
 #include "support/KernelFixture.h"
 
 using namespace engine;
@@ -24,6 +26,11 @@ Vec3 Column(const Mat4& m, int c) {
 
 class FrameBuilderTest : public KernelTest {
 protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        RegisterGameModels();
+        RegisterCharacterPoses();
+    }
     // A character model with its animator, as the level templates author them.
     Animator* Character(const std::string& mesh, Color color = Color::White()) {
         auto* o = SceneObject::Create(mesh);
@@ -48,6 +55,7 @@ protected:
 }  // namespace
 
 TEST(MeshLibrary, EveryModelIsBuiltAndStandsOnTheGround) {
+    RegisterGameModels();
     for (const char* name :
          {"cube", "cylinder", "sphere",  "capsule",  "plane", "cone",    "disc",
           "arc",  "villain",  "hostage", "police",   "car",   "gem",     "key",
@@ -78,6 +86,82 @@ TEST(MeshLibrary, EveryModelIsBuiltAndStandsOnTheGround) {
     EXPECT_EQ(plane.boundsMax.x - plane.boundsMin.x, 1);
     EXPECT_EQ(plane.boundsMax.z - plane.boundsMin.z, 1);
     EXPECT_EQ(MeshLibrary::Get("no-such-mesh"), nullptr);
+}
+
+// A second program's models and poses, registered the way the game registers its own.
+TEST_F(FrameBuilderTest, RegisteredModelsArePosedByTheirSetAndRollTheirWheels) {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        MeshLibrary::Register("test-puppet", [] {
+            Model m = SinglePartModel("ignored", [](MeshBuilder& b) {
+                b.Box({0, 1, 0}, {1, 1, 1}, Color::White());
+            });
+            m.parts[0].name = "head";
+            m.parts[0].pivot = {0, 1, 0};
+            m.poseSet = "test-nod";
+            return m;
+        });
+        MeshLibrary::Register("test-cart", [] {
+            Model m;
+            ModelPart wheel;
+            wheel.name = "wheelFront";
+            wheel.pivot = {0, 0.5f, 0};
+            MeshBuilder(wheel.mesh).CylinderX(wheel.pivot, 0.5f, 0.2f, 8, Color::White());
+            m.parts.push_back(std::move(wheel));
+            m.wheelRadius = 0.5f;
+            return m;
+        });
+        // "nod" tips the head forward; "wave" animates itself and starts no blend.
+        PoseSets::Register("test-nod", {[](const PoseInput& in, double) {
+                                            Pose p;
+                                            if (in.trigger == "nod" || in.trigger == "wave")
+                                                p.limbs[Pose::Head] =
+                                                    Quat::AngleAxis(90, Vec3::Right());
+                                            return p;
+                                        },
+                                        {"wave"}});
+        MeshLibrary::Register("test-unposed", [] {
+            Model m = SinglePartModel("", [](MeshBuilder& b) {
+                b.Box({0, 1, 0}, {1, 1, 1}, Color::White());
+            });
+            m.parts[0].name = "head";
+            m.poseSet = "test-no-such-set";
+            return m;
+        });
+    }
+    EXPECT_THROW(MeshLibrary::Register("cube", [] { return Model{}; }), std::logic_error);
+    EXPECT_THROW(PoseSets::Register("test-nod", {}), std::logic_error);
+    EXPECT_EQ(MeshLibrary::Get("test-puppet")->name, "test-puppet") << "named by its entry";
+
+    Animator* a = Character("test-puppet");
+    auto headUp = [&](double now) {
+        return Column(PartMatrix(Build(now), "test-puppet", "head"), 1).Normalized().y;
+    };
+    double t = Time::TimeSinceStart();
+    EXPECT_GT(headUp(t), 0.99f);
+    a->SetTrigger("wave");
+    EXPECT_LT(std::fabs(headUp(a->LastTriggerTime())), 0.01f)
+        << "a self-blending trigger shows at once";
+    a->SetTrigger("idle");
+    headUp(a->LastTriggerTime());
+    EXPECT_GT(headUp(a->LastTriggerTime() + 1), 0.99f);
+    a->SetTrigger("nod");
+    EXPECT_GT(headUp(a->LastTriggerTime()), 0.99f) << "other triggers blend in";
+    EXPECT_LT(std::fabs(headUp(a->LastTriggerTime() + 1)), 0.01f) << "posed by its own set";
+
+    // A pose set nobody registered leaves the model as built.
+    Character("test-unposed");
+    EXPECT_GT(Column(PartMatrix(Build(t), "test-unposed", "head"), 1).y, 0.99f);
+
+    auto* cart = SceneObject::Create("Cart");
+    cart->AddComponent<MeshRenderer>()->mesh = "test-cart";
+    Frames(1);
+    Vec3 before = Column(PartMatrix(Build(t), "test-cart", "wheelFront"), 1);
+    cart->SetPosition(cart->Position() + cart->Forward() * (0.5f * PI / 2));
+    Vec3 after = Column(PartMatrix(Build(t), "test-cart", "wheelFront"), 1);
+    EXPECT_GT(before.y, 0.99f);
+    EXPECT_LT(std::fabs(after.y), 0.01f) << "a quarter turn for a quarter of the rim";
 }
 
 TEST_F(FrameBuilderTest, TheVillainFallsOverAfterDie) {

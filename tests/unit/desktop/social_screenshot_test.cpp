@@ -21,12 +21,10 @@ class SocialTest : public KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        Platform::Get().ResetForTests();
         Platform::Get().SetDataDir(data.Path());
         oldContent_ = engine::DataPaths::Content();
         engine::DataPaths::SetContent(data / "content");
-        App::currentConfig = AppConfig{};
-        App::currentConfig.targetStore = App::Store::GOOGLE_PLAY;
+        App::currentConfig->targetStore = App::Store::GOOGLE_PLAY;
         SocialManager::config = SocialConfig{};
         SocialManager::config.productName = "Super Game";
         SocialManager::config.packageId = "com.studio.supergame";
@@ -37,8 +35,6 @@ protected:
     }
     void TearDown() override {
         engine::DataPaths::SetContent(oldContent_);
-        Platform::Get().ResetForTests();
-        App::currentConfig = AppConfig{};
         KernelTest::TearDown();
     }
     // Calls recorded in platform.jsonl, with their time stamps.
@@ -65,7 +61,7 @@ protected:
 TEST_F(SocialTest, ShareTextsCarryTheStoreLinkOfTheBuild) {
     EXPECT_EQ(SocialManager::GetShareTitle(), "Share Super Game");
     EXPECT_EQ(SocialManager::GetShareSubject(), "Super Game");
-    App::currentConfig.iOSAppId = "123456";
+    App::currentConfig->iOSAppId = "123456";
     struct Case {
         App::Store store;
         const char* link;
@@ -81,7 +77,7 @@ TEST_F(SocialTest, ShareTextsCarryTheStoreLinkOfTheBuild) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.link);
-        App::currentConfig.targetStore = c.store;
+        App::currentConfig->targetStore = c.store;
         EXPECT_EQ(
             SocialManager::GetShareText(),
             std::string("Have you ever played Super Game?\nDownload it for free from here:\n") +

@@ -6,7 +6,7 @@
 
 // A template that fails part-way through leaves nothing behind, wherever it fails.
 TEST(Instantiate, AFailedCopyLeavesNoHalfBuiltObjects) {
-    engine::World::ResetForTests();
+    engine::World::Destroy();
     engine::RegisterUiBasics();
     auto* parent = engine::SceneObject::Create("Parent");
     const char* bad[] = {
@@ -24,5 +24,5 @@ TEST(Instantiate, AFailedCopyLeavesNoHalfBuiltObjects) {
         EXPECT_EQ(engine::World::Get().ActiveScene()->RootCount(), roots);
         EXPECT_EQ(parent->ChildCount(), 0u);
     }
-    engine::World::ResetForTests();
+    engine::World::Destroy();
 }

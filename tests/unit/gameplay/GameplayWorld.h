@@ -32,7 +32,7 @@ class GameplayWorld {
 public:
     explicit GameplayWorld(const std::filesystem::path& dataDir,
                            const std::filesystem::path& content = GETAWAY_SOURCE_CONTENT_DIR) {
-        Reset();
+        engine::World::Destroy();  // whatever an earlier test left
         engine::DataPaths::SetContent(content);
         engine::DataPaths::SetPersistent(dataDir);
         engine::Platform::Get().SetDataDir(dataDir);
@@ -46,7 +46,7 @@ public:
         engine::SceneLoader::Load("StartupScene");
         booted = RunUntil([] { return IsState(GameManager::State::READY_TO_PLAY); }, 600);
     }
-    ~GameplayWorld() { Reset(); }
+    ~GameplayWorld() { engine::World::Destroy(); }
     GameplayWorld(const GameplayWorld&) = delete;
     GameplayWorld& operator=(const GameplayWorld&) = delete;
 
@@ -85,22 +85,6 @@ public:
     }
 
     bool booted = false;
-
-private:
-    static void Reset() {
-        engine::World::ResetForTests();
-        engine::TweenManager::Get().Clear();
-        engine::Input::Reset();
-        engine::Resources::ClearCache();
-        engine::Assets::ClearOverrides();
-        engine::SettingsStore::Unload();
-        engine::Platform::Get().ResetForTests();
-        engine::AnalyticsSdk::Get().ResetForTests();
-        engine::Time::SetTimeScale(1);
-        GameTime::Reset();
-        DebugConsole::ClearForTests();
-        DebugShortcuts::ResetForTests();
-    }
 };
 
 }  // namespace gameplaytest

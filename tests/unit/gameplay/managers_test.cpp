@@ -169,7 +169,7 @@ TEST_F(Managers, ReplayIndexMapsEveryLevelOntoARepeatableTemplate) {
 TEST_F(Managers, ABonusLevelIsItsNumbersTemplateWithItsGemsShown) {
     auto bonusGems = [] {
         Level* level = LevelGenerator::instance->CurrentLevel();
-        return level && level->Obj()->Find(Level::BONUS_CHILD)->ActiveSelf();
+        return level && level->Obj()->FindOrNull(Level::BONUS_CHILD)->ActiveSelf();
     };
     ASSERT_TRUE(GameplayWorld::GoToLevel(3));
     EXPECT_FALSE(bonusGems());
@@ -189,7 +189,7 @@ TEST_F(Managers, TheCarComesFromThePoolsFirstTemplateAsANewCopy) {
     engine::SceneObject* car = LevelPool::instance->GetCar(parent);
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->GetParent(), parent);
-    EXPECT_NE(car->Find("FinalPoint"), nullptr);
+    EXPECT_NE(car->FindOrNull("FinalPoint"), nullptr);
     EXPECT_NE(car->GetComponentInChildren<CarDoor>(), nullptr);
     // A second call builds another car: the pool's idle copies are not handed out.
     EXPECT_NE(LevelPool::instance->GetCar(parent), car);

@@ -8,8 +8,8 @@
 #include "framework/progression/ProgressionConfig.h"
 #include "framework/progression/ScoreManager.h"
 #include "game/AnalyticsExtensions.h"
-#include "game/AutoPlayer.h"
-#include "game/LevelChecker.h"
+#include "game/autoplay/AutoPlayer.h"
+#include "game/autoplay/LevelChecker.h"
 #include "game/VillainController.h"
 
 using engine::Vec2;

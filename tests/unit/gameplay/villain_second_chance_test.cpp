@@ -21,6 +21,13 @@ protected:
         ASSERT_TRUE(world->booted);
     }
     void TearDown() override { world.reset(); }
+    // Starts the level and waits until he fell and the level failed.
+    static void StartAndFall() {
+        GameplayWorld::Tap();
+        ASSERT_TRUE(GameplayWorld::RunUntil([] { return Villain() && Villain()->isDead; }, 900));
+        ASSERT_TRUE(GameplayWorld::RunUntil(
+            [] { return GameplayWorld::IsState(GameManager::State::FAILED); }, 200));
+    }
     static VillainController* Villain() { return VillainController::Current(); }
     static bool Walking() {
         auto* v = Villain();
@@ -36,15 +43,12 @@ protected:
 
 TEST_F(VillainInGame, SecondChanceLetsHimWalkOnFromWhereHeFellWithFreshGauges) {
     Boot({"sitting"});
-    GameplayWorld::Tap();
-    ASSERT_TRUE(GameplayWorld::RunUntil([] { return Villain() && Villain()->isDead; }, 900));
-    ASSERT_TRUE(GameplayWorld::RunUntil(
-        [] { return GameplayWorld::IsState(GameManager::State::FAILED); }, 200));
+    ASSERT_NO_FATAL_FAILURE(StartAndFall());
     VillainController* v = Villain();
     const engine::Vec3 fell = v->Obj()->Position();
     const int percent = v->ProgressPercent();
     EXPECT_GT(percent, 0);
-    auto* hostage = v->Obj()->Find("Hostage");
+    auto* hostage = v->Obj()->FindOrNull("Hostage");
     EXPECT_EQ(hostage, nullptr) << "the hostage ran off";
 
     EventManager::instance->Call<Events::Progression::Revive>();
@@ -53,7 +57,7 @@ TEST_F(VillainInGame, SecondChanceLetsHimWalkOnFromWhereHeFellWithFreshGauges) {
     EXPECT_FALSE(v->IsDying());
     EXPECT_TRUE(v->Gauges().empty());
     EXPECT_TRUE(v->dangerPolices.empty());
-    ASSERT_NE(v->Obj()->Find("Hostage"), nullptr) << "back in his arms";
+    ASSERT_NE(v->Obj()->FindOrNull("Hostage"), nullptr) << "back in his arms";
     // He is still where he fell and walks on along the rest of the path.
     EXPECT_NEAR(engine::Vec3::Distance(v->Obj()->Position(), fell), 0.0f, 1e-4f);
     GameplayWorld::Frames(30);
@@ -70,7 +74,7 @@ TEST_F(VillainInGame, AStoppedGaugeDoesNotHideTheGaugeStillRunning) {
     ASSERT_TRUE(
         GameplayWorld::RunUntil([] { return Villain() && Villain()->Gauges().size() == 2; }, 900));
     VillainController* v = Villain();
-    auto* danger = v->Obj()->Find("Danger");
+    auto* danger = v->Obj()->FindOrNull("Danger");
     ASSERT_TRUE(danger->ActiveSelf());
     // Facing the right-hand officer stops his gauge; the left-hand one keeps running and
     // keeps the shared gauge on screen.
@@ -87,4 +91,24 @@ TEST_F(VillainInGame, AStoppedGaugeDoesNotHideTheGaugeStillRunning) {
         EXPECT_TRUE(danger->ActiveSelf()) << "frame " << i;
     }
     EXPECT_EQ(v->Gauges()[0].police->Obj()->GetName(), "Left");
+}
+
+// A following officer strikes once per level: brought back next to him by a second chance,
+// the villain walks on instead of being struck again.
+TEST_F(VillainInGame, AFollowingOfficerStrikesOnlyOnce) {
+    Boot({"follower_2_50"});
+    ASSERT_NO_FATAL_FAILURE(StartAndFall());
+    VillainController* v = Villain();
+    ASSERT_EQ(v->polices.size(), 1u);
+    PoliceController* follower = v->polices[0];
+    EXPECT_TRUE(follower->hasStruck);
+    const float gap = engine::Vec3::Distance(v->Obj()->Position(), follower->Obj()->Position());
+    ASSERT_LE(gap, PoliceController::STRIKE_DISTANCE) << "still within his reach";
+
+    EventManager::instance->Call<Events::Progression::Revive>();
+    ASSERT_TRUE(GameplayWorld::IsState(GameManager::State::PLAYING));
+    for (int frame = 0; frame < 120; ++frame) {
+        GameplayWorld::Frames(1);
+        ASSERT_FALSE(v->IsDying() || v->isDead) << "struck again " << frame << " frames later";
+    }
 }

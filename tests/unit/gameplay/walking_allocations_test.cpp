@@ -1,7 +1,8 @@
 // Walking a built level, officers aiming and the player steering, allocates nothing.
 #include <gtest/gtest.h>
 
-#include "game/AutoPlayer.h"
+#include "framework/core/Internal/GameSaveManager.h"
+#include "game/autoplay/AutoPlayer.h"
 #include "game/PoliceController.h"
 #include "support/AllocCounter.h"
 #include "support/GameRun.h"
@@ -34,6 +35,12 @@ TEST(WalkingAllocations, ThreeHundredFramesOfTheBusiestLevelAllocateNothing) {
     ASSERT_TRUE(GameplayWorld::RunUntil(
         [] { return VillainController::Current() && VillainController::Current()->started; }, 900));
     GameplayWorld::Frames(30);
+    // The saves the level change queued are written one at a time on the file-write worker,
+    // and the next one starts (allocating its paths and buffers) in whichever frame sees the
+    // previous one done: a frame set by the worker's speed. They are written out first, without
+    // running frames, so the frames measured are the same on every run.
+    ASSERT_TRUE(Internal::GameSaveManager::instance->FlushBlocking(30));
+    ASSERT_TRUE(Internal::GameSaveManager::instance->IsIdle());
     VillainController* villain = VillainController::Current();
     size_t officersInRange = 0;
     size_t count = 0;

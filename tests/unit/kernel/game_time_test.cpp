@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/World.h"
 #include "framework/core/App.h"
 
 TEST(GameTime, ClocksAdvanceByTheCappedDelta) {
-    GameTime::Reset();
+    engine::World::Destroy();
     // A hitch of 0.5 s counts as a fifteenth of a second.
     float capped = std::min(0.5f, GameTime::MAX_DELTA_TIME);
     GameTime::Advance(capped, capped);
@@ -28,17 +29,17 @@ TEST(GameTime, FrameEquivalenceKeepsTheRemainderAndNeverGoesNegative) {
         {1.0f / 60.0f, 1, 0.0f},
         {0.1f, 6, 0.0f},
     };
-    GameTime::Reset();
+    engine::World::Destroy();
     int64_t frame = 0;
     for (auto& s : steps) {
         GameTime::EvaluateFrameEquivalence(++frame, s.delta, s.delta, 60);
-        EXPECT_EQ(GameTime::frameEquivalence, s.expected) << s.delta;
-        EXPECT_NEAR(GameTime::equivalenceTimer, s.remainder, 1e-6) << s.delta;
-        EXPECT_EQ(GameTime::unscaledFrameEquivalence, s.expected);
+        EXPECT_EQ(GameTime::S().frameEquivalence, s.expected) << s.delta;
+        EXPECT_NEAR(GameTime::S().equivalenceTimer, s.remainder, 1e-6) << s.delta;
+        EXPECT_EQ(GameTime::S().unscaledFrameEquivalence, s.expected);
     }
     // Evaluated once per engine frame: a second request in the same frame keeps the values.
     GameTime::EvaluateFrameEquivalence(frame, 1.0f, 1.0f, 60);
-    EXPECT_EQ(GameTime::frameEquivalence, 6);
+    EXPECT_EQ(GameTime::S().frameEquivalence, 6);
 }
 
 TEST(AppConfig, BannerAdsNeedAdsAndStoresReadByName) {
@@ -47,8 +48,8 @@ TEST(AppConfig, BannerAdsNeedAdsAndStoresReadByName) {
     };
     for (Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false},
                    Case{false, false, false}}) {
-        App::currentConfig.ads = c.ads;
-        App::currentConfig.bannerAds = c.banner;
+        App::currentConfig->ads = c.ads;
+        App::currentConfig->bannerAds = c.banner;
         EXPECT_EQ(App::AreBannerAdsEnabled(), c.expected) << c.ads << c.banner;
         EXPECT_EQ(App::AreAdsEnabled(), c.ads);
     }

@@ -19,10 +19,6 @@ protected:
             if (e["kind"] == "design") out.push_back(e["id"]);
         return out;
     }
-    void SetUp() override {
-        KernelTest::SetUp();
-        engine::AnalyticsSdk::Get().ResetForTests();
-    }
 };
 }  // namespace
 

@@ -54,7 +54,7 @@ std::shared_ptr<const engine::Template> MakeTemplate(const std::string& name,
 class ObjectPoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::World::ResetForTests();
+        engine::World::Destroy();
         engine::ComponentRegistry::Register<CountingReusable>("CountingReusable");
         CountingReusable::counts = {};
         auto* boot = SceneObject::Create("Boot");
@@ -65,7 +65,7 @@ protected:
         gem_ = MakeTemplate("Gem", "CountingReusable");
     }
     void TearDown() override {
-        engine::World::ResetForTests();
+        engine::World::Destroy();
         engine::Time::SetTimeScale(1);
     }
     void Frame() { engine::World::Get().RunFrame(); }

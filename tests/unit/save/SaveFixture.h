@@ -28,8 +28,7 @@ using Bytes = std::vector<uint8_t>;
 class SaveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::World::ResetForTests();
-        engine::Platform::Get().ResetForTests();
+        engine::World::Destroy();
         previous_ = engine::DataPaths::Persistent();
         engine::DataPaths::SetPersistent(dir_);
         auto* boot = engine::SceneObject::Create("Boot");
@@ -40,8 +39,7 @@ protected:
     }
 
     void TearDown() override {
-        engine::World::ResetForTests();
-        engine::Platform::Get().ResetForTests();
+        engine::World::Destroy();
         engine::DataPaths::SetPersistent(previous_);
     }
 

@@ -252,7 +252,7 @@ TEST_F(GameSaveTest, InvalidUtf8ReadsAsReplacementCharacters) {
 }
 
 TEST_F(GameSaveTest, SaveWithoutQueueIsReportedNotLost) {
-    engine::World::ResetForTests();  // the queue is gone
+    engine::World::Destroy();  // the queue is gone
     ASSERT_EQ(Internal::GameSaveManager::instance, nullptr);
     LogCapture log;
     SaveInt("gems.bin", 1);

@@ -118,7 +118,7 @@ TEST_F(SaveQueueTest, GoingToTheBackgroundWritesTheQueue) {
 }
 
 TEST_F(SaveQueueTest, DestroyedQueueNoLongerListensForPauses) {
-    engine::World::ResetForTests();
+    engine::World::Destroy();
     engine::Platform::Get().NotifyPause(true);  // must not reach the destroyed manager
     EXPECT_EQ(Internal::GameSaveManager::instance, nullptr);
 }

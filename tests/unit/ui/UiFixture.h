@@ -34,20 +34,11 @@ protected:
     static constexpr double FRAME = 1.0 / 60.0;
 
     void SetUp() override {
-        engine::World::ResetForTests();
-        engine::TweenManager::Get().Clear();
-        engine::TweenManager::Get().SetDefaultEase(engine::Ease::OutQuad);
-        engine::Input::Reset();
-        engine::Time::SetTimeScale(1);
-        engine::UiScreen::Reset();
+        engine::World::Destroy();
         engine::UiScreen::SetSize(1080, 1920);
         engine::UiScreen::SetDpi(440);
-        engine::UiInput::Get().Reset();
         engine::DataPaths::SetPersistent(data.Path());
-        engine::Platform::Get().ResetForTests();
         engine::Platform::Get().SetDataDir(data.Path());
-        engine::SettingsStore::Unload();
-        App::currentConfig = AppConfig{};
         // Input latching and tweens as the game runs them, then the UI input system.
         engine::InstallEngineSystems();
         engine::UiInput::Install();
@@ -61,15 +52,7 @@ protected:
         canvas->matchWidthOrHeight = 1;
         Frames(1);
     }
-    void TearDown() override {
-        engine::World::ResetForTests();
-        engine::TweenManager::Get().Clear();
-        engine::Input::Reset();
-        engine::UiScreen::Reset();
-        engine::UiInput::Get().Reset();
-        engine::Time::SetTimeScale(1);
-        engine::SettingsStore::Unload();
-    }
+    void TearDown() override { engine::World::Destroy(); }
 
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::World::Get().RunFrame();

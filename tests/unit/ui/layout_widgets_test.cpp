@@ -150,7 +150,7 @@ TEST_F(UiTest, SpriteDensityTilingFpsAndAdIcons) {
         bool icon;
     };
     for (auto c : {Store{App::Store::GOOGLE_PLAY, false}, Store{App::Store::APP_STORE, true}}) {
-        App::currentConfig.targetStore = c.store;
+        App::currentConfig->targetStore = c.store;
         auto* button = Rect(canvasObject, "AdButton", {100, 100});
         auto* iconImage = button->AddComponent<Image>();
         auto* label = Rect(button, "Text", {100, 100});

@@ -51,6 +51,6 @@ TEST_F(UiTest, BadButtonBindingsAndFieldsAreContentErrors) {
             {"type": "Image"}, {"type": "Button", "onClick": [{"call": "RateOffer.OnStarClicked", "arg": 3}]}]}]})")};
     SceneObject* offer = Instantiate(good, canvasObject);
     auto* rate = offer->GetComponent<RateOffer>();
-    Tap(CentreOf(offer->Find("Star")));
+    Tap(CentreOf(offer->FindOrNull("Star")));
     EXPECT_EQ(rate->selectedRating, 4);
 }

@@ -40,11 +40,7 @@ protected:
         ASSERT_NE(ui, nullptr);
         bus = EventManager::instance;
     }
-    void TearDown() override {
-        LevelManager::activeChallengeIndex = nullptr;
-        MenuLinks::wasCurrentChallengeFinishedForFirstTime = nullptr;
-        world.reset();
-    }
+    void TearDown() override { world.reset(); }
     static void Wait(double seconds) {
         GameplayWorld::Frames(static_cast<int>(seconds * 60 + 0.5));
     }
@@ -181,9 +177,9 @@ TEST_F(GameUi, EveryOperationCalledByNameExistsAndNoticesReachTheMessageBox) {
     EXPECT_EQ(ui->challengeToShowAfterSceneLoad, 4);
     EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "not found"));
     // A store that is not installed tells the player through the message box.
-    App::currentConfig.targetStore = App::Store::MYKET;
+    App::currentConfig->targetStore = App::Store::MYKET;
     Utils::OS::OpenRatePage();
-    App::currentConfig.targetStore = App::Store::GOOGLE_PLAY;
+    App::currentConfig->targetStore = App::Store::GOOGLE_PLAY;
     ASSERT_TRUE(Shown<MessageBox>());
     // The box wraps the message to its width.
     std::string shown = UiUtil::TextAt(ui->Get<MessageBox>()->Obj(), "Box/Text")->text;
@@ -221,12 +217,12 @@ TEST_F(GameUi, APerfectWinRewardsLevelAndPerfectGemsWithThirtyFiveFlyingGems) {
     bus->Call(Win(20, true, 10));
     auto* menu = ui->Get<WinMenu>()->Obj();
     Wait(0.85);
-    EXPECT_TRUE(menu->Find("Perfect")->ActiveSelf()) << "the badge comes at 0.4 s";
+    EXPECT_TRUE(menu->FindOrNull("Perfect")->ActiveSelf()) << "the badge comes at 0.4 s";
     EXPECT_EQ(UiUtil::TextAt(menu, "Perfect/Reward/Text")->text, "+10");
-    EXPECT_FALSE(menu->Find("RewardButton")->ActiveSelf()) << "the reward button comes at 0.9 s";
+    EXPECT_FALSE(menu->FindOrNull("RewardButton")->ActiveSelf()) << "the reward button comes at 0.9 s";
     Wait(0.1);
-    ASSERT_TRUE(menu->Find("RewardButton")->ActiveSelf());
-    EXPECT_FALSE(menu->Find("NextButton")->ActiveSelf());
+    ASSERT_TRUE(menu->FindOrNull("RewardButton")->ActiveSelf());
+    EXPECT_FALSE(menu->FindOrNull("NextButton")->ActiveSelf());
     EXPECT_EQ(UiUtil::TextAt(menu, "RewardButton/Text")->text, "20");
     ui->Get<WinMenu>()->OnGetRewardsPressed();
     ui->Get<WinMenu>()->OnGetRewardsPressed();  // a second press is absorbed
@@ -249,8 +245,8 @@ TEST_F(GameUi, AChallengeFinishedAgainGivesNothingAndLeavesByItself) {
     bus->Call(Win(20, false, 0));
     auto* menu = ui->Get<WinMenu>()->Obj();
     Wait(1.6);
-    EXPECT_FALSE(menu->Find("RewardButton")->ActiveSelf());
-    EXPECT_FALSE(menu->Find("NextButton")->ActiveSelf());
+    EXPECT_FALSE(menu->FindOrNull("RewardButton")->ActiveSelf());
+    EXPECT_FALSE(menu->FindOrNull("NextButton")->ActiveSelf());
     EXPECT_FALSE(SceneTransitionManager::instance->IsTransitioning());
     Wait(0.15);
     EXPECT_TRUE(SceneTransitionManager::instance->IsTransitioning());

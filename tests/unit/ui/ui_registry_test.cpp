@@ -227,7 +227,7 @@ TEST_F(RegistryTest, DragThresholdScalesWithDensityFromTheStoredValue) {
 }
 
 TEST_F(RegistryTest, SafeAreaElementsAreAdjustedOncePerManager) {
-    auto* c = manager->Obj()->Find("Canvas");
+    auto* c = manager->Obj()->FindOrNull("Canvas");
     auto* top = Rect(c, "Top", {100, 100}, {0.5f, 1}, {0, -60});
     top->AddComponent<SafeAreaUiElement>();
     top->SetActive(false);  // inactive ones too

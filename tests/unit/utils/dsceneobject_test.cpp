@@ -13,8 +13,8 @@ namespace {
 
 class DSceneObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine::World::ResetForTests(); }
-    void TearDown() override { engine::World::ResetForTests(); }
+    void SetUp() override { engine::World::Destroy(); }
+    void TearDown() override { engine::World::Destroy(); }
 };
 
 TEST_F(DSceneObjectTest, DestroySafeLeavesTheHierarchyAtOnce) {
@@ -23,7 +23,7 @@ TEST_F(DSceneObjectTest, DestroySafeLeavesTheHierarchyAtOnce) {
     engine::Ref<SceneObject> ref(copy);
     DSceneObject::DestroySafe(copy);
     EXPECT_EQ(level->ChildCount(), 0u);
-    EXPECT_EQ(level->Find("Copy"), nullptr);
+    EXPECT_EQ(level->FindOrNull("Copy"), nullptr);
     EXPECT_FALSE(ref);
     engine::World::Get().RunFrame();
     EXPECT_EQ(engine::World::Get().ActiveScene()->FindRoot("Copy"), nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
 #include "framework/core/App.h"
@@ -35,19 +36,16 @@ std::vector<Call> Recorded() {
 class OSTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Platform::Get().ResetForTests();
-        saved_ = App::currentConfig;
+        engine::World::Destroy();
         OS::SetApplicationId("com.quorvel.getaway");
         OS::SetMessageSink([this](const std::string& m) { messages_.push_back(m); });
     }
     void TearDown() override {
-        App::currentConfig = saved_;
         OS::SetMessageSink(nullptr);
-        engine::Platform::Get().ResetForTests();
+        engine::World::Destroy();
     }
-    void Target(App::Store s) { App::currentConfig.targetStore = s; }
+    void Target(App::Store s) { App::currentConfig->targetStore = s; }
 
-    AppConfig saved_;
     std::vector<std::string> messages_;
 };
 

@@ -1,4 +1,4 @@
-#include "game/LevelChecker.h"
+#include "game/autoplay/LevelChecker.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "game/AutoPlayer.h"
+#include "game/autoplay/AutoPlayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,44 @@
+// The window's title is the one the application configuration gives, with the build's version,
+// as the X server sees it.
+#include <gtest/gtest.h>
+
+#include "cli/WindowRun.h"
+#include "getaway_version.h"
+
+using namespace testsupport;
+
+TEST(Window, TitleComesFromTheApplicationConfiguration) {
+    if (!HaveXvfb() || !std::filesystem::exists("/usr/bin/xwininfo"))
+        GTEST_SKIP() << "xvfb-run or xwininfo (x11-utils) is not installed";
+    struct Case {
+        std::vector<std::string> args;
+        std::string title;
+    };
+    for (const Case& c :
+         {Case{{}, std::string("Getaway ") + GETAWAY_VERSION},
+          Case{{"--config", "AppConfig.title=Second"}, std::string("Second ") + GETAWAY_VERSION}}) {
+        SCOPED_TRACE(c.title);
+        TempDir data;
+        std::string game =
+            std::string(GETAWAY_BIN) + " --virtual-time --data-dir '" + data.Path().string() + "'";
+        for (auto& a : c.args) game += " '" + a + "'";
+        // Polls the X server's window list until the game's window shows, then ends the game.
+        const std::string shell = game +
+                                  " & game=$!\n"
+                                  "for i in $(seq 1200); do\n"
+                                  "  if xwininfo -root -tree | grep -F '\"" +
+                                  c.title +
+                                  "\": (\"getaway\"'; then break; fi\n"
+                                  "  sleep 0.1\n"
+                                  "done\n"
+                                  "kill $game; wait $game\n";
+        ProcessOptions o;
+        o.args = {"-a", "-s", "-screen 0 1280x1200x24", "/bin/sh", "-c", shell};
+        o.env = {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
+        o.timeoutSeconds = 180;
+        auto r = testsupport::Run("/usr/bin/xvfb-run", o);
+        ASSERT_TRUE(r.started) << r.startError;
+        EXPECT_NE(r.out.find("\"" + c.title + "\": (\"getaway\""), std::string::npos)
+            << r.out << r.err;
+    }
+}

@@ -1,0 +1,61 @@
+// The engine's command line with flags contributed by the program above it.
+#include "engine/app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+}  // namespace
+
+TEST(CommandLine, ContributedFlagsParseBesideTheEnginesOptions) {
+    CommandLine cl("othergame");
+    int demo = 0, bake = 0;
+    cl.AddFlag("--demo", OptionGroup::Playback, [&] { ++demo; });
+    cl.AddFlag("--bake-lights", OptionGroup::Other, [&] { ++bake; });
+    const char* argv[] = {"othergame", "--fps", "30", "--demo", "--headless", "--demo"};
+    Options o;
+    std::string error;
+    ASSERT_TRUE(cl.Parse(6, argv, o, error)) << error;
+    EXPECT_EQ(demo, 2);
+    EXPECT_EQ(bake, 0);
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_TRUE(o.headless);
+
+    // A flag another program added is unknown here.
+    CommandLine plain("othergame");
+    const char* other[] = {"othergame", "--demo"};
+    EXPECT_FALSE(plain.Parse(2, other, o, error));
+    EXPECT_EQ(error, "command line: unknown option \"--demo\"");
+}
+
+TEST(CommandLine, UsageNamesTheProgramAndListsEachFlagOnItsGroupsLine) {
+    CommandLine cl("og");
+    cl.AddFlag("--bake-lights", OptionGroup::Other, nullptr);
+    cl.AddFlag("--demo", OptionGroup::Playback, nullptr);
+    cl.AddFlag("--fast-boot", OptionGroup::Session, nullptr);
+    cl.AddFlag("--slow-boot", OptionGroup::Session, nullptr);
+    auto lines = LinesOf(cl.Usage());
+    ASSERT_EQ(lines.size(), 3u) << cl.Usage();
+    const std::string indent(9, ' ');
+    EXPECT_EQ(lines[0].rfind("usage: og [--headless] ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind(indent + " [--script FILE|-] ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind(indent + " [--config KEY=VALUE]... ", 0), 0u) << lines[2];
+    // After the group's engine options, in the order they were added.
+    auto endsWith = [](const std::string& line, const std::string& tail) {
+        return line.size() >= tail.size() &&
+               line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(lines[0], " [--dpi N] [--fast-boot] [--slow-boot]")) << lines[0];
+    EXPECT_TRUE(endsWith(lines[1], " [--trace] [--demo]")) << lines[1];
+    EXPECT_TRUE(endsWith(lines[2], " [--config KEY=VALUE]... [--bake-lights]")) << lines[2];
+}
