@@ -12,7 +12,9 @@
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/services/Platform.h"
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
+#include "engine/storage/SettingsStore.h"
 #include "engine/time/WallClock.h"
 #include "framework/core/App.h"
 #include "framework/core/DebugConsole.h"
@@ -42,6 +44,19 @@ fs::path FindContent() {
         if (fs::exists(installed / "Scenes/StartupScene.json", ec)) return installed;
     }
     return GETAWAY_SOURCE_CONTENT_DIR;
+}
+// One line naming every file of the player's that this run could not write; empty when all
+// reached the disk.
+std::string NotSavedLine() {
+    std::vector<std::string> names;
+    if (auto* saves = Internal::GameSaveManager::instance) names = saves->NotSaved();
+    if (engine::SettingsStore::LastSaveFailed() &&
+        std::find(names.begin(), names.end(), "settings.json") == names.end())
+        names.push_back("settings.json");
+    if (names.empty()) return "";
+    std::string line = "Could not save:";
+    for (size_t i = 0; i < names.size(); ++i) line += (i ? ", " : " ") + names[i];
+    return line;
 }
 }  // namespace
 
@@ -94,6 +109,15 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     }
     engine::DataPaths::SetPersistent(dataDir);
     engine::Platform::Get().SetDataDir(dataDir);
+    engine::DataFolderLock lock;
+    if (!chosen) {  // a tool that replaces the game (the level checker) locks nothing
+        std::string why, warning;
+        if (!lock.Acquire(dataDir, why, warning)) {
+            engine::Log::Error(why);
+            return 1;
+        }
+        if (!warning.empty()) engine::Log::Warning(warning);
+    }
 
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
@@ -189,5 +213,10 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     if (!engine::FatalContentError().empty()) return 1;
     int code = runner.Run();
     engine::AppHooks::quit = nullptr;
+    if (code == 1) return code;
+    if (std::string lost = NotSavedLine(); !lost.empty()) {
+        engine::Log::Error(lost);
+        return 1;
+    }
     return code;
 }

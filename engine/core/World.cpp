@@ -1,5 +1,8 @@
 #include "engine/core/World.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include <algorithm>
 
 #include "engine/core/ContentError.h"
@@ -242,6 +245,31 @@ void World::FlushDestroyed(bool compact) {
         any = true;
         std::vector<Component*> comps;
         comps.swap(destroyComponents_);
+        // Found through one index per round, not a walk of every component for each one
+        // destroyed: a level that drops thousands of components at once stays linear.
+        std::unordered_map<Component*, size_t> slots;
+        std::unordered_set<Component*> gone;
+        auto forget = [&](Component* c) {
+            if (slots.empty())
+                for (size_t i = 0; i < components_.size(); ++i)
+                    if (components_[i]) slots.emplace(components_[i], i);
+            auto it = slots.find(c);
+            if (it != slots.end() && components_[it->second] == c) {
+                components_[it->second] = nullptr;
+            } else {  // attached after the index was made
+                for (auto& slot : components_)
+                    if (slot == c) slot = nullptr;
+            }
+            gone.insert(c);
+        };
+        // Freed only after the first-run list has let go of them, so a component made by a
+        // hook at a freed address is never mistaken for a gone one.
+        auto dropPending = [&] {
+            if (gone.empty()) return;
+            std::erase_if(pendingFirstRun_, [&gone](Component* p) { return gone.count(p) > 0; });
+            gone.clear();
+        };
+        std::vector<Component*> toFree;
         for (Component* c : comps) {
             if (!c->Cell()->object) continue;
             routines_.StopAll(c);
@@ -250,10 +278,12 @@ void World::FlushDestroyed(bool compact) {
                 SafeHook(c, "disabled", [&] { c->OnDisabled(); });
             }
             if (c->createdCalled) CallDestroyed(c);
-            for (auto& slot : components_)
-                if (slot == c) slot = nullptr;
+            forget(c);
+            toFree.push_back(c);
+        }
+        dropPending();
+        for (Component* c : toFree) {
             auto& storage = c->GetSceneObject()->ComponentStorage();
-            std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });
             for (auto it = storage.begin(); it != storage.end(); ++it)
                 if (it->get() == c) {
                     storage.erase(it);
@@ -281,10 +311,9 @@ void World::FlushDestroyed(bool compact) {
             }
             for (Component* c : subtree) {
                 if (c->createdCalled) CallDestroyed(c);
-                for (auto& slot : components_)
-                    if (slot == c) slot = nullptr;
-                std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });
+                forget(c);
             }
+            dropPending();
             auto owned = o->DetachOwned();
             owned.reset();
         }

@@ -18,7 +18,7 @@ void AnalyticsSdk::Append(nlohmann::json line) {
     // Local wall-clock time (epoch seconds), so reports can tell days apart.
     line["ts"] = WallClock::Now();
     std::lock_guard lock(mutex_);
-    recorded_.push_back(line);
+    recorded_.Add(line);
     auto dir = DataPaths::Persistent();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -65,7 +65,7 @@ void AnalyticsSdk::PublisherEvent(const std::string& eventName, const std::strin
 
 std::vector<nlohmann::json> AnalyticsSdk::Recorded() const {
     std::lock_guard lock(mutex_);
-    return recorded_;
+    return recorded_.Copy();
 }
 
 }  // namespace engine

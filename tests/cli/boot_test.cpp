@@ -144,6 +144,13 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         {{"--screen", "1080by1920"}, "", "--screen expects WxH"},
         {{"--run-for", "soon"}, "", "--run-for expects seconds"},
         {{"--clock", "2026-13-45T99:00:00"}, "", "--clock expects YYYY-MM-DDTHH:MM:SS"},
+        {{"--clock", "2026-02-30T10:00:00"}, "", "--clock expects YYYY-MM-DDTHH:MM:SS"},
+        {{"--run-for", "0x10"}, "", "--run-for expects seconds"},
+        {{"--run-for", "inf"}, "", "--run-for expects seconds"},
+        {{"--script", "/tmp"}, "", "--script expects a file, \"/tmp\" is a folder"},
+        {{"--config", "AppConfig.ads=" + std::string(65000, '[') + std::string(65000, ']')},
+         "",
+         "AppConfig.ads expects a boolean"},
         {{"--seed", "12345678901"}, "", "--seed expects a 32-bit integer"},
         {{"--config", "ads=false"}, "", "--config expects ASSET.FIELD=VALUE"},
         {{"--config", "AppConfig.noSuchField=1"}, "", "AppConfig has no field \"noSuchField\""},
@@ -157,6 +164,8 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         {{}, "1 key shift+NOPE\n", "script.txt:1: unknown key \"NOPE\""},
         {{}, "1 click UI/StartMenu/Play\n", "script.txt:1: click UI/StartMenu/Play: "},
         {{}, "1 console\n", "script.txt:1: console expects a command line"},
+        // Control characters are shown escaped, never written raw to the terminal.
+        {{}, "1 key \x1b[2J\n", "script.txt:1: unknown key \"\\x1B[2J\""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -167,6 +176,7 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_LT(r.err.size(), 600u) << "the line quotes too much of its input";
     }
 }
 
