@@ -178,6 +178,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     // Window tests replay like headless runs: game time never depends on how fast frames draw.
     const bool virtualTime = headless || options.virtualTime;
     engine::SceneLoader::SetDeterministic(virtualTime);
+    engine::HttpClient::Get().SetDeterministic(virtualTime);
     if (virtualTime)
         world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
     else

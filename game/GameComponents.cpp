@@ -1,6 +1,7 @@
 #include "game/GameComponents.h"
 
 #include "framework/core/FrameworkComponents.h"
+#include "framework/cross_promotion/HelvixAdManager.h"
 #include "game/GameplayRegistration.h"
 #include "game/UiRegistration.h"
 #include "game/models/CharacterPoses.h"
@@ -12,4 +13,5 @@ void RegisterGameComponents() {
     RegisterUiComponents();
     RegisterGameModels();
     RegisterCharacterPoses();
+    RegisterCrossPromotionComponents();
 }

@@ -70,16 +70,19 @@ bool HttpClient::IsHttpsUrl(const std::string& url) {
     return url.size() > 8 && EqualNoCase(url.substr(0, 8), "https://");
 }
 
-std::string HttpClient::Encode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
+std::string HttpClient::Encode(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out;
+    out.reserve(text.size());
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out.push_back(static_cast<char>(c));
         } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            out.push_back('%');
+            out.push_back(HEX[c >> 4]);
+            out.push_back(HEX[c & 15]);
         }
     }
     return out;

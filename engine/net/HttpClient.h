@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     virtual void Cancel(uint64_t id) = 0;
     virtual void Poll() = 0;
     virtual size_t InFlight() const = 0;
+    // Virtual-clock runs: Poll waits until every request sent so far has ended, so each
+    // answer arrives in the frame after its request however long the network takes.
+    virtual void SetDeterministic(bool on) { deterministic_ = on; }
+    bool Deterministic() const { return deterministic_; }
 
     // The process's client: the one installed by the platform layer, or one that answers
     // every request with an error (builds without a network backend).
@@ -71,7 +76,10 @@ public:
     // True for an absolute https:// URL (scheme compared without case).
     static bool IsHttpsUrl(const std::string& url);
     // Percent-encodes everything but unreserved characters, for a query value or path part.
-    static std::string Encode(const std::string& text);
+    static std::string Encode(std::string_view text);
+
+protected:
+    bool deterministic_ = false;
 };
 
 }  // namespace engine

@@ -203,3 +203,17 @@ TEST_F(HttpClientTest, CancelledRequestsAreNeverAnswered) {
     client_.reset();
     EXPECT_FALSE(called);
 }
+
+TEST_F(HttpClientTest, OnTheVirtualClockTheNextPollAnswersHoweverSlowTheServer) {
+    client_->SetDeterministic(true);
+    int answered = 0;
+    engine::HttpRequest slow, fast;
+    slow.url = server_->Url("/x/slow?bytes=5&ms=100");
+    fast.url = server_->Url("/x/echo");
+    client_->Send(slow, [&](engine::HttpResponse r) { answered += r.status == 200; });
+    client_->Send(fast, [&](engine::HttpResponse r) { answered += r.status == 200; });
+    client_->Poll();
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(client_->InFlight(), 0u);
+    client_->Poll();  // nothing in flight: returns at once
+}

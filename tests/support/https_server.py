@@ -5,11 +5,15 @@ Files under --root are served at their path. Paths under /x/ are scenarios:
   /x/status/CODE          that status with a short text body
   /x/echo                 the request's headers as a JSON object
   /x/slow?bytes=N&ms=M    N bytes, one per M milliseconds
-  /x/stall                headers and a few bytes, then silence
+  /x/slow/MS/FILE         FILE from --root, one byte per MS milliseconds
+  /x/stall                headers and a few bytes, then silence (?s=SECONDS, or /x/stall/S)
   /x/cut?bytes=N          announces N bytes, sends half, closes
+  /x/cut/FILE             FILE from --root, announced whole, half of it sent
   /x/big?bytes=N          N bytes
   /x/redirect?to=URL      302 to URL
+  /x/to-http/PATH         302 to http:// on the same port and PATH
   /x/hops?n=N             N redirects to itself, then 200
+The path forms serve requests that carry their own query (the game adds one).
 Every request is appended as one JSON line to --log (method, path, headers)."""
 import argparse
 import json
@@ -19,6 +23,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -52,12 +57,10 @@ class Handler(BaseHTTPRequestHandler):
         if url.path.startswith("/x/"):
             return self.scenario(parts[2], parts[3:], q)
         rel = urllib.parse.unquote(url.path).lstrip("/")
-        path = os.path.realpath(os.path.join(self.server.root, rel))
-        if not path.startswith(self.server.root + os.sep) or not os.path.isfile(path):
+        body = self.root_file(rel)
+        if body is None:
             return self.send_body(404, b"not found", "text/plain")
-        with open(path, "rb") as f:
-            body = f.read()
-        etag = '"%x-%x"' % (int(os.path.getmtime(path)), len(body))
+        etag = '"%08x"' % zlib.crc32(body)
         if self.headers.get("If-None-Match") == etag:
             self.send_response(304)
             self.send_header("ETag", etag)
@@ -66,8 +69,15 @@ class Handler(BaseHTTPRequestHandler):
             return
         self.send_body(200, body, extra=[("ETag", etag)])
 
+    def root_file(self, rel):
+        path = os.path.realpath(os.path.join(self.server.root, rel))
+        if not path.startswith(self.server.root + os.sep) or not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
     def scenario(self, name, rest, q):
-        n = int(q.get("bytes", "0"))
+        n = int(q.get("bytes", "0")) if "bytes" in q else 0
         if name == "status":
             code = int(rest[0])
             if code in (204, 304):
@@ -81,12 +91,15 @@ class Handler(BaseHTTPRequestHandler):
         if name == "big":
             return self.send_body(200, b"x" * n)
         if name == "slow":
-            ms = int(q.get("ms", "100"))
+            ms = int(rest[0]) if rest else int(q.get("ms", "100"))
+            body = self.root_file("/".join(rest[1:])) if len(rest) > 1 else b"x" * n
+            if body is None:
+                return self.send_body(404, b"not found", "text/plain")
             self.send_response(200)
-            self.send_header("Content-Length", str(n))
+            self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            for _ in range(n):
-                self.wfile.write(b"x")
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
                 self.wfile.flush()
                 time.sleep(ms / 1000.0)
             return
@@ -96,19 +109,29 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(b"xxxx")
             self.wfile.flush()
-            time.sleep(float(q.get("s", "60")))
+            time.sleep(float(rest[0]) if rest else float(q.get("s", "60")))
             return
         if name == "cut":
+            body = self.root_file("/".join(rest)) if rest else b"x" * n
+            if body is None:
+                return self.send_body(404, b"not found", "text/plain")
             self.send_response(200)
-            self.send_header("Content-Length", str(n))
+            self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            self.wfile.write(b"x" * (n // 2))
+            self.wfile.write(body[:len(body) // 2])
             self.wfile.flush()
             self.close_connection = True
             return
         if name == "redirect":
             self.send_response(302)
             self.send_header("Location", q["to"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if name == "to-http":
+            port = self.server.server_address[1]
+            self.send_response(302)
+            self.send_header("Location", "http://127.0.0.1:%d/%s" % (port, "/".join(rest)))
             self.send_header("Content-Length", "0")
             self.end_headers()
             return

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -32,8 +33,14 @@ struct Transfer {
 
     ~Transfer() {
         if (file) std::fclose(file);
+        ReleaseCurl();
+    }
+    // On the worker, the only thread that touches curl handles.
+    void ReleaseCurl() {
         if (headerList) curl_slist_free_all(headerList);
         if (easy) curl_easy_cleanup(easy);
+        headerList = nullptr;
+        easy = nullptr;
     }
 };
 
@@ -145,7 +152,10 @@ public:
     void Poll() override {
         std::deque<Transfer*> ready;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (deterministic_) done_.wait(lock, [this] { return finished_.size() == inFlight_; });
+            // Every frame: nothing is allocated while no answer is waiting.
+            if (finished_.empty()) return;
             ready.swap(finished_);
         }
         for (auto* t : ready) {
@@ -274,8 +284,10 @@ private:
 
     void Finish(Transfer* t) {
         std::erase(running_, t);
+        t->ReleaseCurl();
         std::lock_guard lock(mutex_);
         finished_.push_back(t);
+        done_.notify_all();
     }
 
     void Loop() {
@@ -320,6 +332,7 @@ private:
     std::deque<Transfer*> incoming_;
     std::deque<Transfer*> finished_;
     std::unordered_set<uint64_t> cancelled_;
+    std::condition_variable done_;
     std::vector<Transfer*> running_;  // worker thread only
     std::thread worker_;
 };

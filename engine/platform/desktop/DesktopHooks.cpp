@@ -7,6 +7,7 @@
 #include "engine/console/LogConsole.h"
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
+#include "engine/media/desktop/FfmpegVideoDecoder.h"
 #include "engine/net/desktop/CurlHttpClient.h"
 #include "engine/platform/desktop/SdlWindow.h"
 #include "engine/render/Font.h"
@@ -93,6 +94,9 @@ void InstallDesktopHooks() {
     AppHooks::setUpHeadlessDrawing = SetUpHeadlessDrawing;
     AppHooks::screenshot = ScriptScreenshot;
     HttpClient::Install(CreateCurlHttpClient());
+    // Requests still running end while the TLS library is still whole.
+    AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
+    VideoDecoder::create = CreateFfmpegVideoDecoder;
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
 
