@@ -1,6 +1,8 @@
 #include "game/GameApp.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/services/LocalNotifications.h"
 #include "engine/services/Platform.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
@@ -79,6 +82,19 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     bool summary = false, version = false;
     commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
     commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
+    // Set by getaway-notify's `open`: the game starts as if that notification was tapped.
+    int32_t openedFromNotification = -1;
+    commandLine.AddOption("--opened-from-notification", "ID", engine::OptionGroup::Other,
+                          [&openedFromNotification](const std::string& v) -> std::string {
+                              char* end = nullptr;
+                              errno = 0;
+                              long id = std::strtol(v.c_str(), &end, 10);
+                              if (v.empty() || *end || errno || id < 0 || id > INT32_MAX)
+                                  return "expects a notification id (an integer >= 0), got \"" + v +
+                                         "\"";
+                              openedFromNotification = static_cast<int32_t>(id);
+                              return "";
+                          });
     engine::Options options;
     std::string error;
     if (!commandLine.Parse(argc, argv, options, error)) {
@@ -118,6 +134,9 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
         }
         if (!warning.empty()) engine::Log::Warning(warning);
     }
+    // The desktop's notification service: a store in the data folder that outlives the process.
+    engine::LocalNotificationService::Install(
+        std::make_unique<engine::StoreNotificationService>(dataDir, openedFromNotification));
 
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {

@@ -3,6 +3,7 @@
 #include "engine/content/Content.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiBasics.h"
+#include "engine/ui/UiParticles.h"
 #include "framework/core/AbTest.h"
 #include "framework/core/Analytics.h"
 #include "framework/core/App.h"
@@ -20,6 +21,7 @@
 void RegisterFrameworkCoreComponents() {
     using engine::ComponentRegistry;
     engine::RegisterUiBasics();
+    engine::RegisterUiParticles();
     engine::RegisterRenderComponents();
     ComponentRegistry::Register<EventManager>("EventManager");
     ComponentRegistry::Register<MessageManager>("MessageManager");

@@ -12,9 +12,10 @@ using namespace uicli;
 namespace {
 
 const char* TAP_WORLD = "tap 540 900";  // the middle of the street, clear of every button
-// Ads are set up by the loading queue; the first Init follows.
+// Ads are set up by the loading queue; the first Init follows (it moves with every step the
+// boot scene queues).
 constexpr double ADS_INIT = 0.633;
-constexpr double FIRST_INIT = 1.217;
+constexpr double FIRST_INIT = 1.317;
 const std::vector<std::string> NO_BONUS = {"--config", "ProgressionConfig.minLevelsPerBonus=50",
                                            "--config", "ProgressionConfig.maxLevelsPerBonus=50"};
 
