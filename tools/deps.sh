@@ -17,6 +17,7 @@ TEST_PACKAGES=(
   ffmpeg nginx-light libnotify-dev tzdata dunst dbus
   xvfb xauth x11-utils python3 openssl ccache
   glslang-tools lintian desktop-file-utils appstream dpkg-dev
+  clickhouse-server clickhouse-client nginx-light
 )
 
 case "${1:-test}" in

@@ -22,6 +22,9 @@ struct HttpRequest {
     // When set, a 200 body goes to this file instead of memory: written beside it under a
     // temporary name and renamed into place only once complete; nothing is left otherwise.
     std::filesystem::path saveTo;
+    // When set, the request is a POST of these bytes; otherwise a GET.
+    bool post = false;
+    std::string body;
 };
 
 struct HttpResponse {

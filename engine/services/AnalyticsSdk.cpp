@@ -5,6 +5,7 @@
 #include "engine/core/Services.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/time/Time.h"
+#include "engine/time/WallClock.h"
 
 namespace engine {
 
@@ -14,6 +15,8 @@ AnalyticsSdk& AnalyticsSdk::Get() {
 
 void AnalyticsSdk::Append(nlohmann::json line) {
     line["t"] = Time::RealTimeSinceStartup();
+    // Local wall-clock time (epoch seconds), so reports can tell days apart.
+    line["ts"] = WallClock::Now();
     std::lock_guard lock(mutex_);
     recorded_.Add(line);
     auto dir = DataPaths::Persistent();

@@ -15,6 +15,7 @@
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSaveManager.h"
+#include "framework/core/RemoteConfigManager.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/UI/UiManagerBase.h"
 
@@ -46,16 +47,6 @@ bool Guarded(const char* what, const std::string& zone, F&& call) {
     return false;
 }
 
-std::string ShippedRemoteValue(const std::string& key, const std::string& fallback) {
-    std::string value = fallback;
-    try {
-        engine::Assets::Read("RemoteConfigDefaults",
-                             [&](engine::FieldReader& r) { r.Optional(key.c_str(), value); });
-    } catch (const engine::ContentError& e) {
-        engine::Log::Warning(e.Line());
-    }
-    return value;
-}
 }  // namespace
 
 // What one press of a rewarded button is waiting for. The first result wins; anything the
@@ -225,11 +216,6 @@ bool AdManager::ShouldShowInterstitialAd() const {
 // ---- interstitials
 
 void AdManager::OnGameSceneStart() {
-    if (!remoteConfigSeen_) {
-        // The loading queue is done: the shipped defaults stand in for the remote values
-        // until remote configuration arrives on its own.
-        OnRemoteConfigReceived();
-    }
     if (interstitialTimerStart == -1) {
         interstitialTimerStart = Now();
     } else if (gameStarted && ShouldShowInterstitialAd()) {
@@ -403,9 +389,8 @@ void AdManager::LoadBannerAd(const std::string& zoneId) {
 // ---- remote switch
 
 void AdManager::OnRemoteConfigReceived() {
-    remoteConfigSeen_ = true;
-    std::string value =
-        remoteConfigValue ? remoteConfigValue("ad_max", "0") : ShippedRemoteValue("ad_max", "0");
+    std::string value = RemoteConfigManager::GetConfig("ad_max", "0");
+    TraceAd("remote ad_max " + value);
     if (value != "unlimited" || !Provider() || !Provider()->IsKillSwitchEnabled()) return;
     engine::Log::Warning("Remote configuration asks for unlimited ads: the game quits");
     TraceAd("kill switch");

@@ -120,11 +120,6 @@ public:
     // One line per piece of state, for `dump-ui`.
     std::vector<std::string> Describe() const;
 
-    // The remote "ad_max" value: the remote configuration once it exists, the shipped defaults
-    // (content/Config/RemoteConfigDefaults.json) until then.
-    static inline std::function<std::string(const std::string& key, const std::string& fallback)>
-        remoteConfigValue;
-
 private:
     struct RewardedRequest;
 
@@ -156,5 +151,4 @@ private:
     float interstitialLoadStart_ = 0;
     uint64_t bannerRequest_ = 0;
     float bannerLoadStart_ = 0;
-    bool remoteConfigSeen_ = false;
 };

@@ -1,6 +1,11 @@
 #include "framework/core/Analytics.h"
 
+#include "engine/content/Content.h"
+#include "engine/log/Log.h"
 #include "engine/services/AnalyticsSdk.h"
+#include "engine/services/AnalyticsUploader.h"
+#include "engine/storage/DataPaths.h"
+#include "engine/time/Time.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/ResourceManager.h"
 
@@ -16,6 +21,37 @@ void Analytics::OnFirstRun() {
     bus->AddListener<Events::Progression::Start>(this, [this] { SendProgression("Start"); });
     bus->AddListener<Events::Progression::Win>(this, [this] { SendProgression("Complete"); });
     bus->AddListener<Events::Progression::Fail>(this, [this] { SendProgression("Fail"); });
+    StartUpload();
+}
+
+void Analytics::StartUpload() {
+    engine::AnalyticsUploadSettings s;
+    try {
+        engine::Assets::Read(UPLOAD_SETTINGS_ASSET, [&](engine::FieldReader& r) {
+            r.Optional("url", s.url);
+            r.Optional("table", s.table);
+            int lines = static_cast<int>(s.batchLines);
+            if (r.Optional("batchLines", lines) && lines > 0)
+                s.batchLines = static_cast<size_t>(lines);
+            r.Optional("intervalSeconds", s.intervalSeconds);
+            r.Optional("retrySeconds", s.retrySeconds);
+            r.Optional("maxRetrySeconds", s.maxRetrySeconds);
+        });
+    } catch (const engine::ContentError& e) {
+        engine::Log::Warning(e.Line());
+        return;
+    }
+    s.outbox = engine::DataPaths::Persistent() / "analytics.jsonl";
+    s.stateFile = engine::DataPaths::Persistent() / engine::AnalyticsUploader::STATE_FILE_NAME;
+    engine::AnalyticsUploader::Get().Start(std::move(s));
+}
+
+void Analytics::OnFrame() {
+    engine::AnalyticsUploader::Get().Update(engine::Time::RealTimeSinceStartup());
+}
+
+void Analytics::OnDestroyed() {
+    engine::AnalyticsUploader::Get().Stop();
 }
 
 void Analytics::SendProgression(const char* status) {

@@ -26,7 +26,12 @@ public:
     };
     enum class GemSink : int { SKIN = 0 };
 
+    // "AnalyticsUpload" (content/Config): the collector analytics.jsonl is sent to.
+    static constexpr const char* UPLOAD_SETTINGS_ASSET = "AnalyticsUpload";
+
     void OnFirstRun() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
 
     static void SendCustomEvent(const std::string& d1, float value);
     static void SendCustomEvent(const std::string& d1, const std::string& d2, float value);
@@ -57,6 +62,7 @@ public:
 
 private:
     void SendProgression(const char* status);
+    void StartUpload();
 };
 
 // The publisher SDK's event endpoint: the game reports level start, win and fail.

@@ -4,12 +4,14 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiParticles.h"
+#include "framework/core/AbTest.h"
 #include "framework/core/Analytics.h"
 #include "framework/core/App.h"
 #include "framework/core/DebugConsole.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/Preferences.h"
+#include "framework/core/RemoteConfigManager.h"
 #include "framework/core/ResourceManager.h"
 #include "framework/core/ReusableObject.h"
 #include "framework/core/SceneTransitionManager.h"
@@ -31,6 +33,8 @@ void RegisterFrameworkCoreComponents() {
     ComponentRegistry::Register<DoNotDestroyOnLoad>("DoNotDestroyOnLoad");
     ComponentRegistry::Register<Preferences>("Preferences");
     ComponentRegistry::Register<Analytics>("Analytics");
+    ComponentRegistry::Register<AbTest>("AbTest");
+    ComponentRegistry::Register<RemoteConfigManager>("RemoteConfigManager");
     ComponentRegistry::Register<DebugConsole>("DebugConsole");
     ComponentRegistry::Register<Internal::GameSaveManager>("GameSaveManager");
     ReusableObject::Register();

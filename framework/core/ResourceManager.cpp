@@ -76,6 +76,7 @@ void ResourceManager::RemoveStep(uint64_t id) {
 
 bool ResourceManager::LoadingPass() {
     if (loadingQueue.empty()) {
+        if (!loadingDone && engine::Trace::Enabled()) engine::Trace::Line("loading done");
         loadingDone = true;
         return false;
     }

@@ -427,9 +427,10 @@ TEST(AdRemoteSwitch, UnlimitedAdsQuitTheGameWithItsSavesWritten) {
     auto trace = Trace(r.err);
     auto quit = TimesOf(trace, "ad kill switch");
     ASSERT_EQ(quit.size(), 1u) << r.err;
-    auto inits = TimesOf(trace, "event Events.Core.Init");
-    ASSERT_FALSE(inits.empty()) << r.err;
-    EXPECT_NEAR(quit[0], inits[0], 0.05) << "at the first scene start, after the loading queue";
+    auto loaded = TimesOf(trace, "loading done");
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_GE(quit[0], loaded.front()) << "after the loading queue";
+    EXPECT_LT(quit[0], loaded.front() + 0.05) << "as soon as the value is delivered";
     EXPECT_EQ(r.out.find("dump-ui"), std::string::npos) << "the game quit at once";
     EXPECT_TRUE(std::filesystem::exists(data / "Saves/progress.bin"));
     EXPECT_GT(std::filesystem::file_size(data / "Saves/progress.bin"), 0u);

@@ -216,6 +216,13 @@ private:
             t->headerList = curl_slist_append(t->headerList, (name + ": " + value).c_str());
         }
         if (t->headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+        if (t->request.post) {
+            // The body lives in the transfer until it ends.
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(t->request.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request.body.data());
+        }
         curl_multi_add_handle(multi_, e);
         running_.push_back(t);
     }
