@@ -1,7 +1,6 @@
 #include "game/GemController.h"
 
 #include "engine/render/RenderComponents.h"
-#include "game/GameSounds.h"
 
 void GemController::OnCreated() {
     model = Obj()->FindOrNull("Model");
@@ -23,7 +22,7 @@ bool GemController::Collect() {
     if (destroyed) return false;
     destroyed = true;
     if (model) model->SetActive(false);
-    GameSounds::Play("gem-pickup");
+    // The chime (with its climbing pitch) is the gem counter's, as each gem is counted.
     if (collectEffect) {
         collectEffect->SetActive(true);
         if (auto* fx = collectEffect->GetComponentInChildren<engine::ParticleEmitter>(true))
