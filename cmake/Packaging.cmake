@@ -4,6 +4,8 @@ include(GNUInstallDirs)
 
 # Debian keeps games in /usr/games, which is on every user's PATH.
 install(TARGETS getaway RUNTIME DESTINATION games)
+# The notification service's tool starts the game that sits next to it.
+install(TARGETS getaway-notify RUNTIME DESTINATION games)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/com.quorvel.getaway.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -51,6 +51,8 @@ play "$root/usr/games/getaway" scratch
 grep -q "content $root/usr/share/getaway/content" "$work/scratch.err" ||
   fail "the unpacked game did not read its own content: $(grep -m1 '\] content\|frame=0 content' "$work/scratch.err" || true)"
 [ "$before" = "$(listing "$root")" ] || fail "the game changed files in its install folder"
+"$root/usr/games/getaway-notify" --data-dir "$work/home-scratch/.local/share/getaway" --no-desktop list \
+  >"$work/notify.txt" 2>&1 || { cat "$work/notify.txt" >&2; fail "getaway-notify does not read the game's store"; }
 
 if [ "$(id -u)" -eq 0 ] && [ "${CI:-}" = true ]; then
   export DEBIAN_FRONTEND=noninteractive
