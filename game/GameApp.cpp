@@ -34,8 +34,9 @@ namespace {
 constexpr const char* PROGRAM = "getaway";
 // Headless runs start on a fixed local date so their output repeats.
 constexpr const char* HEADLESS_DEFAULT_CLOCK = "2026-01-05T10:00:00";
-// Longest a normal exit waits for queued saves.
-constexpr double SAVE_FLUSH_SECONDS = 3.0;
+// Longest a normal exit waits for queued saves: long enough for a busy, slow disk, since
+// whatever is still queued when the process ends is lost.
+constexpr double SAVE_FLUSH_SECONDS = 30.0;
 
 fs::path FindContent() {
     if (const char* env = std::getenv("GETAWAY_CONTENT_DIR"); env && *env) return env;
