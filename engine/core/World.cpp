@@ -33,6 +33,7 @@ World::World()
       persistent_(std::make_unique<Scene>("Persistent")),
       clock_(std::make_unique<VirtualClock>(60)) {
     components_.reserve(1024);
+    for (auto* list : {&frameHooks_, &afterFrameHooks_, &fixedStepHooks_}) list->reserve(1024);
     pendingFirstRun_.reserve(256);
     destroyObjects_.reserve(64);
     destroyComponents_.reserve(64);
@@ -117,6 +118,10 @@ void World::DrainPosted() {
 
 void World::OnComponentAttached(Component* c) {
     components_.push_back(c);
+    frameHooks_.push_back(c);
+    afterFrameHooks_.push_back(c);
+    fixedStepHooks_.push_back(c);
+    firstRunsDue_ = true;
     if (building_ > 0) return;
     c->createdCalled = true;
     CallCreated(c);
@@ -144,6 +149,7 @@ void World::RunCreatedHooks(SceneObject* root) {
         c->createdCalled = true;
         CallCreated(c);
         pendingFirstRun_.push_back(c);
+        firstRunsDue_ = true;
     }
     for (auto& r : refs) {
         Component* c = r.Get();
@@ -191,7 +197,12 @@ void World::RunFrame() {
     for (auto& [phase, sys] : systems_)
         if (phase == FrameSystem::Phase::BeginFrame) sys->RunPhase(phase);
 
-    if (!pendingFirstRun_.empty()) RunFirstRuns();
+    // Waiting components are looked at again only when something was added, enabled or
+    // switched on.
+    if (firstRunsDue_) {
+        firstRunsDue_ = false;
+        if (!pendingFirstRun_.empty()) RunFirstRuns();
+    }
 
     fixedAccumulator_ += Time::DeltaTime();
     int steps = 0;
@@ -199,31 +210,18 @@ void World::RunFrame() {
         fixedAccumulator_ -= Time::FIXED_DELTA_TIME;
         ++steps;
         Time::SetInFixedStep(true);
-        size_t n = components_.size();
-        for (size_t i = 0; i < n && i < components_.size(); ++i) {
-            Component* c = components_[i];
-            if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
-            SafeHook(c, "fixed step", [&] { c->OnFixedStep(); });
-        }
+        RunHookList(fixedStepHooks_, Component::kFixedStepHook, "fixed step",
+                    &Component::OnFixedStep);
         Time::SetInFixedStep(false);
     }
     if (steps == 20) fixedAccumulator_ = 0;
 
-    size_t n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
-        SafeHook(c, "frame", [&] { c->OnFrame(); });
-    }
+    RunHookList(frameHooks_, Component::kFrameHook, "frame", &Component::OnFrame);
     routines_.RunFrameWaits();
     for (auto& [phase, sys] : systems_)
         if (phase == FrameSystem::Phase::AfterRoutines) sys->RunPhase(phase);
-    n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
-        SafeHook(c, "after frame", [&] { c->OnAfterFrame(); });
-    }
+    RunHookList(afterFrameHooks_, Component::kAfterFrameHook, "after frame",
+                &Component::OnAfterFrame);
     for (auto& [phase, sys] : systems_)
         if (phase == FrameSystem::Phase::Render) sys->RunPhase(phase);
     routines_.RunEndOfFrame();
@@ -232,6 +230,36 @@ void World::RunFrame() {
     FlushDestroyed(true);
     Time::EndFrame();
     clock_->EndFrame();
+}
+
+void World::RunHookList(std::vector<Component*>& list, unsigned hookBit, const char* hook,
+                        void (Component::*fn)()) {
+    // Components added by a hook wait for the next frame (they have not had a first run).
+    size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
+        SafeHook(c, hook, [&] { (c->*fn)(); });
+        // The slot is nulled if the hook had c destroyed, so c is only read while alive.
+        if (list[i] == c && (c->lacksHooks & hookBit)) {
+            list[i] = nullptr;
+            hookListHoles_ = true;
+        }
+    }
+}
+
+void World::ForgetComponent(Component* c) {
+    for (auto* list : {&components_, &frameHooks_, &afterFrameHooks_, &fixedStepHooks_})
+        for (auto& slot : *list)
+            if (slot == c) slot = nullptr;
+    hookListHoles_ = true;
+    std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });
+}
+
+size_t World::FrameHookCount() const {
+    size_t n = 0;
+    for (auto* c : frameHooks_) n += c != nullptr;
+    return n;
 }
 
 void World::FlushDestroyed(bool compact) {
@@ -250,10 +278,8 @@ void World::FlushDestroyed(bool compact) {
                 SafeHook(c, "disabled", [&] { c->OnDisabled(); });
             }
             if (c->createdCalled) CallDestroyed(c);
-            for (auto& slot : components_)
-                if (slot == c) slot = nullptr;
+            ForgetComponent(c);
             auto& storage = c->GetSceneObject()->ComponentStorage();
-            std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });
             for (auto it = storage.begin(); it != storage.end(); ++it)
                 if (it->get() == c) {
                     storage.erase(it);
@@ -281,15 +307,17 @@ void World::FlushDestroyed(bool compact) {
             }
             for (Component* c : subtree) {
                 if (c->createdCalled) CallDestroyed(c);
-                for (auto& slot : components_)
-                    if (slot == c) slot = nullptr;
-                std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });
+                ForgetComponent(c);
             }
             auto owned = o->DetachOwned();
             owned.reset();
         }
     }
-    if (any && compact) std::erase(components_, nullptr);
+    if (compact && (any || hookListHoles_)) {
+        for (auto* list : {&components_, &frameHooks_, &afterFrameHooks_, &fixedStepHooks_})
+            std::erase(*list, nullptr);
+        hookListHoles_ = false;
+    }
 }
 
 size_t World::LiveComponentCount() const {

@@ -352,5 +352,5 @@ void GameSave::Save(const std::string& name) {
         Log::Error("Game save " + Quoted(name) + " not saved: there is no save queue");
         return;
     }
-    manager->Save(name, data_);
+    manager->SaveCopy(name, data_);
 }
