@@ -104,8 +104,11 @@ GameSave::GameSave(Type type, int32_t version) : type_(type) {
 }
 
 bool GameSave::IsValidName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    if (name.empty() || name == "." || name == "..") return false;
+    // A plain loop: find_first_of calls memchr once per character, and this runs per save.
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
 }
 
 fs::path GameSave::GetDirectory() {

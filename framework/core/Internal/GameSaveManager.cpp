@@ -52,12 +52,13 @@ void GameSaveManager::StopListening() {
 }
 
 GameSaveManager::SaveQueueElement* GameSaveManager::QueueSlot(const std::string& name) {
+    // A queued name was checked when it was queued.
+    for (auto& element : saveQueue)
+        if (element.name == name) return &element;  // keeps its place: only the newest count
     if (!GameSave::IsValidName(name)) {
         Log::Error("Invalid save file name " + Quoted(name));
         return nullptr;
     }
-    for (auto& element : saveQueue)
-        if (element.name == name) return &element;  // keeps its place: only the newest count
     if (saveQueue.size() >= static_cast<size_t>(MAX_SAVE_QUEUE_SIZE)) {
         Log::Error("The save queue is full; " + Quoted(name) + " was not saved");
         return nullptr;
