@@ -29,3 +29,5 @@ if(GIT_FOUND AND _git_rc EQUAL 0)
   endforeach()
 endif()
 message(STATUS "Getaway version ${GETAWAY_VERSION}")
+# A header rather than a compile definition: a new version rebuilds only what prints it.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/generated/getaway_version.h @ONLY)

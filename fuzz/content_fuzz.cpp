@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/content/Content.h"
+#include "engine/content/JsonParse.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/render/RenderComponents.h"
@@ -19,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)once;
-    engine::Json j = engine::Json::parse(data, data + size, nullptr, false);
-    if (j.is_discarded()) return 0;
+    std::string why;
+    auto parsed =
+        engine::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size), why);
+    if (!parsed) return 0;
+    engine::Json& j = *parsed;
     try {
         engine::Template t{"Fuzz", "fuzz.json", j};
         engine::SceneObject* o = engine::Instantiate(t);

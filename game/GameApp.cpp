@@ -11,7 +11,9 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
+#include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
+#include "engine/storage/SettingsStore.h"
 #include "engine/time/WallClock.h"
 #include "framework/core/App.h"
 #include "framework/core/DebugConsole.h"
@@ -19,6 +21,7 @@
 #include "framework/core/Utils/DRandom.h"
 #include "game/GameComponents.h"
 #include "game/SessionSummary.h"
+#include "getaway_version.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,19 @@ fs::path FindContent() {
     }
     return GETAWAY_SOURCE_CONTENT_DIR;
 }
+// One line naming every file of the player's that this run could not write; empty when all
+// reached the disk.
+std::string NotSavedLine() {
+    std::vector<std::string> names;
+    if (auto* saves = Internal::GameSaveManager::instance) names = saves->NotSaved();
+    if (engine::SettingsStore::LastSaveFailed() &&
+        std::find(names.begin(), names.end(), "settings.json") == names.end())
+        names.push_back("settings.json");
+    if (names.empty()) return "";
+    std::string line = "Could not save:";
+    for (size_t i = 0; i < names.size(); ++i) line += (i ? ", " : " ") + names[i];
+    return line;
+}
 }  // namespace
 
 int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tools) {
@@ -59,8 +75,9 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
                 std::find(installs.begin(), installs.end(), &tool) == installs.end())
                 installs.push_back(&tool);
         });
-    bool summary = false;
+    bool summary = false, version = false;
     commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
+    commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
     engine::Options options;
     std::string error;
     if (!commandLine.Parse(argc, argv, options, error)) {
@@ -69,6 +86,10 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     }
     if (options.help) {
         std::fputs(commandLine.Usage().c_str(), stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf("%s %s\n", PROGRAM, GETAWAY_VERSION);
         return 0;
     }
     engine::AppHooks::options = options;
@@ -87,6 +108,15 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     }
     engine::DataPaths::SetPersistent(dataDir);
     engine::Platform::Get().SetDataDir(dataDir);
+    engine::DataFolderLock lock;
+    if (!chosen) {  // a tool that replaces the game (the level checker) locks nothing
+        std::string why, warning;
+        if (!lock.Acquire(dataDir, why, warning)) {
+            engine::Log::Error(why);
+            return 1;
+        }
+        if (!warning.empty()) engine::Log::Warning(warning);
+    }
 
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
@@ -105,7 +135,8 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
         if (engine::AppHooks::createDesktopBackend) {
             std::string title;
             try {
-                title = AppConfig::LoadAsset("AppConfig").title;
+                // The title carries the build's version, as the package does.
+                title = AppConfig::LoadAsset("AppConfig").title + " " + GETAWAY_VERSION;
             } catch (const engine::ContentError& e) {
                 engine::Log::Error(e.Line());
                 return 1;
@@ -171,5 +202,10 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     if (!engine::FatalContentError().empty()) return 1;
     int code = runner.Run();
     engine::AppHooks::quit = nullptr;
+    if (code == 1) return code;
+    if (std::string lost = NotSavedLine(); !lost.empty()) {
+        engine::Log::Error(lost);
+        return 1;
+    }
     return code;
 }

@@ -7,6 +7,7 @@
 #include "game/AdManagerExtensions.h"
 #include "game/AdProviderInterface.h"
 #include "game/AnalyticsExtensions.h"
+#include "game/ChallengeDescriptions.h"
 #include "game/CameraController.h"
 #include "game/CarDoor.h"
 #include "game/GameManager.h"
@@ -28,6 +29,7 @@ void RegisterGameplayComponents() {
     ComponentRegistry::Register<AdManagerExtensions>("AdManagerExtensions");
     ComponentRegistry::Register<AdProviderInterface>("AdProviderInterface");
     ComponentRegistry::Register<AnalyticsExtensions>("AnalyticsExtensions");
+    ComponentRegistry::Register<ChallengeDescriptions>("ChallengeDescriptions");
     ComponentRegistry::Register<GameManager>("GameManager");
     ComponentRegistry::Register<LevelGenerator>("LevelGenerator");
     ComponentRegistry::Register<Level>("Level");

@@ -1,9 +1,12 @@
 #include "game/LevelGenerator.h"
 
+#include <algorithm>
+
 #include "engine/content/Content.h"
 #include "engine/log/Log.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Utils/DSceneObject.h"
+#include "framework/progression/LevelManager.h"
 #include "game/Level.h"
 
 using engine::Log;
@@ -13,9 +16,26 @@ std::string LevelGenerator::TemplatePath(int32_t levelNumber) {
 }
 
 void LevelGenerator::OnFirstRun() {
+    CheckTemplates();
     EventManager::instance->AddListener<Events::Progression::LoadLevel>(
         this, std::function<void(const Events::Progression::LoadLevel&)>(
                   [this](const Events::Progression::LoadLevel& e) { OnLoadLevel(e); }));
+}
+
+void LevelGenerator::CheckTemplates() {
+    // Found at start, not when a player reaches the level: every template the schedule can
+    // ask for is there and reads.
+    auto* levels = LevelManager::instance;
+    if (!levels) return;
+    const int32_t count = std::max(levels->GetCommonLevelCount(), levels->GetBonusLevelCount());
+    for (int32_t n = 1; n <= count; ++n) {
+        try {
+            engine::Resources::LoadTemplate(TemplatePath(n));
+        } catch (const engine::ContentError& error) {
+            engine::ReportFatalContentError(error.Line());
+            return;
+        }
+    }
 }
 
 void LevelGenerator::Clear() {
@@ -27,6 +47,7 @@ void LevelGenerator::Clear() {
 
 void LevelGenerator::OnLoadLevel(const Events::Progression::LoadLevel& e) {
     Clear();
+    if (!engine::FatalContentError().empty()) return;  // the run ends this frame
     loadedTemplateNumber = e.levelNumber;
     loadedLevelType = e.levelType;
     const std::string path = TemplatePath(e.levelNumber);
@@ -35,14 +56,15 @@ void LevelGenerator::OnLoadLevel(const Events::Progression::LoadLevel& e) {
         built = engine::Instantiate(*engine::Resources::LoadTemplate(path), nullptr,
                                     engine::Vec3::Zero(), engine::Quat::Identity());
     } catch (const engine::ContentError& error) {
-        Log::Error("Level " + path + " could not be built: " + error.Line());
+        engine::ReportFatalContentError("Level " + path + " could not be built: " + error.Line());
         return;
     }
     Level* component = built->GetComponent<Level>();
     std::string problem = component ? component->Validate() : "a Level component on its root";
     if (!problem.empty()) {
         // Half a level would leave a villain without a path or a car to reach.
-        Log::Error("Level " + path + " could not be built: it lacks " + problem);
+        engine::ReportFatalContentError("Level " + path + " could not be built: it lacks " +
+                                        problem);
         Utils::DSceneObject::DestroySafe(built);
         return;
     }

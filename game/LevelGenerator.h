@@ -29,5 +29,7 @@ public:
     LevelType loadedLevelType = LevelType::COMMON;
 
 private:
+    // A template the schedule can ask for that is missing or broken is a content error.
+    void CheckTemplates();
     void Clear();
 };

@@ -6,6 +6,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiTree.h"
+#include "framework/common_ui/ChallengesMenu.h"
 #include "framework/common_ui/FailMenu.h"
 #include "framework/common_ui/MenuLinks.h"
 #include "framework/common_ui/SettingsMenu.h"
@@ -122,7 +123,8 @@ void UiManager::OnInit() {
     if (challengeToShowAfterSceneLoad != -1) {
         ShowChallengesMenu();
         int index = challengeToShowAfterSceneLoad - 1;
-        if (!MenuLinks::IsChallengeFinished(index)) MenuLinks::ShowChallengeEntry(index);
+        if (!MenuLinks::IsChallengeFinished(index))
+            if (auto* menu = Get<ChallengesMenu>()) menu->ShowChallenge(index);
         challengeToShowAfterSceneLoad = -1;
     }
 }

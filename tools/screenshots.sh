@@ -51,6 +51,31 @@ shot ad-interstitial '2 tap 270 420\n2.5 console win\n5.6 screenshot\n5.7 quit\n
 shot ad-rewarded '2 tap 270 420\n3 click InGameMenu/SkipButton\n4.6 screenshot\n4.7 quit\n' \
     --config AdConfig.provider=demo
 
+# The challenges: a save on level 3 with the first N challenges finished (every third of them
+# unlocked by its video), the menu opened from the start menu's bottom bar.
+seed() {  # name, finished
+    local saves="$work/$1/Saves" k
+    mkdir -p "$saves"
+    printf '\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00' > "$saves/progress.bin"
+    {
+        printf '\x01\x00\x00\x00\x0f\x00\x00\x00'
+        for k in $(seq 0 14); do
+            if [ "$k" -lt "$2" ]; then printf '\x01'; else printf '\x00'; fi
+            if [ "$k" -lt "$2" ] && [ $(((k + 1) % 3)) -eq 0 ]; then printf '\x01'; else printf '\x00'; fi
+        done
+        printf '\x01'
+    } > "$saves/challenges.bin"
+}
+menu='2.6 click StartMenu/ButtonsBar/ChallengesButton\n'
+list='ChallengesMenu/ScrollRect/ListParent/Challenges'
+seed challenges 4
+shot challenges "${menu}4.4 screenshot\n4.5 quit\n"
+seed challenge-box 4
+shot challenge-box "${menu}4.2 click $list/Challenge5\n5 screenshot\n5.1 quit\n"
+seed video-lock 5
+shot video-lock "${menu}4.2 click $list/Challenge6\n5 screenshot\n5.1 quit\n"
+shot challenge-start '1.7 console challenge 3\n3.4 screenshot\n3.5 quit\n'
+
 # Without the menus, so only the villain and his hostage are in the picture.
 printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"
 "$game" --headless --data-dir "$work/icon" --script "$work/icon.txt" >/dev/null

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace engine {
 
@@ -16,11 +17,12 @@ bool ParseInt(const std::string& s, int& out, int minV, int maxV) {
     out = v;
     return true;
 }
+// Plain decimal only: strtod would also take "0x10", "inf" and leading spaces.
 bool ParseDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v))
+        return false;
     out = v;
     return true;
 }
@@ -69,8 +71,13 @@ bool ParseLocalDateTime(const std::string& text, long long& secondsOut) {
     const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
     if (!end || *end != '\0' || text.size() != 19) return false;
     tm.tm_isdst = -1;
+    const std::tm asked = tm;
     std::time_t t = std::mktime(&tm);
     if (t == static_cast<std::time_t>(-1)) return false;
+    // mktime rolls a day that does not exist (February 30th) over into the next month.
+    if (tm.tm_year != asked.tm_year || tm.tm_mon != asked.tm_mon || tm.tm_mday != asked.tm_mday ||
+        tm.tm_hour != asked.tm_hour || tm.tm_min != asked.tm_min || tm.tm_sec != asked.tm_sec)
+        return false;
     secondsOut = static_cast<long long>(t);
     return true;
 }
@@ -133,6 +140,11 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
             }
         } else if (a == "--script") {
             if (!value(v)) return false;
+            std::error_code ec;
+            if (v != "-" && std::filesystem::is_directory(v, ec)) {
+                error = "command line: --script expects a file, \"" + v + "\" is a folder";
+                return false;
+            }
             o.script = v;
         } else if (a == "--seed") {
             if (!value(v)) return false;

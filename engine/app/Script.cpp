@@ -1,5 +1,7 @@
 #include "engine/app/Script.h"
 
+#include "engine/content/JsonParse.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -49,7 +51,7 @@ bool ParseScript(const std::string& text, const std::string& file, const ScriptH
         std::string at;
         if (!(in >> at)) continue;
         auto fail = [&](const std::string& why) {
-            error = file + ":" + std::to_string(lineNo) + ": " + why;
+            error = file + ":" + std::to_string(lineNo) + ": " + Excerpt(why);
             return false;
         };
         ScriptAction a;
@@ -154,7 +156,7 @@ void ScriptPlayer::RunPhase(Phase) {
 void ScriptPlayer::Run(const ScriptAction& a) {
     using K = ScriptAction::Kind;
     auto fail = [&](const std::string& why) {
-        error_ = file_ + ":" + std::to_string(a.line) + ": " + why;
+        error_ = file_ + ":" + std::to_string(a.line) + ": " + Excerpt(why);
     };
     switch (a.kind) {
         case K::TouchDown:

@@ -133,7 +133,7 @@ void AudioEngine::Play(int voice, ClipPtr clip, float volume, float pitch, bool 
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     Voice& v = it->second;
-    plays_.push_back({voice, clip ? clip->name : "", volume, pitch, loop, group});
+    plays_.Add(PlayRecord{voice, clip ? clip->name : "", volume, pitch, loop, group});
     v.clip = std::move(clip);
     v.cursor = 0;
     v.volume = volume;
@@ -248,18 +248,18 @@ bool AudioEngine::DeviceActive() const {
 
 std::vector<AudioEngine::PlayRecord> AudioEngine::Plays() const {
     std::lock_guard lock(mutex_);
-    return plays_;
+    return plays_.Copy();
 }
 
 void AudioEngine::ClearPlays() {
     std::lock_guard lock(mutex_);
-    plays_.clear();
+    plays_.Clear();
 }
 
 void AudioEngine::ResetForTests() {
     std::lock_guard lock(mutex_);
     for (auto& [id, v] : voices_) v.playing = false;
-    plays_.clear();
+    plays_.Clear();
     lastAdvancedFrame_ = -1;
 }
 

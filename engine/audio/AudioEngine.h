@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/RecentRecords.h"
+
 namespace engine {
 
 // A sound held in memory: mono float samples.
@@ -95,6 +97,7 @@ public:
     bool DeviceActive() const;
 
     // Every play since the start (or the last clear), oldest first.
+    // The newest plays (at most RecentRecords::CAPACITY).
     std::vector<PlayRecord> Plays() const;
     void ClearPlays();
     void ResetForTests();
@@ -114,7 +117,7 @@ private:
     int nextVoice_ = 1;
     bool deviceActive_ = false;
     int64_t lastAdvancedFrame_ = -1;
-    std::vector<PlayRecord> plays_;
+    RecentRecords<PlayRecord> plays_;
 };
 
 }  // namespace engine

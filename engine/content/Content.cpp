@@ -1,5 +1,7 @@
 #include "engine/content/Content.h"
 
+#include "engine/content/JsonParse.h"
+
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -306,11 +308,10 @@ Json ParseFile(const fs::path& path, const std::string& label) {
     std::string err;
     if (!ReadFile(path, text, &err))
         throw ContentError(label, "", "", "cannot read file (" + err + ")");
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw ContentError(label, "", "", std::string("malformed JSON: ") + e.what());
-    }
+    std::string why;
+    auto j = ParseJson(text, why);
+    if (!j) throw ContentError(label, "", "", "malformed JSON: " + why);
+    return std::move(*j);
 }
 
 std::string RelativeLabel(const fs::path& p) {
@@ -489,12 +490,9 @@ void Assets::SetOverride(const std::string& assetDotField, const std::string& va
     auto dot = assetDotField.find('.');
     std::string asset = assetDotField.substr(0, dot);
     std::string field = dot == std::string::npos ? "" : assetDotField.substr(dot + 1);
-    Json v;
-    try {
-        v = Json::parse(value);
-    } catch (...) {
-        v = value;
-    }
+    std::string why;
+    auto parsed = ParseJson(value, why);
+    Json v = parsed ? std::move(*parsed) : Json(value);
     Overrides()[asset][field] = v;
 }
 
@@ -515,7 +513,7 @@ std::string Assets::ValidateOverrides() {
                 return "--config: " + asset + " has no field \"" + field + "\"";
             if (j[field].type() != value.type() && !(j[field].is_number() && value.is_number()))
                 return "--config: " + asset + "." + field + " expects a " + j[field].type_name() +
-                       ", got " + value.dump();
+                       ", got " + Excerpt(value.dump());
         }
     }
     return "";

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/JsonParse.h"
 #include "engine/core/Component.h"
 #include "engine/core/ContentError.h"
 #include "engine/core/SceneObject.h"
@@ -82,8 +83,11 @@ public:
         if (!Has(name)) return false;
         const Json& j = Raw(name);
         if (j.is_number_integer()) {
-            out = static_cast<E>(j.get<int>());
-            return true;
+            for (auto& [n, v] : table)
+                if (static_cast<int64_t>(v) == j.get<int64_t>()) {
+                    out = v;
+                    return true;
+                }
         }
         if (j.is_string())
             for (auto& [n, v] : table)
@@ -91,7 +95,7 @@ public:
                     out = v;
                     return true;
                 }
-        Fail(name, "unknown value " + j.dump());
+        Fail(name, "unknown value " + Excerpt(j.dump()));
     }
 
     // A reference to an object of the same template (or scene), by child path.

@@ -1,5 +1,8 @@
 #include "engine/core/World.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include <algorithm>
 
 #include "engine/core/ContentError.h"
@@ -21,6 +24,35 @@ void CallCreated(Component* c) {
         c->OnCreated();
     });
 }
+
+// Where each component sits in one of the frame loop's lists, indexed on first use; lists
+// only grow at the back while destruction runs, so what is not indexed is in the tail.
+class SlotIndex {
+public:
+    explicit SlotIndex(std::vector<Component*>& list) : list_(&list) {}
+    void Clear(Component* c) {
+        auto& list = *list_;
+        if (!built_) {
+            built_ = true;
+            indexed_ = list.size();
+            for (size_t i = 0; i < indexed_; ++i)
+                if (list[i]) slots_.emplace(list[i], i);
+        }
+        auto it = slots_.find(c);
+        if (it != slots_.end() && list[it->second] == c) {
+            list[it->second] = nullptr;
+            return;
+        }
+        for (size_t i = indexed_; i < list.size(); ++i)
+            if (list[i] == c) list[i] = nullptr;
+    }
+
+private:
+    std::vector<Component*>* list_;
+    std::unordered_map<Component*, size_t> slots_;
+    size_t indexed_ = 0;
+    bool built_ = false;
+};
 
 void CallDestroyed(Component* c) {
     SafeHook(c, "destroyed", [&] { c->OnDestroyed(); });
@@ -248,14 +280,6 @@ void World::RunHookList(std::vector<Component*>& list, unsigned hookBit, const c
     }
 }
 
-void World::ForgetComponent(Component* c) {
-    for (auto* list : {&components_, &frameHooks_, &afterFrameHooks_, &fixedStepHooks_})
-        for (auto& slot : *list)
-            if (slot == c) slot = nullptr;
-    hookListHoles_ = true;
-    std::erase_if(pendingFirstRun_, [c](Component* p) { return p == c; });
-}
-
 size_t World::FrameHookCount() const {
     size_t n = 0;
     for (auto* c : frameHooks_) n += c != nullptr;
@@ -270,6 +294,24 @@ void World::FlushDestroyed(bool compact) {
         any = true;
         std::vector<Component*> comps;
         comps.swap(destroyComponents_);
+        // Found through one index per round, not a walk of every component for each one
+        // destroyed: a level that drops thousands of components at once stays linear.
+        SlotIndex indexes[] = {SlotIndex(components_), SlotIndex(frameHooks_),
+                               SlotIndex(afterFrameHooks_), SlotIndex(fixedStepHooks_)};
+        std::unordered_set<Component*> gone;
+        auto forget = [&](Component* c) {
+            for (auto& index : indexes) index.Clear(c);
+            hookListHoles_ = true;
+            gone.insert(c);
+        };
+        // Freed only after the first-run list has let go of them, so a component made by a
+        // hook at a freed address is never mistaken for a gone one.
+        auto dropPending = [&] {
+            if (gone.empty()) return;
+            std::erase_if(pendingFirstRun_, [&gone](Component* p) { return gone.count(p) > 0; });
+            gone.clear();
+        };
+        std::vector<Component*> toFree;
         for (Component* c : comps) {
             if (!c->Cell()->object) continue;
             routines_.StopAll(c);
@@ -278,7 +320,11 @@ void World::FlushDestroyed(bool compact) {
                 SafeHook(c, "disabled", [&] { c->OnDisabled(); });
             }
             if (c->createdCalled) CallDestroyed(c);
-            ForgetComponent(c);
+            forget(c);
+            toFree.push_back(c);
+        }
+        dropPending();
+        for (Component* c : toFree) {
             auto& storage = c->GetSceneObject()->ComponentStorage();
             for (auto it = storage.begin(); it != storage.end(); ++it)
                 if (it->get() == c) {
@@ -307,8 +353,9 @@ void World::FlushDestroyed(bool compact) {
             }
             for (Component* c : subtree) {
                 if (c->createdCalled) CallDestroyed(c);
-                ForgetComponent(c);
+                forget(c);
             }
+            dropPending();
             auto owned = o->DetachOwned();
             owned.reset();
         }

@@ -96,7 +96,6 @@ private:
     void RunFirstRuns();
     void RunHookList(std::vector<Component*>& list, unsigned hookBit, const char* hook,
                      void (Component::*fn)());
-    void ForgetComponent(Component* c);
 
     // First member: destroyed last, after the scenes whose hooks may still use services.
     ServiceTable services_;

@@ -91,6 +91,10 @@ SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& sh
     return SpriteShape::Square;
 }
 
+bool IsKnownSpriteName(const std::string& sprite) {
+    return sprite == "square" || SpriteShapeFromName(sprite, "") != SpriteShape::Square;
+}
+
 Mat4 CameraViewProjection(const Camera& camera, float aspect) {
     const SceneObject* o = camera.Obj();
     Mat4 world = Mat4::TRS(o->Position(), o->Rotation(), Vec3::One());

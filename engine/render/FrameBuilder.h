@@ -42,6 +42,8 @@ enum class SpriteShape {
     Tap
 };
 SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& shader);
+// A name SpriteShapeFromName knows ("square" included).
+bool IsKnownSpriteName(const std::string& sprite);
 
 // Everything one frame draws, resolved to world matrices and screen pixels; what a
 // renderer needs and nothing about how it draws.

@@ -92,6 +92,10 @@ void ParticleSimulation::Spawn(Emitter& st, const ParticleEmitter& e, int count)
     }
 }
 
+bool ParticleSimulation::IsKnownKind(const std::string& kind) {
+    return kind == "confetti" || kind == "money" || kind == "muzzle" || kind == "sparkle";
+}
+
 void ParticleSimulation::Step(Particle& p, const std::string& kind, float gravity, float dt) {
     p.age += dt;
     float drag = kind == "muzzle"     ? 6.0f

@@ -45,6 +45,8 @@ public:
     // Spawns `count` particles of the emitter's kind now (used by Update).
     static void Spawn(Emitter& state, const ParticleEmitter& e, int count);
     static void Step(Particle& p, const std::string& kind, float gravity, float dt);
+    // The kinds Spawn and Step know.
+    static bool IsKnownKind(const std::string& kind);
 
 private:
     std::unordered_map<const ParticleEmitter*, Emitter> emitters_;

@@ -2,7 +2,10 @@
 
 #include "engine/content/Content.h"
 #include "engine/log/Log.h"
+#include "engine/render/FrameBuilder.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Pose.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -32,6 +35,7 @@ void MeshRenderer::Read(FieldReader& r) {
 
 void SpriteRenderer::Read(FieldReader& r) {
     r.Optional("sprite", sprite);
+    if (!IsKnownSpriteName(sprite)) r.Fail("sprite", "unknown sprite \"" + sprite + "\"");
     r.Optional("color", color);
     material.color = color;
     material.shader = "sprite";
@@ -47,6 +51,8 @@ void Light::Read(FieldReader& r) {
 
 void ParticleEmitter::Read(FieldReader& r) {
     r.Optional("kind", kind);
+    if (!ParticleSimulation::IsKnownKind(kind))
+        r.Fail("kind", "unknown particle kind \"" + kind + "\"");
     r.Optional("color", color);
     r.Optional("playOnEnable", playOnEnable);
     r.Optional("loop", loop);
@@ -73,6 +79,9 @@ void ParticleEmitter::Emit(int count) {
 
 void Animator::Read(FieldReader& r) {
     r.Optional("controller", controller);
+    // Poses come from a registered pose set; "character" and "sitting" are the engine's own.
+    if (controller != "character" && controller != "sitting" && !PoseSets::Get(controller))
+        r.Fail("controller", "unknown animator controller \"" + controller + "\"");
 }
 
 void Animator::SetTrigger(const std::string& name) {

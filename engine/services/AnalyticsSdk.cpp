@@ -15,7 +15,7 @@ AnalyticsSdk& AnalyticsSdk::Get() {
 void AnalyticsSdk::Append(nlohmann::json line) {
     line["t"] = Time::RealTimeSinceStartup();
     std::lock_guard lock(mutex_);
-    recorded_.push_back(line);
+    recorded_.Add(line);
     auto dir = DataPaths::Persistent();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -62,7 +62,7 @@ void AnalyticsSdk::PublisherEvent(const std::string& eventName, const std::strin
 
 std::vector<nlohmann::json> AnalyticsSdk::Recorded() const {
     std::lock_guard lock(mutex_);
-    return recorded_;
+    return recorded_.Copy();
 }
 
 }  // namespace engine

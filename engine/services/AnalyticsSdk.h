@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/RecentRecords.h"
+
 namespace engine {
 
 // Stand-in for the analytics service SDK: every call becomes one JSON object in
@@ -27,13 +29,14 @@ public:
     // A publisher SDK event forwarded as it is.
     void PublisherEvent(const std::string& eventName, const std::string& value);
 
+    // Tests: the newest records (at most RecentRecords<nlohmann::json>::CAPACITY).
     std::vector<nlohmann::json> Recorded() const;
 
 private:
     void Append(nlohmann::json line);
     bool initialized_ = false;
     mutable std::mutex mutex_;
-    std::vector<nlohmann::json> recorded_;
+    RecentRecords<nlohmann::json> recorded_;
 };
 
 }  // namespace engine

@@ -31,7 +31,7 @@ void Platform::Record(const std::string& call, nlohmann::json fields) {
     for (auto& [k, v] : fields.items()) line[k] = v;
     line["t"] = Time::RealTimeSinceStartup();
     std::lock_guard lock(mutex_);
-    recorded_.push_back(line);
+    recorded_.Add(line);
     if (dataDir_.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
@@ -91,12 +91,12 @@ void Platform::NotifyPause(bool paused) {
 
 std::vector<nlohmann::json> Platform::RecordedCalls() const {
     std::lock_guard lock(mutex_);
-    return recorded_;
+    return recorded_.Copy();
 }
 
 void Platform::ResetForTests() {
     std::lock_guard lock(mutex_);
-    recorded_.clear();
+    recorded_.Clear();
     pauseListeners_.clear();
     paused_ = false;
     performReal_ = false;

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/RecentRecords.h"
+
 namespace engine {
 
 // An Android-style intent: what a store application would be asked to do.
@@ -48,7 +50,7 @@ public:
     void NotifyPause(bool paused);
     bool IsPaused() const { return paused_; }
 
-    // Tests: where recorded calls go, and a copy of them.
+    // Tests: the newest recorded calls (at most RecentRecords<nlohmann::json>::CAPACITY).
     std::vector<nlohmann::json> RecordedCalls() const;
     void ResetForTests();
 
@@ -57,7 +59,7 @@ private:
     bool performReal_ = false;
     bool paused_ = false;
     mutable std::mutex mutex_;
-    std::vector<nlohmann::json> recorded_;
+    RecentRecords<nlohmann::json> recorded_;
     std::vector<std::pair<int, PauseListener>> pauseListeners_;
     int nextListenerId_ = 1;
 };

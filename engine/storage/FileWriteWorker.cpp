@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/storage/DataPaths.h"
+#include "engine/storage/FileSums.h"
 
 namespace engine {
 
@@ -30,18 +31,41 @@ FileWriteResult FileWriteWorker::Run(const Job& job) {
     FileWriteResult r;
     std::string previous;
     bool hadPrevious = false;
-    if (!job.backupPath.empty() &&
-        !ReadExistingFile(job.path, previous, hadPrevious, &r.backupError)) {
-        r.backupOk = false;
-        hadPrevious = false;
+    if (!job.backupPath.empty() || !job.sumsPath.empty()) {
+        if (!ReadExistingFile(job.path, previous, hadPrevious, &r.backupError)) {
+            // What cannot be read may still be the player's only copy: it is never replaced.
+            r.backupOk = false;
+            r.error = "the file in place cannot be read (" + r.backupError + "); it is kept";
+            return r;
+        }
     }
+    const auto sums = job.sumsPath.empty() ? std::nullopt : FileSums::Read(job.sumsPath);
+    const bool keepPrevious = hadPrevious && !previous.empty() && !job.previousDamaged &&
+                              FileSums::Matches(sums, previous);
+    r.previousDropped = hadPrevious && !previous.empty() && !keepPrevious;
     std::error_code ec;
     if (job.path.has_parent_path()) fs::create_directories(job.path.parent_path(), ec);
+    if (!job.sumsPath.empty()) {
+        std::vector<uint64_t> list{FileSums::Of(job.bytes.data(), job.bytes.size())};
+        if (keepPrevious) list.push_back(FileSums::Of(previous));
+        // The backup in place stays trusted until the previous contents replace it.
+        std::string backup;
+        bool hadBackup = false;
+        if (!job.backupPath.empty() &&
+            ReadExistingFile(job.backupPath, backup, hadBackup, nullptr) && hadBackup &&
+            !backup.empty() && FileSums::Matches(sums, backup))
+            list.push_back(FileSums::Of(backup));
+        std::string why;
+        if (!FileSums::Write(job.sumsPath, list, &why)) {
+            r.error = "its checksum list cannot be written (" + why + ")";
+            return r;
+        }
+    }
     // The previous version is only copied once the new one is in place, so a failed write
     // leaves the file and its backup exactly as they were.
     if (!WriteFileAtomic(job.path, job.bytes.data(), job.bytes.size(), &r.error)) return r;
     r.ok = true;
-    if (hadPrevious && !previous.empty()) {
+    if (keepPrevious && !job.backupPath.empty()) {
         std::string why;
         if (!WriteFileAtomic(job.backupPath, previous, &why)) {
             r.backupOk = false;

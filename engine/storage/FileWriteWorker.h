@@ -18,6 +18,7 @@ struct FileWriteResult {
     std::string error;
     bool backupOk = true;  // the previous contents were kept, or there was nothing to keep
     std::string backupError;
+    bool previousDropped = false;  // the previous contents were damaged and not kept
 };
 
 // One background thread that writes files atomically, one job after the other. The main
@@ -31,6 +32,12 @@ public:
         // When set, the previous contents of `path` are written here after the new contents
         // are in place. An empty or missing previous file never replaces a backup.
         std::filesystem::path backupPath;
+        // When set, the checksums of the new contents and of the whole ones kept (see
+        // FileSums) are written here before the file itself, so whatever a kill leaves in
+        // place matches the list.
+        std::filesystem::path sumsPath{};
+        // The previous contents were found damaged when read: they never become the backup.
+        bool previousDamaged = false;
     };
 
     FileWriteWorker() = default;

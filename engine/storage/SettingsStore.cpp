@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/core/Services.h"
+#include "engine/content/JsonParse.h"
 #include "engine/log/Log.h"
 #include "engine/storage/DataPaths.h"
 
@@ -12,6 +13,10 @@ namespace {
 struct Store {
     std::mutex mutex;
     bool loaded = false;
+    // The file is there but could not be read or moved aside: the player's values stay on
+    // disk, so nothing replaces it this run.
+    bool keepFile = false;
+    bool saveFailed = false;
     nlohmann::json values = nlohmann::json::object();
 };
 // Owned by the current World: a new World reads settings.json afresh.
@@ -29,21 +34,30 @@ void EnsureLoaded(Store& s) {
     std::string text;
     std::string err;
     if (!ReadFile(path, text, &err)) {
-        Log::Error("Could not read " + path.string() + ": " + err);
+        s.keepFile = true;
+        Log::Error("Could not read " + path.string() + ": " + err +
+                   "; starting with defaults, and the file is kept as it is");
         return;
     }
-    try {
-        auto j = nlohmann::json::parse(text);
-        if (!j.is_object()) throw std::runtime_error("not a JSON object");
-        s.values = std::move(j);
-    } catch (const std::exception& e) {
-        // Keep the unreadable file for inspection instead of overwriting it.
-        auto aside = path;
-        aside += ".bad";
-        std::filesystem::rename(path, aside, ec);
-        Log::Error("Settings file " + path.string() + " is unreadable (" + e.what() +
-                   "); kept as " + aside.string() + ", starting with defaults");
+    auto j = ParseJson(text, err);
+    if (j && !j->is_object()) err = "not a JSON object";
+    if (j && j->is_object()) {
+        s.values = std::move(*j);
+        return;
     }
+    // Keep the unreadable file for inspection instead of overwriting it.
+    auto aside = path;
+    aside += ".bad";
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        s.keepFile = true;
+        Log::Error("Settings file " + path.string() + " is unreadable (" + err +
+                   ") and could not be moved aside (" + ec.message() +
+                   "); starting with defaults, and the file is kept as it is");
+        return;
+    }
+    Log::Error("Settings file " + path.string() + " is unreadable (" + err + "); kept as " +
+               aside.string() + ", starting with defaults");
 }
 }  // namespace
 
@@ -118,6 +132,12 @@ bool SettingsStore::Save() {
     {
         std::lock_guard lock(s.mutex);
         EnsureLoaded(s);
+        if (s.keepFile) {
+            s.saveFailed = true;
+            Log::Error("Settings not saved: " + FilePath().string() +
+                       " could not be read at start and is kept as it is");
+            return false;
+        }
         text = s.values.dump(2) + "\n";
     }
     auto path = FilePath();
@@ -126,8 +146,12 @@ bool SettingsStore::Save() {
     std::string err;
     if (!WriteFileAtomic(path, text, &err)) {
         Log::Error("Could not save settings to " + path.string() + ": " + err);
+        std::lock_guard lock(s.mutex);
+        s.saveFailed = true;
         return false;
     }
+    std::lock_guard lock(s.mutex);
+    s.saveFailed = false;
     return true;
 }
 
@@ -135,7 +159,15 @@ void SettingsStore::Unload() {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     s.loaded = false;
+    s.keepFile = false;
+    s.saveFailed = false;
     s.values = nlohmann::json::object();
+}
+
+bool SettingsStore::LastSaveFailed() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    return s.saveFailed;
 }
 
 }  // namespace engine

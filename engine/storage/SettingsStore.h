@@ -20,6 +20,8 @@ public:
     static void DeleteKey(const std::string& key);
     // Writes to permanent storage; false (logged) when the write failed.
     static bool Save();
+    // The newest Save() of this run did not reach the disk.
+    static bool LastSaveFailed();
     // Forgets the loaded values; the next access reads the file again.
     static void Unload();
     static std::filesystem::path FilePath();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/ui/UiControls.h"
 #include "engine/ui/UiRect.h"
@@ -271,6 +272,12 @@ void DumpRec(const SceneObject* o, const std::string& path, std::ostream& out) {
             << " rect=" << static_cast<int>(std::lround(r.x)) << ","
             << static_cast<int>(std::lround(r.y)) << "," << static_cast<int>(std::lround(r.width))
             << "," << static_cast<int>(std::lround(r.height));
+        if (auto* im = c->GetComponent<Image>(); im && im->IsEnabled()) {
+            char colour[80];
+            std::snprintf(colour, sizeof colour, " color=%.3f,%.3f,%.3f,%.3f", im->color.r,
+                          im->color.g, im->color.b, im->color.a);
+            out << colour;
+        }
         if (auto* t = c->GetComponent<Text>(); t && t->IsEnabled())
             out << " text=\"" << Escaped(t->ShownText()) << "\"";
         out << "\n";

@@ -84,7 +84,8 @@ std::vector<UiRoot*> DrawnUiRoots();
 bool TakesInput(const SceneObject* o);
 
 // One line per shown UI object under `root`: "ui PATH input=0|1 rect=X,Y,W,H" (screen
-// pixels, rounded) plus ` text="..."` for labels (line breaks as \n, quotes as \"). PATH is
+// pixels, rounded), ` color=R,G,B,A` for images (their own colour, three decimals), plus
+// ` text="..."` for labels (line breaks as \n, quotes as \"). PATH is
 // relative to `root`.
 void DumpUiTree(const SceneObject* root, std::ostream& out);
 

@@ -106,6 +106,10 @@ public:
     // Rewarded ads.
     static void AddRewardedZone(const std::string& id, Predicate shouldAutoLoad);
     bool IsRewardedAdReady(const std::string& zoneId) const;
+    // The zone is registered and its provider serves it, so a show can end in a reward.
+    static bool IsRewardedZoneTracked(const std::string& zoneId) {
+        return ZoneState(zoneId) != nullptr;
+    }
     // The result goes only to this request's callbacks; a press on a zone whose ad is already
     // under way is ignored.
     void ShowRewardedAd(Callback successCallback, const std::string& zoneId,

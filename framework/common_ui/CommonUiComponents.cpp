@@ -2,6 +2,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/ui/UiActions.h"
+#include "framework/common_ui/ChallengesMenu.h"
 #include "framework/common_ui/CommonUi.h"
 #include "framework/common_ui/FailMenu.h"
 #include "framework/common_ui/SettingsMenu.h"
@@ -26,6 +27,13 @@ void RegisterCommonUiComponents() {
     ComponentRegistry::Register<AdBar>("AdBar");
     ComponentRegistry::Register<SwitchToggle>("SwitchToggle");
     ComponentRegistry::Register<LinkText>("LinkText");
+    ComponentRegistry::Register<ChallengesMenu>("ChallengesMenu");
+    ComponentRegistry::Register<ChallengesMenuChallengeBox>("ChallengesMenuChallengeBox");
+    ComponentRegistry::Register<ChallengesMenuVideoLockBox>("ChallengesMenuVideoLockBox");
+    ComponentRegistry::Register<ChallengesMenuListElement>("ChallengesMenuListElement");
+    ComponentRegistry::Register<ChallengeStartMenu>("ChallengeStartMenu");
+    ComponentRegistry::Register<ChallengesNotificationController>(
+        "ChallengesNotificationController");
 
     UiActions::Register("StartMenu", "OnSettingsButtonPressed",
                         &StartMenu::OnSettingsButtonPressed);
@@ -58,4 +66,12 @@ void RegisterCommonUiComponents() {
     UiActions::Register("RateOffer", "OnRateClicked", &RateOffer::OnRateClicked);
     UiActions::Register("RateOffer", "OnCloseClicked", &RateOffer::OnCloseClicked);
     UiActions::Register("MessageBox", "Hide", &MessageBox::Hide);
+    UiActions::Register("ChallengesMenu", "OnBackButtonPressed",
+                        &ChallengesMenu::OnBackButtonPressed);
+    UiActions::Register("ChallengesMenu", "OnChallengeBoxCancelPressed",
+                        &ChallengesMenu::OnChallengeBoxCancelPressed);
+    UiActions::Register("ChallengesMenuVideoLockBox", "OnClosePressed",
+                        &ChallengesMenuVideoLockBox::OnClosePressed);
+    UiActions::Register("ChallengeStartMenu", "OnHomeButtonPressed",
+                        &ChallengeStartMenu::OnHomeButtonPressed);
 }

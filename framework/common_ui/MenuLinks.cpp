@@ -2,38 +2,36 @@
 
 #include "engine/log/Log.h"
 #include "framework/ads/AdManager.h"
+#include "framework/common_ui/ChallengesMenu.h"
 #include "framework/core/EventManager.h"
+#include "framework/progression/ChallengesManager.h"
 #include "framework/progression/LevelManager.h"
 #include "framework/progression/ScoreManager.h"
 
 bool MenuLinks::IsAnyChallengeActive() {
-    return LevelManager::IsAnyChallengeActive();
+    return ChallengesManager::instance && ChallengesManager::instance->IsAnyChallengeActive();
 }
 
 int MenuLinks::GetActiveChallengeNumber() {
-    int index = LevelManager::ActiveChallengeIndex();
+    int index = ChallengesManager::ActiveIndex();
     return index >= 0 ? index + 1 : -1;
 }
 
 bool MenuLinks::WasCurrentChallengeFinishedForFirstTime() {
-    return wasCurrentChallengeFinishedForFirstTime ? wasCurrentChallengeFinishedForFirstTime()
-                                                   : true;
+    return ChallengesManager::instance &&
+           ChallengesManager::instance->WasCurrentChallengeFinishedForFirstTime();
 }
 
 bool MenuLinks::IsChallengeFinished(int index) {
-    return isChallengeFinished && isChallengeFinished(index);
+    return ChallengesManager::IsFinished(index);
 }
 
 void MenuLinks::SetChallengeTryOver() {
-    if (setChallengeTryOver) setChallengeTryOver();
-}
-
-void MenuLinks::ShowChallengeEntry(int index) {
-    if (showChallengeEntry) showChallengeEntry(index);
+    if (ChallengesManager::instance) ChallengesManager::instance->SetTryOver();
 }
 
 bool MenuLinks::ShouldShowChallengesNotification() {
-    return shouldShowChallengesNotification && shouldShowChallengesNotification();
+    return ChallengesNotificationController::ShouldShow();
 }
 
 int MenuLinks::CommonLevelNumber() {
@@ -58,6 +56,11 @@ bool MenuLinks::AdZoneExists(const std::string& zone) {
 
 bool MenuLinks::IsRewardedAdReady(const std::string& zone) {
     return AdManager::instance && AdManager::instance->IsRewardedAdReady(zone);
+}
+
+bool MenuLinks::CanShowRewardedAd(const std::string& zone) {
+    return AdManager::instance && AdManager::AreAdsEnabled() &&
+           AdManager::IsRewardedZoneTracked(zone);
 }
 
 void MenuLinks::ShowRewardedAd(const std::string& zone, std::function<void()> onSuccess,

@@ -7,27 +7,19 @@
 #include "engine/math/Math.h"
 
 // What the menus ask of progression, ads, cross-promotion and notifications, in one place.
-// Ad questions go to AdManager. Parts that are not in the build yet answer neutrally here: a
-// challenge counts as finished for the first time. A subsystem that lands plugs its real
-// answer into the matching hook; the hooks belong to the World, so they end with the run
-// that set them.
+// Ad questions go to AdManager, challenges to ChallengesManager. Parts that are not in the
+// build yet answer neutrally here; a subsystem that lands plugs its real answer into the
+// matching hook; the hooks belong to the World, so they end with the run that set them.
 class MenuLinks {
 public:
     // Challenges.
     static bool IsAnyChallengeActive();
     // 1-based number of the active challenge; -1 when none.
     static int GetActiveChallengeNumber();
-    static inline engine::PerWorld<std::function<bool()>> wasCurrentChallengeFinishedForFirstTime;
     static bool WasCurrentChallengeFinishedForFirstTime();
-    static inline engine::PerWorld<std::function<bool(int index)>> isChallengeFinished;
     static bool IsChallengeFinished(int index);
-    static inline engine::PerWorld<std::function<void()>> setChallengeTryOver;
     static void SetChallengeTryOver();
-    // Opens a challenge's entry in the challenges menu (0-based index).
-    static inline engine::PerWorld<std::function<void(int index)>> showChallengeEntry;
-    static void ShowChallengeEntry(int index);
     // The challenges badge of the start menu's bottom bar.
-    static inline engine::PerWorld<std::function<bool()>> shouldShowChallengesNotification;
     static bool ShouldShowChallengesNotification();
 
     // Levels and score.
@@ -40,6 +32,9 @@ public:
     // the ad paid out, onFailure (may be empty) when it did not.
     static bool AdZoneExists(const std::string& zone);
     static bool IsRewardedAdReady(const std::string& zone);
+    // A show of this zone can pay out at all (ads on and the provider serves the zone), even
+    // if no ad is ready yet.
+    static bool CanShowRewardedAd(const std::string& zone);
     static void ShowRewardedAd(const std::string& zone, std::function<void()> onSuccess,
                                std::function<void()> onFailure);
     static bool ShouldShowInterstitialAd();

@@ -42,10 +42,14 @@ EventManager::TypeList& EventManager::CheckAddNewListenerList(size_t index, cons
 }
 
 void EventManager::Add(TypeList& list, Listener l) {
-    if (list.depth > 0)
+    if (list.depth > 0) {
         list.added.push_back(std::move(l));
-    else
-        list.listeners.push_back(std::move(l));
+        return;
+    }
+    // Owners gone without removing their listeners are dropped before the list would grow:
+    // an event raised rarely must not keep one listener of every owner ever made.
+    if (list.listeners.size() == list.listeners.capacity()) Prune(list);
+    list.listeners.push_back(std::move(l));
 }
 
 void EventManager::RemoveListeners(const ListenerOwner& owner) {

@@ -3,6 +3,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "framework/core/Analytics.h"
 #include "framework/core/App.h"
+#include "framework/core/Internal/GameSaveManager.h"
 
 using engine::SettingsStore;
 
@@ -74,5 +75,6 @@ void Preferences::Save() {
     SettingsStore::SetInt(KEY_MUSIC, music ? 1 : 0);
     SettingsStore::SetInt(KEY_NOTIFICATIONS, notifications ? 1 : 0);
     SettingsStore::SetInt(KEY_VIBRATION, vibration ? 1 : 0);
-    SettingsStore::Save();
+    if (!SettingsStore::Save())
+        if (auto* saves = Internal::GameSaveManager::instance) saves->NoteNotSaved("settings.json");
 }

@@ -40,7 +40,7 @@ void GemManager::Init() {
 
 void GemManager::Load() {
     ProgressionSave::LoadOrInit(
-        SAVE_FILE_NAME,
+        SAVE_FILE_NAME, SAVE_FILE_VERSION,
         [this](GameSave& save) {
             gemCount = save.ReadInt(0);
             if (gemCount < 0) gemCount = 0;

@@ -10,7 +10,7 @@ void KeyManager::OnFirstRun() {
 
 void KeyManager::Load() {
     ProgressionSave::LoadOrInit(
-        SAVE_FILE_NAME,
+        SAVE_FILE_NAME, SAVE_FILE_VERSION,
         [this](GameSave& save) { keyCount = std::clamp(save.ReadInt(0), 0, MAX_KEY_COUNT); },
         [this] {
             keyCount = 0;

@@ -9,6 +9,7 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/core/Utils/DRandom.h"
+#include "framework/progression/ChallengesManager.h"
 #include "framework/progression/ProgressionConfig.h"
 #include "framework/progression/SaveFile.h"
 
@@ -32,7 +33,7 @@ bool LevelManager::IsAnyChallengeActive() {
 }
 
 int32_t LevelManager::ActiveChallengeIndex() {
-    return activeChallengeIndex ? activeChallengeIndex() : -1;
+    return ChallengesManager::ActiveIndex();
 }
 
 void LevelManager::OnFirstRun() {
@@ -82,7 +83,7 @@ void LevelManager::DrawLevelsPerBonus() {
 
 void LevelManager::Load() {
     ProgressionSave::LoadOrInit(
-        SAVE_FILE_NAME,
+        SAVE_FILE_NAME, SAVE_FILE_VERSION,
         [this](GameSave& save) {
             commonLevelNumber = save.ReadInt(1);
             currentLevelMaxProgressPercent = save.ReadInt(1);
@@ -275,12 +276,13 @@ bool LevelManager::_OverrideLevel(LevelType type, int32_t level) {
         case LevelType::CHALLENGE:
             if (level < 0 || level >= CHALLENGE_COUNT)
                 return refuse("challenge", "0 to " + std::to_string(CHALLENGE_COUNT - 1));
-            if (!startChallenge) {
-                Log::Error("Challenges are not available in this build");
+            if (!ChallengesManager::instance || !ChallengesManager::instance->IsInitialized()) {
+                Log::Error("Challenges are not available yet");
                 return false;
             }
+            // The manager restarts the scene itself; a refused start changes nothing here.
+            if (!ChallengesManager::instance->StartChallenge(level)) return false;
             bonusActivated = false;
-            startChallenge(level);
             return true;
     }
     return false;

@@ -31,10 +31,7 @@ public:
     static constexpr int32_t SHUFFLE_SEED = 1997;
     static constexpr int32_t CHALLENGE_COUNT = 15;
 
-    // The challenges manager plugs in here: the 0-based index of the active challenge
-    // (-1 when none), and starting a challenge by index (it restarts the scene itself).
-    static inline engine::PerWorld<std::function<int32_t()>> activeChallengeIndex;
-    static inline engine::PerWorld<std::function<void(int32_t)>> startChallenge;
+    // The 0-based index of the active challenge (-1 when none), from the challenges manager.
     static bool IsAnyChallengeActive();
     static int32_t ActiveChallengeIndex();
 

@@ -1,5 +1,7 @@
 #include "framework/progression/OfferManager.h"
 
+#include "framework/progression/SaveFile.h"
+
 #include "framework/ads/AdManager.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSave.h"
@@ -22,22 +24,21 @@ void OfferManager::Init() {
 }
 
 void OfferManager::Load() {
-    if (!GameSave::Exists(SAVE_FILE_NAME)) {
-        InitFirstTime();
-        return;
-    }
-    GameSave save(GameSave::Type::READ, -1);
-    save.Load(SAVE_FILE_NAME);
-    shouldTryToShowRateOffer = save.ReadBool(false);
-    nextRateOfferTryLevel = save.ReadInt(0);
-    if (save.GetVersion() >= 2) {
-        shouldTryToShowInstagramOffer = save.ReadBool(false);
-        nextInstagramOfferTryLevel = save.ReadInt(0);
-    } else {
-        // Files from before the social offer start it afresh.
-        shouldTryToShowInstagramOffer = true;
-        nextInstagramOfferTryLevel = INSTAGRAM_OFFER_FIRST_LEVEL;
-    }
+    ProgressionSave::LoadOrInit(
+        SAVE_FILE_NAME, SAVE_FILE_VERSION,
+        [this](GameSave& save) {
+            shouldTryToShowRateOffer = save.ReadBool(false);
+            nextRateOfferTryLevel = save.ReadInt(0);
+            if (save.GetVersion() >= 2) {
+                shouldTryToShowInstagramOffer = save.ReadBool(false);
+                nextInstagramOfferTryLevel = save.ReadInt(0);
+            } else {
+                // Files from before the social offer start it afresh.
+                shouldTryToShowInstagramOffer = true;
+                nextInstagramOfferTryLevel = INSTAGRAM_OFFER_FIRST_LEVEL;
+            }
+        },
+        [this] { InitFirstTime(); });
 }
 
 void OfferManager::InitFirstTime() {

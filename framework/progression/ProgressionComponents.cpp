@@ -1,6 +1,7 @@
 #include "framework/progression/ProgressionComponents.h"
 
 #include "engine/content/Content.h"
+#include "framework/progression/ChallengesManager.h"
 #include "framework/progression/GemManager.h"
 #include "framework/progression/KeyManager.h"
 #include "framework/progression/LevelManager.h"
@@ -14,4 +15,5 @@ void RegisterProgressionComponents() {
     ComponentRegistry::Register<GemManager>("GemManager");
     ComponentRegistry::Register<ScoreManager>("ScoreManager");
     ComponentRegistry::Register<KeyManager>("KeyManager");
+    ComponentRegistry::Register<ChallengesManager>("ChallengesManager");
 }

@@ -14,6 +14,15 @@ void ProgressionConfig::Read(engine::FieldReader& r) {
     r.Optional("maxLevelsPerBonus", maxLevelsPerBonus);
     if (commonLevelCount < 1) r.Fail("commonLevelCount", "needs at least one level");
     if (bonusLevelCount < 0) r.Fail("bonusLevelCount", "cannot be negative");
+    // The schedule holds a list as long as the count; the spacing is drawn with one added.
+    const auto atMost = [&r](const char* field, int32_t value, int32_t limit) {
+        if (value > limit)
+            r.Fail(field, std::to_string(value) + " is above the limit of " + std::to_string(limit));
+    };
+    atMost("commonLevelCount", commonLevelCount, MAX_LEVEL_COUNT);
+    atMost("bonusLevelCount", bonusLevelCount, MAX_LEVEL_COUNT);
+    atMost("minLevelsPerBonus", minLevelsPerBonus, MAX_LEVELS_PER_BONUS);
+    atMost("maxLevelsPerBonus", maxLevelsPerBonus, MAX_LEVELS_PER_BONUS);
     std::vector<int32_t> seen;
     for (int32_t n : uniqueLevels) {
         if (n < 1 || n > commonLevelCount)

@@ -10,6 +10,10 @@
 
 // The numbers that drive the level schedule, authored with the game.
 struct ProgressionConfig {
+    // Far above any game's content; a count is checked against the templates at start.
+    static constexpr int32_t MAX_LEVEL_COUNT = 10000;
+    static constexpr int32_t MAX_LEVELS_PER_BONUS = 1000;
+
     int32_t commonLevelCount = 1;
     int32_t bonusLevelCount = 0;
     // 1-based common levels played once only (the tutorial).
@@ -26,7 +30,7 @@ struct ProgressionConfig {
 
     // Throws engine::ContentError naming the field when a value cannot work: no common
     // level, every level unique, a unique level outside 1..commonLevelCount, negative
-    // counts, or a spacing range that is empty.
+    // counts, counts above their limits, or a spacing range that is empty.
     void Read(engine::FieldReader& r);
     static ProgressionConfig LoadAsset(const std::string& name);
 };

@@ -12,16 +12,17 @@
 namespace ProgressionSave {
 
 // The life cycle every manager here follows: a missing file is the first launch (defaults
-// set and written at once), otherwise the file is read value by value with fallbacks.
-inline void LoadOrInit(const std::string& name, const std::function<void(GameSave&)>& read,
+// set and written at once), otherwise the file is read value by value with fallbacks, and a
+// file that is not whole is read from its backup (GameSave::LoadChecked). `version` is the
+// one this build writes.
+inline void LoadOrInit(const std::string& name, int32_t version,
+                       const std::function<void(GameSave&)>& read,
                        const std::function<void()>& initFirstTime) {
     if (!GameSave::Exists(name)) {
         initFirstTime();
         return;
     }
-    GameSave save(GameSave::Type::READ, -1);
-    save.Load(name);
-    read(save);
+    GameSave::LoadChecked(name, version, read);
 }
 
 // Queues the manager's Init on the loading queue under `label`; skipped when the manager

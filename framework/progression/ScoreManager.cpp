@@ -21,7 +21,7 @@ void ScoreManager::OnFirstRun() {
 
 void ScoreManager::Load() {
     ProgressionSave::LoadOrInit(
-        SAVE_FILE_NAME,
+        SAVE_FILE_NAME, SAVE_FILE_VERSION,
         [this](GameSave& save) {
             score = save.ReadInt(0);
             highscore = save.ReadInt(0);

@@ -12,6 +12,7 @@
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 #include "engine/ui/UiInput.h"
+#include "framework/common_ui/MenuLinks.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/progression/GemManager.h"
@@ -64,6 +65,8 @@ AutoPlayer::Settings AutoPlayer::Settings::Load() {
             r.Optional("levels", s.levels);
             r.Optional("report", s.report);
             r.Optional("nextLevelDelay", s.nextLevelDelay);
+            r.Optional("challenges", s.challenges);
+            r.Optional("challengeEvery", s.challengeEvery);
         });
     } catch (const engine::ContentError& e) {
         engine::Log::Error(e.Line() + " (the built-in player uses its defaults)");
@@ -80,7 +83,8 @@ std::string AutoPlayer::LevelReport::Line() const {
     return text;
 }
 
-AutoPlayer::AutoPlayer(Settings settings) : settings_(settings) {}
+AutoPlayer::AutoPlayer(Settings settings)
+    : settings_(settings), challenges_(settings.challengeEvery) {}
 
 Vec2 AutoPlayer::DragPoint(Vec2 start, Vec3 worldDirection, Vec2 screen) {
     Vec2 d{worldDirection.x, worldDirection.z};
@@ -128,6 +132,7 @@ void AutoPlayer::Play() {
                 return;
             }
             if (++readyFrames_ < LOOK_FRAMES) return;
+            if (settings_.challenges && challenges_.Step()) return;
             if (DismissDialog()) return;
             readyFrames_ = 0;
             Input::FingerDown(FINGER, FreePoint());
@@ -274,6 +279,8 @@ void AutoPlayer::Finish(const char* result) {
         std::printf("%s\n", report_.Line().c_str());
         std::fflush(stdout);
     }
+    if (settings_.challenges)
+        challenges_.OnLevelFinished(MenuLinks::IsAnyChallengeActive(), report_.result == "won");
     ++levelsDone_;
     if (settings_.levels > 0 && levelsDone_ >= settings_.levels) exitCode_ = 0;
 }

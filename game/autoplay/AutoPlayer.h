@@ -5,6 +5,7 @@
 
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
+#include "game/autoplay/AutoPlayerChallenges.h"
 
 namespace engine {
 class Runner;
@@ -26,6 +27,10 @@ public:
         bool report = false;
         // Seconds between the end of a level and leaving it, as a player reads the result.
         float nextLevelDelay = 3.0f;
+        // Plays a challenge from the challenges menu after every `challengeEvery` won
+        // common levels.
+        bool challenges = false;
+        int challengeEvery = 2;
         static Settings Load();
     };
 
@@ -69,6 +74,7 @@ private:
     void Release();
 
     Settings settings_;
+    AutoPlayerChallenges challenges_;
     int exitCode_ = -1;
     int levelsDone_ = 0;
     bool fingerDown_ = false;

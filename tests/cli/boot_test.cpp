@@ -1,9 +1,11 @@
 // Boots the real game headless and checks what its trace, exit code and files show.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "getaway_version.h"
 #include "support/GameRun.h"
 
 using namespace testsupport;
@@ -142,6 +144,13 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         {{"--screen", "1080by1920"}, "", "--screen expects WxH"},
         {{"--run-for", "soon"}, "", "--run-for expects seconds"},
         {{"--clock", "2026-13-45T99:00:00"}, "", "--clock expects YYYY-MM-DDTHH:MM:SS"},
+        {{"--clock", "2026-02-30T10:00:00"}, "", "--clock expects YYYY-MM-DDTHH:MM:SS"},
+        {{"--run-for", "0x10"}, "", "--run-for expects seconds"},
+        {{"--run-for", "inf"}, "", "--run-for expects seconds"},
+        {{"--script", "/tmp"}, "", "--script expects a file, \"/tmp\" is a folder"},
+        {{"--config", "AppConfig.ads=" + std::string(65000, '[') + std::string(65000, ']')},
+         "",
+         "AppConfig.ads expects a boolean"},
         {{"--seed", "12345678901"}, "", "--seed expects a 32-bit integer"},
         {{"--config", "ads=false"}, "", "--config expects ASSET.FIELD=VALUE"},
         {{"--config", "AppConfig.noSuchField=1"}, "", "AppConfig has no field \"noSuchField\""},
@@ -155,6 +164,8 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         {{}, "1 key shift+NOPE\n", "script.txt:1: unknown key \"NOPE\""},
         {{}, "1 click UI/StartMenu/Play\n", "script.txt:1: click UI/StartMenu/Play: "},
         {{}, "1 console\n", "script.txt:1: console expects a command line"},
+        // Control characters are shown escaped, never written raw to the terminal.
+        {{}, "1 key \x1b[2J\n", "script.txt:1: unknown key \"\\x1B[2J\""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -165,6 +176,7 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_LT(r.err.size(), 600u) << "the line quotes too much of its input";
     }
 }
 
@@ -179,9 +191,22 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
                   "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
                   "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
                   "[--trace] [--autoplay]\n"
-                  "               [--config KEY=VALUE]... [--check-levels] [--summary]\n");
+                  "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version]\n");
         EXPECT_EQ(r.err, "");
     }
+}
+
+TEST(CommandLine, VersionPrintsTheBuildsVersion) {
+    ProcessOptions o;
+    o.args = {"--version"};
+    auto r = testsupport::Run(GETAWAY_BIN, o);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("getaway ") + GETAWAY_VERSION + "\n");
+    // Debian's version rules: starts with a digit, no spaces or dashes.
+    const std::string v = GETAWAY_VERSION;
+    ASSERT_FALSE(v.empty());
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(v[0]))) << v;
+    EXPECT_EQ(v.find_first_of(" -_"), std::string::npos) << v;
 }
 
 TEST(CommandLine, ScriptFromStandardInputAndQuit) {

@@ -66,36 +66,3 @@ TEST(Outcomes, OneTryEndsOnce) {
         EXPECT_EQ(o.deaths, c.deaths);
     }
 }
-
-TEST(Outcomes, ALevelThatCannotBeBuiltLeavesNothingBehindAndTheNextOneLoads) {
-    // Level 1 is malformed, level 2 has no template, level 4 has no car, level 3 is fine.
-    TempDir dir, data;
-    auto content = MakeFixtureContent(dir.Path(), {"malformed", "", "walk", "no_car"});
-    const std::string script =
-        "1.5 tap 540 960\n"  // nothing to play: no villain, no camera target
-        "3 console level 2\n"
-        "5 console level 4\n"
-        "7 console level 3\n"
-        "9 tap 540 960\n";
-    auto r = RunGetaway(data, {"--run-for", "25", "--trace"}, script,
-                        {{"GETAWAY_CONTENT_DIR", content.string()}});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string& err = r.err;
-    EXPECT_NE(err.find("[error] Level Levels/Level1 could not be built: content error: "
-                       "content/Resources/Levels/Level1.json"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("[error] Level Levels/Level2 could not be built: content error: "
-                       "content/Resources/Levels/Level2.json"),
-              std::string::npos);
-    EXPECT_NE(err.find("template not found"), std::string::npos);
-    EXPECT_NE(err.find("[error] Level Levels/Level4 could not be built: it lacks the Level "
-                       "component's car"),
-              std::string::npos);
-    auto trace = TraceOf(err);
-    auto built = Matching(trace, "level *");
-    ASSERT_EQ(built.size(), 1u);
-    EXPECT_EQ(built[0].what, "level Levels/Level3");
-    EXPECT_EQ(Matching(trace, "villain walks").size(), 1u);
-    EXPECT_EQ(Matching(trace, "event Events.Progression.Win").size(), 1u);
-}

@@ -28,14 +28,15 @@ bool CentreOf(const std::string& dump, const std::string& path, float& x, float&
 
 TEST(Start, ATapOnAButtonDoesNotStartTheLevelATapBesideItDoes) {
     TempDir probe;
-    auto r = RunGetaway(probe, {"--run-for", "2"}, "1.5 dump-ui\n");
+    // Well after the first Init (about 1.25 s), once the start menu's buttons take presses.
+    auto r = RunGetaway(probe, {"--run-for", "2"}, "1.8 dump-ui\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     float x = 0, y = 0;
     ASSERT_TRUE(CentreOf(r.out, "StartMenu/SettingsButton", x, y))
         << "the start menu shows no settings button:\n"
         << r.out;
     TempDir data;
-    const std::string script = "1.5 tap " + std::to_string(x) + " " + std::to_string(y) +
+    const std::string script = "1.8 tap " + std::to_string(x) + " " + std::to_string(y) +
                                "\n2.2 dump-ui\n"
                                "2.5 console restart\n"
                                "3.5 tap 540 960\n";

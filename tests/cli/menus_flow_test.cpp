@@ -10,35 +10,6 @@ namespace {
 
 const char* TAP_WORLD = "tap 540 900";  // the middle of the street, clear of every button
 
-// A run with trace on; the script is written relative to the first Init.
-struct Run {
-    testsupport::ProcessResult r;
-    std::vector<TraceLine> trace;
-    std::vector<UiDump> dumps;
-};
-
-Run Play(const TempDir& data, const std::string& script, double runFor,
-         std::vector<std::pair<std::string, std::string>> env = {},
-         std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--run-for", std::to_string(runFor), "--trace"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    Run run;
-    run.r = RunGetaway(data, args, script, std::move(env));
-    run.trace = Trace(run.r.err);
-    run.dumps = Dumps(run.r.out);
-    return run;
-}
-
-// Where the game's clock stands at the first Init of a fresh run (fixed: the virtual clock).
-double InitTime() {
-    static double t = [] {
-        TempDir d;
-        auto run = Play(d, "", 2);
-        return FirstInitTime(run.trace);
-    }();
-    return t;
-}
-
 }  // namespace
 
 TEST(Menus, StartMenuWaitsForATapOnTheWorldNotOnItsButtons) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Math.h"
 #include "support/GameRun.h"
 
 namespace uicli {
@@ -25,7 +26,8 @@ using testsupport::TempDir;
 struct UiLine {
     bool input = false;
     float x = 0, y = 0, w = 0, h = 0;
-    std::optional<std::string> text;  // unescaped
+    std::optional<std::string> text;     // unescaped
+    std::optional<engine::Color> color;  // images
     float cx() const { return x + w / 2; }
     float cy() const { return y + h / 2; }
 };
@@ -75,6 +77,14 @@ inline bool ParseUiLine(const std::string& l, std::string& path, UiLine& u) {
     u.w = static_cast<float>(w);
     u.h = static_cast<float>(h);
     std::string rest = l.substr(sp + static_cast<size_t>(used));
+    engine::Color c;
+    int colourUsed = 0;
+    if (std::sscanf(rest.c_str(), " color=%f,%f,%f,%f%n", &c.r, &c.g, &c.b, &c.a, &colourUsed) ==
+            4 &&
+        colourUsed > 0) {
+        u.color = c;
+        rest = rest.substr(static_cast<size_t>(colourUsed));
+    }
     const std::string key = " text=\"";
     if (rest.rfind(key, 0) == 0 && rest.size() > key.size() && rest.back() == '"')
         u.text = Unescape(rest.substr(key.size(), rest.size() - key.size() - 1));
@@ -205,5 +215,36 @@ inline double FirstInitTime(const std::vector<TraceLine>& trace) {
     auto t = TimesOf(trace, "event Events.Core.Init");
     return t.empty() ? -1 : t.front();
 }
+
+#ifdef GETAWAY_BIN
+// A run with trace on; the script is written relative to the first Init.
+struct Run {
+    testsupport::ProcessResult r;
+    std::vector<TraceLine> trace;
+    std::vector<UiDump> dumps;
+};
+
+inline Run Play(const TempDir& data, const std::string& script, double runFor,
+                std::vector<std::pair<std::string, std::string>> env = {},
+                std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--run-for", std::to_string(runFor), "--trace"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Run run;
+    run.r = RunGetaway(data, args, script, std::move(env));
+    run.trace = Trace(run.r.err);
+    run.dumps = Dumps(run.r.out);
+    return run;
+}
+
+// Where the game's clock stands at the first Init of a fresh run (fixed: the virtual clock).
+inline double InitTime() {
+    static double t = [] {
+        TempDir d;
+        auto run = Play(d, "", 2);
+        return FirstInitTime(run.trace);
+    }();
+    return t;
+}
+#endif
 
 }  // namespace uicli

@@ -1,7 +1,9 @@
-// The window's title is the one the application configuration gives, as the X server sees it.
+// The window's title is the one the application configuration gives, with the build's version,
+// as the X server sees it.
 #include <gtest/gtest.h>
 
 #include "cli/WindowRun.h"
+#include "getaway_version.h"
 
 using namespace testsupport;
 
@@ -13,7 +15,8 @@ TEST(Window, TitleComesFromTheApplicationConfiguration) {
         std::string title;
     };
     for (const Case& c :
-         {Case{{}, "Getaway"}, Case{{"--config", "AppConfig.title=Second"}, "Second"}}) {
+         {Case{{}, std::string("Getaway ") + GETAWAY_VERSION},
+          Case{{"--config", "AppConfig.title=Second"}, std::string("Second ") + GETAWAY_VERSION}}) {
         SCOPED_TRACE(c.title);
         TempDir data;
         std::string game =

@@ -22,6 +22,9 @@ dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the dependencies do not 
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+version="$(dpkg-deb -f "$deb" Version)"
+[ "$("$root/usr/games/getaway" --version)" = "getaway $version" ] ||
+  fail "getaway --version says \"$("$root/usr/games/getaway" --version)\", the package $version"
 desktop-file-validate "$root/usr/share/applications/com.quorvel.getaway.desktop" ||
   fail "the desktop entry is not valid"
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.quorvel.getaway.metainfo.xml" \

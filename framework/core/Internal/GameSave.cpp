@@ -5,6 +5,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/storage/DataPaths.h"
+#include "engine/storage/FileSums.h"
 #include "framework/core/Internal/GameSaveManager.h"
 
 namespace fs = std::filesystem;
@@ -123,6 +124,10 @@ fs::path GameSave::GetBackupPath(const std::string& name) {
     return GetDirectory() / (name + BACKUP_SUFFIX);
 }
 
+fs::path GameSave::SumsPath(const std::string& name) {
+    return engine::FileSums::ListPath(GetPath(name));
+}
+
 bool GameSave::Exists(const std::string& name) {
     std::error_code ec;
     return IsValidName(name) && fs::exists(GetPath(name), ec);
@@ -138,17 +143,23 @@ bool GameSave::CreateBackup(const std::string& name) {
     if (!IsValidName(name)) return false;
     std::string bytes, why;
     bool exists = false;
-    if (engine::ReadExistingFile(GetPath(name), bytes, exists, &why) &&
-        (!exists || bytes.empty() || engine::WriteFileAtomic(GetBackupPath(name), bytes, &why)))
-        return true;
+    if (engine::ReadExistingFile(GetPath(name), bytes, exists, &why)) {
+        if (!exists || bytes.empty()) return true;
+        if (!engine::FileSums::Matches(engine::FileSums::Read(SumsPath(name)), bytes))
+            why = "the file is damaged";
+        else if (engine::WriteFileAtomic(GetBackupPath(name), bytes, &why))
+            return true;
+    }
     Log::Error("Could not back up " + Quoted(name) + ": " + why);
     return false;
 }
 
 std::shared_future<engine::FileWriteResult> GameSave::SaveAsync(engine::FileWriteWorker& worker,
                                                                 const std::string& name,
-                                                                std::vector<uint8_t> data) {
-    return worker.Submit({GetPath(name), std::move(data), GetBackupPath(name)});
+                                                                std::vector<uint8_t> data,
+                                                                bool previousDamaged) {
+    return worker.Submit(
+        {GetPath(name), std::move(data), GetBackupPath(name), SumsPath(name), previousDamaged});
 }
 
 void GameSave::Load(const std::string& name) {
@@ -167,39 +178,128 @@ void GameSave::Load(const std::string& name) {
     bool exists = false;
     if (!engine::ReadExistingFile(path, bytes, exists, &why)) {
         Log::Error("Could not read save " + Quoted(name) + ": " + why);
+        // Only the values come from the backup: the file itself is left as it is.
+        damaged_ = true;
+        if (LoadBackup(name))
+            Log::Error("The values of " + Quoted(name) + " come from its backup this run");
         return;
     }
     if (!exists) {
         Log::Warning("Attempted to load nonexistent save file " + Quoted(name) + ".");
         return;
     }
-    if (bytes.empty()) {
+    const auto sums = engine::FileSums::Read(SumsPath(name));
+    const bool empty = bytes.empty();
+    if (!empty && !engine::FileSums::Matches(sums, bytes)) {
+        Log::Error("File " + Quoted(name) + " is damaged: it matches no checksum of " +
+                   Quoted(name + ".sum"));
+        damaged_ = true;
+    }
+    if (empty || damaged_) {
         std::string backup;
         bool backupExists = false;
         bool backupRead = engine::ReadExistingFile(GetBackupPath(name), backup, backupExists, &why);
-        if (backupRead && !backup.empty()) {
-            Log::Error("File " + Quoted(name) + " was 0 bytes but a backup was used successfully");
+        const bool backupWhole = engine::FileSums::Matches(sums, backup);
+        if (backupRead && !backup.empty() && backupWhole) {
+            Log::Error("File " + Quoted(name) + (empty ? " was 0 bytes" : " was damaged") +
+                       " but a backup was used successfully");
             // Written back at once (replacing the empty file), so the progress survives even
             // when the process ends before the owner saves again.
             if (!engine::WriteFileAtomic(path, backup, &why))
                 Log::Error("Could not restore " + Quoted(name) + " from its backup: " + why);
             bytes = std::move(backup);
+            usedBackup_ = true;
         } else {
+            // A damaged file stays where it is (it is never made the backup); an empty one
+            // holds nothing and goes.
             std::error_code ec;
-            fs::remove(path, ec);
+            if (empty) fs::remove(path, ec);
             if (ec)
                 Log::Error("Could not close and delete corrupt save " + Quoted(name) + ": " +
                            ec.message());
+            const std::string state = empty ? " is 0 bytes" : " is damaged";
             if (!backupRead)
                 Log::Error("Could not read the backup of " + Quoted(name) + ": " + why);
             else if (!backupExists)
-                Log::Error("File " + Quoted(name) + " is 0 bytes and no backup is available");
-            else
+                Log::Error("File " + Quoted(name) + state + " and no backup is available");
+            else if (backup.empty())
                 Log::Error("Backup for file " + Quoted(name) + " is 0 bytes");
+            else
+                Log::Error("Backup for file " + Quoted(name) + " is damaged too");
             return;
         }
     }
     LoadBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+bool GameSave::LoadBackup(const std::string& name) {
+    if (type_ == Type::WRITE || !IsValidName(name)) return false;
+    reader_.reset();
+    version_ = 0;
+    failed_ = false;
+    std::string bytes, why;
+    bool exists = false;
+    if (!engine::ReadExistingFile(GetBackupPath(name), bytes, exists, &why))
+        Log::Error("Could not read the backup of " + Quoted(name) + ": " + why);
+    else if (!exists || bytes.empty())
+        Log::Error("There is no backup of " + Quoted(name));
+    else if (!engine::FileSums::Matches(engine::FileSums::Read(SumsPath(name)), bytes))
+        Log::Error("Backup for file " + Quoted(name) + " is damaged too");
+    else {
+        usedBackup_ = true;
+        LoadBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// Why what `save` read is not one whole file of its owner; empty when it is (or when nothing
+// was read at all, which Load has reported already).
+std::string ReadProblem(const GameSave& save, int32_t currentVersion) {
+    if (!save.HasReader()) return "";
+    if (save.GetVersion() < 0)
+        return "has the negative version " + std::to_string(save.GetVersion());
+    if (save.GetVersion() > currentVersion)
+        return "has version " + std::to_string(save.GetVersion()) +
+               ", newer than this build writes (" + std::to_string(currentVersion) + ")";
+    if (save.Failed()) return "is cut short before its last value";
+    return "";
+}
+}  // namespace
+
+void GameSave::LoadChecked(const std::string& name, int32_t currentVersion,
+                           const std::function<void(GameSave&)>& read) {
+    GameSave save(Type::READ, -1);
+    save.Load(name);
+    read(save);
+    std::string why = ReadProblem(save, currentVersion);
+    bool damaged = save.FileWasDamaged() || !why.empty();
+    if (!why.empty()) {
+        const std::string what = save.UsedBackup() ? "The backup of " : "Save ";
+        Log::Error(what + Quoted(name) + " " + why);
+        bool restored = false;
+        if (!save.UsedBackup()) {
+            GameSave backup(Type::READ, -1);
+            if (backup.LoadBackup(name)) {
+                read(backup);
+                why = ReadProblem(backup, currentVersion);
+                if (why.empty()) {
+                    Log::Error("File " + Quoted(name) +
+                               " was damaged but a backup was used successfully");
+                    restored = true;
+                } else {
+                    Log::Error("The backup of " + Quoted(name) + " " + why);
+                }
+            }
+        }
+        if (!restored) {
+            GameSave none(Type::READ, -1);
+            read(none);  // every value its fallback, as for an empty file without backup
+        }
+    }
+    if (damaged)
+        if (auto* manager = Internal::GameSaveManager::instance) manager->MarkDamaged(name);
 }
 
 void GameSave::LoadBytes(std::vector<uint8_t> bytes) {
@@ -208,6 +308,7 @@ void GameSave::LoadBytes(std::vector<uint8_t> bytes) {
         return;
     }
     reader_ = Reader{std::move(bytes), 0};
+    failed_ = false;
     version_ = ReadInt(0);
 }
 
@@ -276,6 +377,7 @@ T GameSave::ReadOr(T fallback, Read read) {
     T value{};
     std::string error;
     if ((this->*read)(value, error)) return value;
+    failed_ = true;
     Log::Error(error);
     return fallback;
 }

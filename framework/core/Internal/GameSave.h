@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -29,20 +30,37 @@ public:
     static std::filesystem::path GetDirectory();
     static std::filesystem::path GetPath(const std::string& name);
     static std::filesystem::path GetBackupPath(const std::string& name);
+    // The checksum list beside the file ("gems.bin.sum"), see engine::FileSums.
+    static std::filesystem::path SumsPath(const std::string& name);
     static bool Exists(const std::string& name);
     static void Delete(const std::string& name);
     // Copies the file over its backup, the same atomic way as a save. False on failure.
     static bool CreateBackup(const std::string& name);
     // Queues the atomic write of `data` (keeping the previous contents as the backup) on
     // `worker`; the caller polls the result.
+    // `previousDamaged`: the contents in place were found damaged and are not kept as backup.
     static std::shared_future<engine::FileWriteResult> SaveAsync(engine::FileWriteWorker& worker,
                                                                  const std::string& name,
-                                                                 std::vector<uint8_t> data);
+                                                                 std::vector<uint8_t> data,
+                                                                 bool previousDamaged = false);
+    // Loads `name` and hands the save to `read`. When what was read is not whole (cut short
+    // before its last value, a negative version, a version newer than `currentVersion`), it
+    // is treated like an empty file: `read` runs again over the backup, and failing that over
+    // nothing (every value its fallback). The save queue never keeps such a file as backup.
+    static void LoadChecked(const std::string& name, int32_t currentVersion,
+                            const std::function<void(GameSave&)>& read);
 
     // READ only: reads the whole file, then the version.
     void Load(const std::string& name);
+    // READ only: the backup of `name` alone; false (logged) when it is missing or damaged.
+    bool LoadBackup(const std::string& name);
     // READ only: the same over bytes already in memory.
     void LoadBytes(std::vector<uint8_t> bytes);
+    // A value could not be read (past the end of the data or malformed).
+    bool Failed() const { return failed_; }
+    // The file itself was damaged or unreadable; what was read (if anything) is the backup's.
+    bool FileWasDamaged() const { return damaged_; }
+    bool UsedBackup() const { return usedBackup_; }
 
     Type GetType() const { return type_; }
     int32_t GetVersion() const { return version_; }
@@ -92,4 +110,7 @@ private:
     std::vector<uint8_t> data_;
     std::optional<Reader> reader_;
     bool refused_ = false;  // a value could not be written; Save does nothing
+    bool failed_ = false;
+    bool damaged_ = false;
+    bool usedBackup_ = false;
 };

@@ -7,8 +7,10 @@
 
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
+#include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/core/ResourceManager.h"
+#include "framework/core/UI/UiManagerBase.h"
 
 namespace Internal {
 
@@ -28,11 +30,14 @@ void GameSaveManager::OnFirstRun() {
     engine::Ref<GameSaveManager> self(this);
     // Going to the background may be the last chance the process gets to write.
     pauseListener_ = engine::Platform::Get().AddPauseListener([self](bool paused) {
-        if (paused && self) self->FlushBlocking(PAUSE_FLUSH_SECONDS);
+        if (paused && self) self->FlushBlocking(self->pauseFlushSeconds);
     });
     auto init = [self] {
         if (self) self->Init();
     };
+    if (EventManager::instance)
+        EventManager::instance->AddListener<Events::Core::Init>(this,
+                                                                [this] { menusReady_ = true; });
     if (ResourceManager::instance) {
         ResourceManager::instance->AddToLoadingQueue(init, "Internal.GameSaveManager");
     } else {
@@ -61,6 +66,7 @@ GameSaveManager::SaveQueueElement* GameSaveManager::QueueSlot(const std::string&
     }
     if (saveQueue.size() >= static_cast<size_t>(MAX_SAVE_QUEUE_SIZE)) {
         Log::Error("The save queue is full; " + Quoted(name) + " was not saved");
+        NoteNotSaved(name);
         return nullptr;
     }
     saveQueue.push_back({name, {}});
@@ -85,6 +91,7 @@ void GameSaveManager::Init() {
 engine::Routine GameSaveManager::WriteRoutine() {
     while (true) {
         if (FinishWrite() && !saveQueue.empty()) StartNextWrite();
+        TellOnce();
         co_await engine::NextFrame();
     }
 }
@@ -94,10 +101,12 @@ void GameSaveManager::StartNextWrite() {
     saveQueue.pop_front();
     try {
         if (!worker_) worker_ = std::make_unique<engine::FileWriteWorker>();
-        writing_ = GameSave::SaveAsync(*worker_, element.name, std::move(element.data));
+        writing_ = GameSave::SaveAsync(*worker_, element.name, std::move(element.data),
+                                       damaged_.count(element.name) > 0);
         writingName_ = element.name;
     } catch (const std::exception& e) {
         Log::Exception("Could not start writing " + Quoted(element.name) + ": " + e.what());
+        NoteNotSaved(element.name);
     }
 }
 
@@ -106,10 +115,41 @@ bool GameSaveManager::FinishWrite() {
     if (!engine::IsDone(writing_)) return false;
     const engine::FileWriteResult& r = writing_.get();
     if (!r.backupOk) Log::Error("Could not back up " + Quoted(writingName_) + ": " + r.backupError);
-    if (!r.ok) Log::Error("Could not write save " + Quoted(writingName_) + ": " + r.error);
+    if (r.previousDropped)
+        Log::Error("The damaged contents of " + Quoted(writingName_) +
+                   " were replaced without being kept as its backup");
+    if (r.ok) {
+        damaged_.erase(writingName_);
+        failed_.erase(writingName_);
+    } else {
+        Log::Error("Could not write save " + Quoted(writingName_) + ": " + r.error);
+        NoteNotSaved(writingName_);
+    }
     writing_ = {};
     writingName_.clear();
     return true;
+}
+
+void GameSaveManager::NoteNotSaved(const std::string& name) {
+    failed_.insert(name);
+    if (!told_) tell_ = true;
+    TellOnce();
+}
+
+void GameSaveManager::TellOnce() {
+    // Failures at boot come before the menus exist; the player is told once they do.
+    auto* ui = UiManagerBase::main.Get();
+    if (!tell_ || !ui || !menusReady_) return;
+    tell_ = false;
+    told_ = true;
+    ui->Invoke("ShowMessage", {std::string(SAVE_FAILED_MESSAGE)});
+}
+
+std::vector<std::string> GameSaveManager::NotSaved() const {
+    std::set<std::string> names = failed_;
+    for (auto& element : saveQueue) names.insert(element.name);
+    if (!writingName_.empty()) names.insert(writingName_);
+    return {names.begin(), names.end()};
 }
 
 bool GameSaveManager::FlushBlocking(double maxSeconds) {

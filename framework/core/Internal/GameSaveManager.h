@@ -4,6 +4,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ public:
     static constexpr int MAX_SAVE_QUEUE_SIZE = 50;
     // How long going to the background may wait for the queue to reach the disk.
     static constexpr double PAUSE_FLUSH_SECONDS = 2.0;
+    // The limit in force; tests on a slow, busy disk raise it so they never race the disk.
+    double pauseFlushSeconds = PAUSE_FLUSH_SECONDS;
 
     struct SaveQueueElement {
         std::string name;
@@ -43,6 +46,19 @@ public:
     // `maxSeconds`. True when everything is on disk; what is left stays queued.
     bool FlushBlocking(double maxSeconds);
 
+    // The file in place was found damaged at load: its next write does not keep it as backup.
+    void MarkDamaged(const std::string& name) { damaged_.insert(name); }
+    // Files whose newest contents could not be written this run (failed, refused, dropped
+    // or still queued), in name order; empty when every save reached the disk.
+    std::vector<std::string> NotSaved() const;
+    // Records that `name` (a save or another file of the player's) was not written; the
+    // first time in a run the player is told on screen.
+    void NoteNotSaved(const std::string& name);
+    // Told once, on the main thread, when the first save of the run fails.
+    static constexpr const char* SAVE_FAILED_MESSAGE =
+        "Your progress could not be saved. Check the free space and the permissions of the "
+        "game's data folder.";
+
     const std::deque<SaveQueueElement>& GetQueue() const { return saveQueue; }
     // The file being written now; empty when none.
     const std::string& GetWritingName() const { return writingName_; }
@@ -58,6 +74,7 @@ private:
     // Ends a finished write (logging its failures); true when none is in flight any more.
     bool FinishWrite();
     void StopListening();
+    void TellOnce();
 
     std::deque<SaveQueueElement> saveQueue;
     std::unique_ptr<engine::FileWriteWorker> worker_;
@@ -65,6 +82,11 @@ private:
     std::string writingName_;
     engine::RoutineHandle routine_ = 0;
     int pauseListener_ = 0;
+    std::set<std::string> damaged_;
+    std::set<std::string> failed_;
+    bool tell_ = false;  // a failure waits to be shown
+    bool told_ = false;
+    bool menusReady_ = false;  // the game scene's menus are built (Init was raised)
 };
 
 }  // namespace Internal

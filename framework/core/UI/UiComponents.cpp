@@ -3,6 +3,7 @@
 #include "engine/content/Content.h"
 #include "framework/core/UI/AnimatedUiElement.h"
 #include "framework/core/UI/LayoutWidgets.h"
+#include "framework/core/UI/ScrollRect.h"
 
 void RegisterUiToolkitComponents() {
     using engine::ComponentRegistry;
@@ -22,4 +23,5 @@ void RegisterUiToolkitComponents() {
     ComponentRegistry::Register<AdIcon>("AdIcon");
     ComponentRegistry::Register<Flash>("Flash");
     ComponentRegistry::Register<WaitOverlay>("WaitOverlay");
+    ComponentRegistry::Register<ScrollRect>("ScrollRect");
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/app/Runner.h"
 #include "engine/content/Content.h"
@@ -17,6 +19,7 @@
 #include "framework/core/App.h"
 #include "framework/core/DebugConsole.h"
 #include "framework/core/DebugShortcuts.h"
+#include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "game/GameComponents.h"
 #include "game/GameManager.h"
@@ -60,6 +63,17 @@ public:
             engine::World::Get().RunFrame();
         }
         return done();
+    }
+    // Runs frames until the save queue has written everything (the write worker is a real
+    // thread, so this waits in wall-clock time); false when it did not within 10 s.
+    static bool SettleSaves() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Internal::GameSaveManager::instance->IsIdle() &&
+               std::chrono::steady_clock::now() < deadline) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Internal::GameSaveManager::instance->IsIdle();
     }
     static bool IsState(GameManager::State s) {
         return GameManager::instance && GameManager::instance->state == s;

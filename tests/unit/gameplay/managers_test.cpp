@@ -7,6 +7,7 @@
 
 #include "framework/core/EventManager.h"
 #include "framework/core/Internal/GameSaveManager.h"
+#include "framework/progression/ChallengesManager.h"
 #include "framework/progression/GemManager.h"
 #include "framework/progression/LevelManager.h"
 #include "framework/progression/ScoreManager.h"
@@ -34,13 +35,7 @@ protected:
     // Lets the save queue write what it holds. Frames on the virtual clock take no time while
     // the disk does, so this waits in real time (at most 10 s) between frames.
     static void Settle() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Internal::GameSaveManager::instance->IsIdle() &&
-               std::chrono::steady_clock::now() < deadline) {
-            GameplayWorld::Frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(Internal::GameSaveManager::instance->IsIdle()) << "saves still pending";
+        ASSERT_TRUE(GameplayWorld::SettleSaves()) << "saves still pending";
     }
     std::vector<uint8_t> File(const char* name) { return ReadBytes(data / "Saves" / name); }
 
@@ -117,13 +112,14 @@ TEST_F(Managers, AChallengeLeavesScoreAndHighscoreAlone) {
     ScoreManager* score = ScoreManager::instance;
     score->score = 40;
     score->highscore = 70;
-    LevelManager::activeChallengeIndex = [] { return 3; };
+    ChallengeWinLevel* challenge = ChallengesManager::instance->GetChallenge(3);
+    challenge->SetActive(true);
+    ChallengesManager::instance->activeChallenge = challenge;
     bus->Call<Start>();
     bus->Call(AddScore(5));
     bus->Call(Win(0, false, 0));
     bus->Call(Fail(0));
     bus->Call<Revive>();
-    LevelManager::activeChallengeIndex = nullptr;
     EXPECT_EQ(score->score, 40);
     EXPECT_EQ(score->highscore, 70);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <stdexcept>
 #include <string>
@@ -173,4 +174,23 @@ TEST_F(EventBusTest, QueriesAnswerOnceRegisteredAndAreNeutralOtherwise) {
     // The four kinds are independent: the same key may live in several.
     queries->Listen("IsBonusLevel", [] { return int32_t{12}; });
     EXPECT_EQ(queries->AskInt("IsBonusLevel"), 12);
+}
+
+// A level's objects listen for an event that may never be raised in a long session (a second
+// chance), then go away without removing their listeners: the list must not keep them all.
+TEST_F(EventBusTest, ListenersOfGoneOwnersDoNotPileUpOnARarelyRaisedEvent) {
+    auto liveAfter = [&](int owners) {
+        for (int i = 0; i < owners; ++i) {
+            auto* o = NewOwner("Level");
+            bus->AddListener<P::Revive>(o, [] {});
+            o->Obj()->Destroy();
+            Frames(1);
+        }
+        return mallinfo2().uordblks;
+    };
+    const size_t few = liveAfter(300);
+    const size_t many = liveAfter(6000);
+    // Keeping every one would hold a callback and an object handle each: about 600 KB here.
+    EXPECT_LT(many, few + 64 * 1024) << "heap grew by " << (many - few);
+    EXPECT_EQ(bus->ListenerCount<P::Revive>(), 0u);
 }

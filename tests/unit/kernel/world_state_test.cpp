@@ -18,6 +18,7 @@
 #include "framework/core/DebugConsole.h"
 #include "framework/core/DebugShortcuts.h"
 #include "framework/core/EventManager.h"
+#include "framework/progression/ChallengesManager.h"
 #include "framework/progression/LevelManager.h"
 #include "support/GameRun.h"
 
@@ -80,7 +81,6 @@ void DirtyEveryPieceOfState() {
     engine::SettingsStore::SetInt("k", 7);  // not saved
     App::currentConfig->ads = false;
     MenuLinks::showCrossPromotionAd = [] {};
-    LevelManager::activeChallengeIndex = [] { return 4; };
     DebugConsole::AddCommand("dirty", "", [] {});
     DebugShortcuts::Add(engine::Key::Q, "dirty");
     GameTime::Advance(1, 1);
@@ -90,6 +90,13 @@ void DirtyEveryPieceOfState() {
     managers->AddComponent<MessageManager>();
     managers->AddComponent<Noted>();
     engine::SceneObject::Create("Loose")->AddComponent<Noted>();
+    // A challenge being played, on a manager whose loading step never runs.
+    auto* challengesObject = engine::SceneObject::Create("Challenges");
+    challengesObject->SetActive(false);
+    auto* challenges = challengesObject->AddComponent<ChallengesManager>();
+    for (int i = 0; i < 5; ++i)
+        challenges->challenges.push_back(std::make_unique<ChallengeWinLevel>());
+    challenges->activeChallenge = challenges->challenges[4].get();
     w.RunFrame();
 }
 

@@ -109,6 +109,7 @@ TEST_F(SaveQueueTest, FlushOutOfTimeKeepsTheRestQueued) {
 
 TEST_F(SaveQueueTest, GoingToTheBackgroundWritesTheQueue) {
     StartQueue();
+    manager_->pauseFlushSeconds = 60;  // what is checked is that it waits, not how fast disks are
     SaveInt("retention.bin", 5);
     SaveInt("score.bin", 6);
     engine::Platform::Get().NotifyPause(true);

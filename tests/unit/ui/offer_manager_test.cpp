@@ -158,7 +158,8 @@ TEST_F(OfferTest, OldFilesKeepTheirRateValuesAndStartTheSocialOfferAfresh) {
     const Case cases[] = {
         {"version 1", Expected(true, 75, false, 0, 1), true, 75, true, 6},
         {"version 2", Expected(false, 25, false, 71), false, 25, false, 71},
-        {"cut short: missing values read as false and 0", {2, 0, 0, 0, 1}, true, 0, false, 0},
+        // Cut short: read like an empty file without backup, as version 0 with every fallback.
+        {"cut short", {2, 0, 0, 0, 1}, false, 0, true, 6},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

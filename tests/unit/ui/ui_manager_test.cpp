@@ -16,6 +16,7 @@
 #include "framework/core/UI/Ui.h"
 #include "framework/core/UI/UiUtil.h"
 #include "framework/core/Utils/OS.h"
+#include "framework/progression/ChallengesManager.h"
 #include "framework/progression/GemManager.h"
 #include "framework/progression/LevelManager.h"
 #include "game/UiManager.h"
@@ -26,6 +27,15 @@ using gameplaytest::GameplayWorld;
 using namespace Events::Progression;
 
 namespace {
+
+// Makes challenge `index` the one being played without restarting the scene.
+void ActivateChallenge(int index) {
+    auto* challenges = ChallengesManager::instance;
+    ASSERT_NE(challenges, nullptr);
+    ChallengeWinLevel* c = challenges->GetChallenge(index);
+    c->SetActive(true);
+    challenges->activeChallenge = c;
+}
 
 // Heads-up widgets other modules provide, by their class names.
 class ScoreGroup : public UiElement {};
@@ -151,7 +161,8 @@ TEST_F(GameUi, AChallengeAfterABonusLevelEndsInTheWinMenu) {
     Wait(0.6);
     EXPECT_FALSE(Shown<InGameMenu>()) << "nor an in-game menu";
 
-    LevelManager::activeChallengeIndex = [] { return 2; };
+    // A challenge whose attempt is under way, as starting it from the menu leaves it.
+    ActivateChallenge(2);
     ASSERT_TRUE(Restart());
     EXPECT_TRUE(ui->wasChallenge);
     EXPECT_FALSE(ui->wasBonusLevel);
@@ -163,9 +174,9 @@ TEST_F(GameUi, AChallengeAfterABonusLevelEndsInTheWinMenu) {
     EXPECT_EQ(UiUtil::TextAt(ui->Get<WinMenu>()->Obj(), "Banner/Texts/Text")->text,
               "Challenge\nComplete");
     EXPECT_EQ(UiUtil::TextAt(ui->Get<WinMenu>()->Obj(), "Banner/Texts/LevelNumber")->text, "3");
-    // The pending challenge is taken at the next Init.
-    LevelManager::activeChallengeIndex = nullptr;
+    // The won attempt is released and the pending challenge taken at the next Init.
     ASSERT_TRUE(Restart());
+    EXPECT_FALSE(ChallengesManager::instance->IsAnyChallengeActive());
     EXPECT_EQ(ui->challengeToShowAfterSceneLoad, -1);
 }
 
@@ -238,8 +249,9 @@ TEST_F(GameUi, APerfectWinRewardsLevelAndPerfectGemsWithThirtyFiveFlyingGems) {
 }
 
 TEST_F(GameUi, AChallengeFinishedAgainGivesNothingAndLeavesByItself) {
-    LevelManager::activeChallengeIndex = [] { return 0; };
-    MenuLinks::wasCurrentChallengeFinishedForFirstTime = [] { return false; };
+    ChallengesManager::instance->GetChallenge(0)->SetFinished(true);
+    ActivateChallenge(0);
+    ChallengesManager::instance->wasChallengeFinishedBeforeStart = true;
     ASSERT_TRUE(Restart());
     bus->Call<Start>();
     bus->Call(Win(20, false, 0));

@@ -1,0 +1,299 @@
+// What a hostile or unlucky player can do to the data folder between runs (unreadable, cut,
+// random or foreign files, folders in the way, read-only places, two processes), played
+// through the real game as an ordinary user: nothing of the player's may be lost, and a run
+// that could not save says so and exits 1.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "support/GameRun.h"
+#include "unit/gameplay/GameplayTrace.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+using gameplaytest::ReadBytes;
+using gameplaytest::SaveBytes;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+void Own(const fs::path& dir) {
+    if (geteuid() != 0) return;
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(dir, ec))
+        if (lchown(e.path().c_str(), NOBODY, NOBODY) != 0) ADD_FAILURE() << e.path();
+    if (lchown(dir.c_str(), NOBODY, NOBODY) != 0) ADD_FAILURE() << dir;
+}
+
+// The game headless as an ordinary user (permission bits do not stop root).
+ProcessResult RunAsPlayer(const TempDir& data, std::vector<std::string> args,
+                          const std::string& script = "") {
+    ProcessOptions o;
+    o.args = {"--headless", "--data-dir", data.Path().string()};
+    TempDir scripts;  // outside the data folder, which may be read-only
+    if (!script.empty()) {
+        WriteText(scripts / "script.txt", script);
+        o.args.push_back("--script");
+        o.args.push_back((scripts / "script.txt").string());
+    }
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.timeoutSeconds = 120;
+    Own(data.Path());
+    if (geteuid() != 0) return Run(GETAWAY_BIN, o);
+    o.args.insert(o.args.begin(),
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", "--", GETAWAY_BIN});
+    return Run("/usr/bin/setpriv", o);
+}
+
+void Write(const fs::path& p, const Bytes& b) {
+    WriteText(p, std::string(b.begin(), b.end()));
+}
+
+Bytes RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+// gems.bin 596 over a backup of 565, as two earlier runs of the game left them (with their
+// checksum list).
+void GemsFromEarlierRuns(const TempDir& data) {
+    for (int gems : {565, 31}) {
+        auto r = RunAsPlayer(data, {"--run-for", "2.5"},
+                             "2 console addgems " + std::to_string(gems) + "\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    ASSERT_EQ(ReadBytes(data / "Saves/gems.bin"), SaveBytes({0, 596}));
+    ASSERT_EQ(ReadBytes(data / "Saves/gems.bin1"), SaveBytes({0, 565}));
+}
+
+struct HostileCase {
+    const char* what;
+    std::function<void(const TempDir&)> before;
+    std::string script;
+    int exitCode;
+    std::vector<std::string> errLines;  // each found in stderr
+    std::function<void(const TempDir&)> after;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class HostileFiles : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileFiles, LoseNothingAndReportWhatWasNotSaved) {
+    const HostileCase& c = GetParam();
+    TempDir data;
+    c.before(data);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    auto r = RunAsPlayer(data, {"--run-for", "3"}, c.script);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    for (auto& line : c.errLines)
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    c.after(data);
+}
+
+const fs::perms ALL = fs::perms::owner_all;
+
+const HostileCase CASES[] = {
+    {"UnreadableSaveIsNeverReplaced",
+     [](const TempDir& d) {
+         GemsFromEarlierRuns(d);
+         fs::permissions(d / "Saves/gems.bin", fs::perms::none);
+     },
+     "2 console addgems 7\n",
+     1,
+     {"Could not read save \"gems.bin\"",
+      "Could not write save \"gems.bin\": the file in place cannot be read",
+      "Could not save: gems.bin"},
+     [](const TempDir& d) {
+         fs::permissions(d / "Saves/gems.bin", ALL);
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin"), SaveBytes({0, 596}));
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin1"), SaveBytes({0, 565}));
+     }},
+    {"CutSaveIsReadFromItsBackupAndNeverBecomesIt",
+     [](const TempDir& d) {
+         GemsFromEarlierRuns(d);
+         Bytes b = ReadBytes(d / "Saves/gems.bin");
+         Write(d / "Saves/gems.bin", Bytes(b.begin(), b.begin() + 6));
+     },
+     "2 console addgems 7\n",
+     0,
+     {"File \"gems.bin\" was damaged but a backup was used successfully"},
+     [](const TempDir& d) {
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin"), SaveBytes({0, 572}));
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin1"), SaveBytes({0, 565}));
+     }},
+    {"RandomBytesOfTheRightLengthFailTheirChecksum",
+     [](const TempDir& d) {
+         GemsFromEarlierRuns(d);
+         Write(d / "Saves/gems.bin", RandomBytes(8, 7));
+     },
+     "2 console addgems 7\n",
+     0,
+     {"File \"gems.bin\" is damaged: it matches no checksum of \"gems.bin.sum\""},
+     [](const TempDir& d) {
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin"), SaveBytes({0, 572}));
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin1"), SaveBytes({0, 565}));
+     }},
+    // Without a checksum list (files of older builds) the layout alone decides.
+    {"NegativeVersionWithoutChecksumList",
+     [](const TempDir& d) {
+         Write(d / "Saves/gems.bin", SaveBytes({-1, 596}));
+         Write(d / "Saves/gems.bin1", SaveBytes({0, 565}));
+     },
+     "2 console addgems 7\n",
+     0,
+     {"Save \"gems.bin\" has the negative version -1"},
+     [](const TempDir& d) {
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin"), SaveBytes({0, 572}));
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin1"), SaveBytes({0, 565}));
+     }},
+    {"VersionNewerThanThisBuildWithoutChecksumList",
+     [](const TempDir& d) {
+         Write(d / "Saves/gems.bin", SaveBytes({1, 596}));
+         Write(d / "Saves/gems.bin1", SaveBytes({0, 565}));
+     },
+     "2 console addgems 7\n",
+     0,
+     {"Save \"gems.bin\" has version 1, newer than this build writes (0)"},
+     [](const TempDir& d) {
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin"), SaveBytes({0, 572}));
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin1"), SaveBytes({0, 565}));
+     }},
+    {"DamagedSaveWithoutGoodBackupIsNotKeptAsBackup",
+     [](const TempDir& d) {
+         Write(d / "Saves/gems.bin", SaveBytes({0}));  // the count is missing
+         Write(d / "Saves/gems.bin1", Bytes{0, 0});
+     },
+     "2 console addgems 7\n",
+     0,
+     {"Save \"gems.bin\" is cut short before its last value"},
+     [](const TempDir& d) {
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin"), SaveBytes({0, 7}));
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin1"), (Bytes{0, 0}));
+     }},
+    {"RandomOffersFileIsRefused",
+     [](const TempDir& d) {
+         auto r = RunAsPlayer(d, {"--run-for", "2.5"});
+         ASSERT_EQ(r.exitCode, 0) << r.err;
+         Write(d / "Saves/offers.bin1", ReadBytes(d / "Saves/offers.bin"));
+         Write(d / "Saves/offers.bin", RandomBytes(4096, 11));
+     },
+     "2 console level 5\n",
+     0,
+     {"File \"offers.bin\" is damaged"},
+     [](const TempDir& d) {
+         Bytes backup = ReadBytes(d / "Saves/offers.bin1");
+         EXPECT_EQ(backup.size(), 14u);
+         EXPECT_EQ(ReadBytes(d / "Saves/offers.bin").size(), 14u);
+     }},
+    {"UnreadableSettingsAreNeverRewritten",
+     [](const TempDir& d) {
+         WriteText(d / "settings.json",
+                   R"({"language":"English","music":0,"notifications":0,"sound":0,"vibration":0})");
+         fs::permissions(d / "settings.json", fs::perms::none);
+     },
+     "",
+     1,
+     {"Could not read", "settings.json", "Could not save: settings.json"},
+     [](const TempDir& d) {
+         fs::permissions(d / "settings.json", ALL);
+         EXPECT_EQ(ReadText(d / "settings.json"),
+                   R"({"language":"English","music":0,"notifications":0,"sound":0,"vibration":0})");
+         EXPECT_FALSE(fs::exists(d / "settings.json.bad"));
+     }},
+    {"DeeplyNestedSettingsAreMovedAsideOnce",
+     [](const TempDir& d) {
+         WriteText(d / "settings.json", std::string(100000, '[') + std::string(100000, ']'));
+     },
+     "",
+     0,
+     {"is unreadable (nested deeper than 64 levels at byte 64)"},
+     [](const TempDir& d) {
+         EXPECT_EQ(ReadText(d / "settings.json.bad").size(), 200000u);
+         EXPECT_NE(ReadText(d / "settings.json").find("\"sound\": 1"), std::string::npos);
+     }},
+    {"SavesFolderIsAFile",
+     [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
+     "2 console addgems 7\n",
+     1,
+     {"Could not save: challenges.bin, gems.bin, keys.bin, offers.bin, progress.bin, score.bin"},
+     [](const TempDir& d) { EXPECT_EQ(ReadText(d / "Saves"), "not a folder"); }},
+    {"ReadOnlyDataFolder",
+     [](const TempDir& d) {
+         GemsFromEarlierRuns(d);
+         Own(d.Path());
+         fs::permissions(d / "Saves", fs::perms::owner_read | fs::perms::owner_exec);
+         fs::permissions(d.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+     },
+     "2 console addgems 7\n",
+     1,
+     {"Could not write save \"gems.bin\"", "Could not save: gems.bin"},
+     [](const TempDir& d) {
+         fs::permissions(d.Path(), ALL);
+         fs::permissions(d / "Saves", ALL);
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin"), SaveBytes({0, 596}));
+         EXPECT_EQ(ReadBytes(d / "Saves/gems.bin1"), SaveBytes({0, 565}));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileFiles, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The player is told on screen, once, however many saves fail.
+TEST(SaveFailures, AreShownOnScreenOnce) {
+    TempDir data;
+    WriteText(data / "Saves", "not a folder");
+    auto r = RunAsPlayer(data, {"--run-for", "5"},
+                         "2 console addgems 7\n2.5 dump-ui\n2.6 click MessageBox/Box/OkButton\n"
+                         "3 console addgems 7\n4 dump-ui\n");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    auto dumps = r.out.find("dump-ui t=4");
+    ASSERT_NE(dumps, std::string::npos) << r.out;
+    const std::string box =
+        "ui MessageBox/Box/Text input=0 rect=210,900,660,300 text=\"Your progress";
+    EXPECT_NE(r.out.substr(0, dumps).find(box), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(dumps).find("ui MessageBox"), std::string::npos) << r.out;
+}
+
+// A second process on the same folder would overwrite the first one's saves.
+TEST(DataFolderLock, SecondProcessIsRefusedAndAKilledHolderReleasesIt) {
+    TempDir data;
+    int fd = open((data / ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    auto r = RunAsPlayer(data, {"--run-for", "1"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("another getaway process is using the data folder"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(data / "Saves")) << "the second process wrote nothing";
+    close(fd);
+
+    // Held by a game that is then killed: the kernel lets go of it.
+    ProcessOptions o;
+    o.args = {"--headless", "--data-dir", data.Path().string(), "--fps", "1"};
+    auto holder = Process::Spawn(GETAWAY_BIN, o);
+    ASSERT_TRUE(holder->Started());
+    for (int i = 0; i < 200 && !fs::exists(data / "Saves/gems.bin"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    r = RunAsPlayer(data, {"--run-for", "1"});
+    EXPECT_EQ(r.exitCode, 1) << "while the first runs";
+    holder->Kill(SIGKILL);
+    holder->Result();
+    r = RunAsPlayer(data, {"--run-for", "1"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+}  // namespace
