@@ -1,6 +1,8 @@
 #include "game/GameApp.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
+#include "engine/services/LocalNotifications.h"
 #include "engine/services/Platform.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
@@ -78,6 +82,19 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     bool summary = false, version = false;
     commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
     commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
+    // Set by getaway-notify's `open`: the game starts as if that notification was tapped.
+    int32_t openedFromNotification = -1;
+    commandLine.AddOption("--opened-from-notification", "ID", engine::OptionGroup::Other,
+                          [&openedFromNotification](const std::string& v) -> std::string {
+                              char* end = nullptr;
+                              errno = 0;
+                              long id = std::strtol(v.c_str(), &end, 10);
+                              if (v.empty() || *end || errno || id < 0 || id > INT32_MAX)
+                                  return "expects a notification id (an integer >= 0), got \"" + v +
+                                         "\"";
+                              openedFromNotification = static_cast<int32_t>(id);
+                              return "";
+                          });
     engine::Options options;
     std::string error;
     if (!commandLine.Parse(argc, argv, options, error)) {
@@ -117,10 +134,23 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
         }
         if (!warning.empty()) engine::Log::Warning(warning);
     }
+    // The desktop's notification service: a store in the data folder that outlives the process.
+    engine::LocalNotificationService::Install(
+        std::make_unique<engine::StoreNotificationService>(dataDir, openedFromNotification));
 
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
         std::fprintf(stderr, "%s\n", bad.c_str());
+        return 2;
+    }
+
+    // Tests trust their own loopback servers through this; verification always stays on.
+    try {
+        engine::Assets::Read("Network", [](engine::FieldReader& r) {
+            r.Optional("caBundle", engine::HttpClient::Settings().caBundle);
+        });
+    } catch (const engine::ContentError& e) {
+        std::fprintf(stderr, "%s\n", e.Line().c_str());
         return 2;
     }
 
@@ -167,6 +197,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     // Window tests replay like headless runs: game time never depends on how fast frames draw.
     const bool virtualTime = headless || options.virtualTime;
     engine::SceneLoader::SetDeterministic(virtualTime);
+    engine::HttpClient::Get().SetDeterministic(virtualTime);
     if (virtualTime)
         world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
     else

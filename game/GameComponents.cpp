@@ -1,6 +1,10 @@
 #include "game/GameComponents.h"
 
+#include "framework/common_ui/MenuLinks.h"
 #include "framework/core/FrameworkComponents.h"
+#include "framework/cross_promotion/HelvixAdManager.h"
+#include "framework/notifications/NotificationComponents.h"
+#include "framework/notifications/NotificationManager.h"
 #include "game/GameplayRegistration.h"
 #include "game/UiRegistration.h"
 #include "game/models/CharacterPoses.h"
@@ -8,8 +12,14 @@
 
 void RegisterGameComponents() {
     RegisterFrameworkCoreComponents();
+    RegisterNotificationComponents();
     RegisterGameplayComponents();
     RegisterUiComponents();
     RegisterGameModels();
     RegisterCharacterPoses();
+    RegisterCrossPromotionComponents();
+    // The settings menu's notification switch reaches the scheduler.
+    MenuLinks::notificationPreferenceChanged = [] {
+        if (NotificationManager::instance) NotificationManager::instance->OnPreferenceChanged();
+    };
 }

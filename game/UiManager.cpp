@@ -16,6 +16,9 @@
 #include "framework/core/UI/LayoutWidgets.h"
 #include "framework/core/UI/UiUtil.h"
 #include "framework/core/Utils/OS.h"
+#include "framework/hud/HudLinks.h"
+#include "framework/hud/ScoreGroup.h"
+#include "game/CloseCall.h"
 #include "game/GameManager.h"
 
 using namespace Events::Progression;
@@ -51,10 +54,14 @@ void UiManager::OnCreated() {
         else
             engine::Log::Info(message);
     });
+    HudLinks::isPlaying = [] { return StateIs(GameManager::State::PLAYING); };
+    HudLinks::isReadyToPlay = [] { return StateIs(GameManager::State::READY_TO_PLAY); };
 }
 
 void UiManager::OnDestroyed() {
     Utils::OS::SetMessageSink({});
+    HudLinks::isPlaying = nullptr;
+    HudLinks::isReadyToPlay = nullptr;
 }
 
 void UiManager::RegisterMethods() {
@@ -84,6 +91,13 @@ void UiManager::Init() {
     bus->AddListener<Win>(this,
                           std::function<void(const Win&)>([this](const Win& e) { OnWin(e); }));
     bus->AddListener<Revive>(this, [this] { OnRevive(); });
+    // A close call is praised, and scored, by the score display.
+    bus->AddListener<Events::Gameplay::CloseCall>(
+        this, std::function<void(const Events::Gameplay::CloseCall&)>(
+                  [this](const Events::Gameplay::CloseCall& e) {
+                      if (hasScoreGroup && ScoreGroup::instance)
+                          ScoreGroup::instance->ShowVerbalReward(e.tier);
+                  }));
 }
 
 void UiManager::OnInit() {
@@ -343,5 +357,19 @@ std::string UiManager::PathToCloseDialog() {
 }
 
 std::string UiManager::PathToLeaveLevel() {
-    return FirstPressable({"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton"});
+    return FirstPressable({"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton",
+                           "BonusWinMenu/NoThanksButton"});
+}
+
+std::string UiManager::ShownScreens() {
+    std::string shown;
+    UiManager* ui = UiManager::instance;
+    engine::SceneObject* root = ui && ui->canvas ? ui->canvas->Obj() : nullptr;
+    for (size_t i = 0; root && i < root->ChildCount(); ++i) {
+        engine::SceneObject* o = root->GetChild(i);
+        if (!engine::IsShownOnScreen(o)) continue;
+        if (!shown.empty()) shown += ",";
+        shown += o->GetName();
+    }
+    return shown.empty() ? "nothing" : shown;
 }

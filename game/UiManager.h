@@ -42,6 +42,8 @@ public:
     static std::string PathToCloseDialog();
     // A finished level: the win menu's reward or next button, or the fail menu's decline.
     static std::string PathToLeaveLevel();
+    // The screens on show now, by name, comma-separated; "nothing" when none is.
+    static std::string ShownScreens();
 
     bool hasGemGroup = false, hasKeyGroup = false, hasScoreGroup = false, hasProgressBar = false;
     engine::Ref<InventoryGroup> gemGroup, keyGroup;

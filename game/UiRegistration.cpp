@@ -20,6 +20,7 @@
 #include "framework/core/DebugConsole.h"
 #include "framework/core/UI/UiComponents.h"
 #include "framework/core/UI/UiManagerBase.h"
+#include "framework/hud/HudComponents.h"
 #include "framework/progression/OfferManager.h"
 #include "game/UiManager.h"
 
@@ -88,6 +89,7 @@ void RegisterUiComponents() {
     using engine::ComponentRegistry;
     RegisterUiToolkitComponents();
     RegisterCommonUiComponents();
+    RegisterHudComponents();
     ComponentRegistry::Register<OfferManager>("OfferManager");
     ComponentRegistry::Register<UiManager>("UiManager");
 

@@ -12,6 +12,7 @@
 #include "framework/core/EventManager.h"
 #include "framework/progression/KeyManager.h"
 #include "game/CarDoor.h"
+#include "game/CloseCall.h"
 #include "game/GameManager.h"
 #include "game/GameScreen.h"
 #include "game/GemController.h"
@@ -207,6 +208,7 @@ void VillainController::Turn() {
 
 void VillainController::OnFrame() {
     UpdateGauges();
+    if (started) ReportProgress();
     if (!IsPlaying() || isDead) return;
     if (timer < INIT_TIMER) {
         timer += GameTime::DeltaTime();
@@ -285,13 +287,37 @@ void VillainController::OnPathComplete() {
 }
 
 int32_t VillainController::ProgressPercent() const {
+    return std::clamp(static_cast<int32_t>(std::floor(ProgressShare() * 100.0f)), 0, 100);
+}
+
+float VillainController::ProgressShare() const {
     if (pathPoints_.empty()) return 0;
     const float total = pathDistance_.back();
     if (nextPoint_ >= pathPoints_.size() || total <= 0)
-        return nextPoint_ >= pathPoints_.size() ? 100 : 0;
+        return nextPoint_ >= pathPoints_.size() ? 1.0f : 0.0f;
     const float walked =
         pathDistance_[nextPoint_] - Vec3::Distance(Obj()->Position(), pathPoints_[nextPoint_]);
-    return std::clamp(static_cast<int32_t>(std::floor(walked / total * 100.0f)), 0, 100);
+    return std::clamp(walked / total, 0.0f, 1.0f);
+}
+
+void VillainController::ReportProgress() {
+    // Once a frame at most, and only when he moved on.
+    const float share = ProgressShare();
+    if (share == reportedProgress_) return;
+    reportedProgress_ = share;
+    LevelProgressChanged e;
+    e.progress = share;
+    EventManager::instance->Call(e);
+}
+
+void VillainController::ReportCloseCall(const PoliceController* police) {
+    if (won_ || dying_ || isDead) return;
+    for (const Gauge& g : gauges_)
+        if (g.police == police) {
+            if (const int tier = CloseCallTier(g.t))
+                EventManager::instance->Call(Events::Gameplay::CloseCall(tier));
+            return;
+        }
 }
 
 bool VillainController::Contains(const std::vector<PoliceController*>& list,
@@ -325,6 +351,7 @@ void VillainController::CheckPolices() {
             }
             policeInRange = p;
             if (facing) {
+                if (Contains(dangerPolices, p)) ReportCloseCall(p);
                 Remove(dangerPolices, p);
             } else if (!Contains(dangerPolices, p)) {
                 dangerPolices.push_back(p);

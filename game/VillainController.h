@@ -63,6 +63,8 @@ public:
     bool IsDying() const { return dying_; }
     // Share of the path walked, 0..100.
     int32_t ProgressPercent() const;
+    // Share of the path walked, 0..1.
+    float ProgressShare() const;
 
     engine::Ref<engine::SceneObject> moneyParticle;
     int32_t pointerId = -1;
@@ -95,6 +97,8 @@ private:
     void CollectPickups();
     void StartGauge(PoliceController* police);
     void UpdateGauges();
+    void ReportCloseCall(const PoliceController* police);
+    void ReportProgress();
     void Die(float delay);
     engine::Routine Death(float delay);
     void ReleaseHostage();
@@ -115,6 +119,7 @@ private:
     std::vector<float> pathDistance_;
     engine::Vec3 pathStart_;
     size_t nextPoint_ = 0;
+    float reportedProgress_ = 0;
     std::vector<GemController*> gems_;
     std::vector<KeyController*> keys_;
     engine::Ref<HostageController> hostage_;

@@ -9,11 +9,13 @@ PLAY_PACKAGES=(
   build-essential cmake ninja-build pkg-config g++
   nlohmann-json3-dev libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgles-dev
   libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev fonts-dejavu-core
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 TEST_PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format libosmesa6-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils python3 ccache
+  ffmpeg nginx-light libnotify-dev tzdata dunst dbus
+  xvfb xauth x11-utils python3 openssl ccache
   glslang-tools lintian desktop-file-utils appstream dpkg-dev
 )
 

@@ -43,6 +43,12 @@ shot win '16 screenshot\n16.1 quit\n' --autoplay
 shot rate '1.7 console level 4\n4 screenshot\n4.1 quit\n' --config AppConfig.ads=false
 shot message '1.7 console level 3\n3.3 click StartMenu/ButtonsBar/RateButton\n4 screenshot\n4.1 quit\n' \
     --config AppConfig.targetStore=MYKET
+# The heads-up display while the built-in player walks the first level; gems flying into
+# the counter after a console reward; a bonus level's banner; the bonus win menu.
+shot hud '9 screenshot\n9.1 quit\n' --autoplay
+shot gems '2 tap 270 420\n3 console addgems 50\n3.3 screenshot\n3.4 quit\n'
+shot bonus '1.7 console bonus 1\n2.9 screenshot\n3 quit\n'
+shot bonuswin '1.7 console bonus 1\n17 screenshot\n17.1 quit\n' --autoplay
 # The demo ad provider's house ads: the banner strip, an interstitial after a played level,
 # the rewarded countdown behind the skip-level button.
 shot ad-banner '2.5 screenshot\n2.6 quit\n' --config AdConfig.provider=demo

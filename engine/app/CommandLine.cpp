@@ -49,7 +49,12 @@ constexpr Listed ENGINE_OPTIONS[] = {
 }  // namespace
 
 void CommandLine::AddFlag(std::string name, OptionGroup group, std::function<void()> seen) {
-    flags_.push_back({std::move(name), group, std::move(seen)});
+    flags_.push_back({std::move(name), group, std::move(seen), {}, {}});
+}
+
+void CommandLine::AddOption(std::string name, std::string valueName, OptionGroup group,
+                            std::function<std::string(const std::string& value)> take) {
+    flags_.push_back({std::move(name), group, {}, std::move(valueName), std::move(take)});
 }
 
 std::string CommandLine::Usage() const {
@@ -60,7 +65,8 @@ std::string CommandLine::Usage() const {
         for (const auto& o : ENGINE_OPTIONS)
             if (o.group == group) text += std::string(" ") + o.usage;
         for (const auto& f : flags_)
-            if (f.group == group) text += " [" + f.name + "]";
+            if (f.group == group)
+                text += " [" + f.name + (f.valueName.empty() ? "" : " " + f.valueName) + "]";
         text += "\n";
     }
     return text;
@@ -177,6 +183,13 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
             if (flag == flags_.end()) {
                 error = "command line: unknown option \"" + a + "\"";
                 return false;
+            }
+            if (flag->take) {
+                if (!value(v)) return false;
+                if (std::string why = flag->take(v); !why.empty()) {
+                    error = "command line: " + a + " " + why;
+                    return false;
+                }
             }
             if (flag->seen) flag->seen();
         }

@@ -37,6 +37,9 @@ public:
     explicit CommandLine(std::string program) : program_(std::move(program)) {}
     // `--name` without a value; `seen` runs when the flag is given.
     void AddFlag(std::string name, OptionGroup group, std::function<void()> seen);
+    // `--name VALUE`; `take` answers what is wrong with the value, or empty when it is taken.
+    void AddOption(std::string name, std::string valueName, OptionGroup group,
+                   std::function<std::string(const std::string& value)> take);
     // Parses argv; on error returns false with one line saying what and where.
     bool Parse(int argc, const char* const* argv, Options& out, std::string& error) const;
     std::string Usage() const;
@@ -46,6 +49,8 @@ private:
         std::string name;
         OptionGroup group;
         std::function<void()> seen;
+        std::string valueName;  // empty for a flag
+        std::function<std::string(const std::string&)> take;
     };
     std::string program_;
     std::vector<Flag> flags_;

@@ -8,6 +8,7 @@
 #include "engine/content/Content.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenSetup.h"
 #include "engine/ui/UiScreen.h"
@@ -20,6 +21,8 @@ public:
     void RunPhase(Phase) override {
         Input::BeginFrame();
         SceneLoader::Poll();
+        // Finished requests are answered here, once per frame, on the main thread.
+        HttpClient::Get().Poll();
     }
 };
 InputSystem g_input;

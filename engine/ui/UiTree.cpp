@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/ui/UiControls.h"
+#include "engine/ui/UiParticles.h"
 #include "engine/ui/UiRect.h"
 
 namespace engine {
@@ -176,7 +177,22 @@ std::vector<UiDrawItem> BuildUiDrawList() {
             base.pivotPoint = w.frame.origin;
             base.rotation = w.frame.rotation;
             base.pixelScale = std::fabs(w.frame.scale.y);
-            if (auto* img = w.o->GetComponent<Image>(); img && img->IsEnabled()) {
+            // A particle system's image is the look of its particles, drawn once each.
+            if (auto* ps = w.o->GetComponent<ParticleSystem>(); ps && ps->IsEnabled()) {
+                if (auto* img = w.o->GetComponent<Image>()) {
+                    for (const UiParticle& p : ps->Particles()) {
+                        UiDrawItem it = base;
+                        it.kind = UiDrawItem::Kind::Image;
+                        it.image = img;
+                        const float h = p.size / 2;
+                        it.rect = {p.position.x - h, p.position.y - h, p.size, p.size};
+                        it.pivotPoint = {p.position.x, p.position.y};
+                        it.rotation = 0;
+                        it.color = WithAlpha(img->color, w.alpha);
+                        items.push_back(it);
+                    }
+                }
+            } else if (auto* img = w.o->GetComponent<Image>(); img && img->IsEnabled()) {
                 UiDrawItem it = base;
                 it.kind = UiDrawItem::Kind::Image;
                 it.image = img;

@@ -2,6 +2,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/ui/UiActions.h"
+#include "framework/common_ui/BonusWinMenu.h"
 #include "framework/common_ui/ChallengesMenu.h"
 #include "framework/common_ui/CommonUi.h"
 #include "framework/common_ui/FailMenu.h"
@@ -18,6 +19,8 @@ void RegisterCommonUiComponents() {
     ComponentRegistry::Register<StartMenuBottomButton>("StartMenuBottomButton");
     ComponentRegistry::Register<StartOverlay>("StartOverlay");
     ComponentRegistry::Register<WinMenu>("WinMenu");
+    ComponentRegistry::Register<BonusWinMenu>("BonusWinMenu");
+    ComponentRegistry::Register<BonusLevelGroup>("BonusLevelGroup");
     ComponentRegistry::Register<FailMenu>("FailMenu");
     ComponentRegistry::Register<InGameMenu>("InGameMenu");
     ComponentRegistry::Register<SkipLevelButton>("SkipLevelButton");
@@ -48,6 +51,8 @@ void RegisterCommonUiComponents() {
     UiActions::Register("WinMenu", "OnGetRewardsPressed", &WinMenu::OnGetRewardsPressed);
     UiActions::Register("WinMenu", "OnNextPressed", &WinMenu::OnNextPressed);
     UiActions::Register("WinMenu", "OnInstagramOfferAccepted", &WinMenu::OnInstagramOfferAccepted);
+    UiActions::Register("BonusWinMenu", "OnClaimPressed", &BonusWinMenu::OnClaimPressed);
+    UiActions::Register("BonusWinMenu", "OnNoThanksPressed", &BonusWinMenu::OnNoThanksPressed);
     UiActions::Register("FailMenu", "OnRestartPressed", &FailMenu::OnRestartPressed);
     UiActions::Register("FailMenu", "OnAdButtonPressed", &FailMenu::OnAdButtonPressed);
     UiActions::Register("InGameMenu", "OnResetButtonPressed", &InGameMenu::OnResetButtonPressed);

@@ -3,6 +3,7 @@
 #include "engine/content/Content.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiBasics.h"
+#include "engine/ui/UiParticles.h"
 #include "framework/core/Analytics.h"
 #include "framework/core/App.h"
 #include "framework/core/DebugConsole.h"
@@ -18,6 +19,7 @@
 void RegisterFrameworkCoreComponents() {
     using engine::ComponentRegistry;
     engine::RegisterUiBasics();
+    engine::RegisterUiParticles();
     engine::RegisterRenderComponents();
     ComponentRegistry::Register<EventManager>("EventManager");
     ComponentRegistry::Register<MessageManager>("MessageManager");

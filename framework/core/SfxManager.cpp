@@ -103,6 +103,8 @@ void SfxManager::Init() {
         s->SetMixerGroup(coreConfig.AudioMixerGroup());
         sources.push_back(s);
     }
+    availableSources.reserve(SOURCE_COUNT);
+    busySources.reserve(SOURCE_COUNT);
     availableSources = sources;
     busySources.clear();
     StartRoutine(BusySourcesSweep());
@@ -130,14 +132,13 @@ void SfxManager::OnFrame() {
 engine::Routine SfxManager::BusySourcesSweep() {
     while (true) {
         co_await engine::Seconds(BUSY_SOURCES_UPDATE_INTERVAL);
-        std::vector<engine::Ref<AudioSource>> stillBusy;
-        for (auto& s : busySources) {
-            if (s && !s->IsPlaying())
-                availableSources.push_back(s);
-            else if (s)
-                stillBusy.push_back(s);
-        }
-        busySources = std::move(stillBusy);
+        // In place: both lists hold room for every source, so a sweep never allocates.
+        std::erase_if(busySources, [this](const engine::Ref<AudioSource>& s) {
+            if (!s) return true;
+            if (s->IsPlaying()) return false;
+            availableSources.push_back(s);
+            return true;
+        });
     }
 }
 

@@ -50,6 +50,10 @@ constexpr double MIN_HOLD_SECONDS = 0.1;
 constexpr float SCREEN_MARGIN = 8.0f;
 constexpr int MAX_BACK_PRESSES = 5;
 constexpr double BACK_PRESS_INTERVAL = 0.5;
+// Real seconds after a level's end within which a shown button must lead on.
+constexpr double STUCK_SECONDS = 10.0;
+// Real seconds between two presses on a finished level's menu.
+constexpr double PRESS_INTERVAL = 1.0;
 
 float FlatDistance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -282,7 +286,6 @@ void AutoPlayer::Finish(const char* result) {
     if (settings_.challenges)
         challenges_.OnLevelFinished(MenuLinks::IsAnyChallengeActive(), report_.result == "won");
     ++levelsDone_;
-    if (settings_.levels > 0 && levelsDone_ >= settings_.levels) exitCode_ = 0;
 }
 
 // ---- what the menus ask of the player
@@ -320,24 +323,35 @@ bool AutoPlayer::DismissDialog() {
 
 void AutoPlayer::MaybeLeave() {
     if (exitCode_ >= 0 || finishedAt_ < 0) return;
-    if (engine::Time::RealTimeSinceStartup() - finishedAt_ >= settings_.nextLevelDelay)
-        LeaveFinishedLevel();
-}
-
-void AutoPlayer::LeaveFinishedLevel() {
-    // A dialog over the menu is closed first; the menu is looked at again next frame.
-    if (Press(UiManager::PathToCloseDialog())) return;
-    finishedAt_ = -1;
-    // A level that could not be played is skipped; any other is left through its menu.
-    if (report_.result == "broken") {
-        Events::Progression::SkipLevel skip;
-        EventManager::instance->Call(skip);
+    // A press led on only once the scene is on its way to the next level.
+    const auto* transitions = SceneTransitionManager::instance;
+    if (transitions && transitions->IsTransitioning()) {
+        finishedAt_ = -1;
+        if (settings_.levels > 0 && levelsDone_ >= settings_.levels) exitCode_ = 0;
         return;
     }
-    // The win menu's reward or next button, the fail menu's decline; a restart only when no
-    // menu button is up.
-    if (Press(UiManager::PathToLeaveLevel())) return;
-    if (auto* transitions = SceneTransitionManager::instance) transitions->RestartGameScene();
+    const double now = engine::Time::RealTimeSinceStartup();
+    const double since = now - finishedAt_;
+    if (since >= STUCK_SECONDS) {
+        ReportStuck();
+        return;
+    }
+    if (since < settings_.nextLevelDelay || now - lastPress_ < PRESS_INTERVAL) return;
+    // A dialog over the menu is closed first; the menu is looked at again next frame. Only a
+    // button the menu shows leads on, as for a person: the win menu's reward or next button,
+    // the fail menu's decline, the bonus win menu's no-thanks.
+    if (Press(UiManager::PathToCloseDialog()) || Press(UiManager::PathToLeaveLevel()))
+        lastPress_ = now;
+}
+
+void AutoPlayer::ReportStuck() {
+    // Nothing a player could press leads on: say so instead of working around the game.
+    const GameManager* game = GameManager::instance;
+    std::printf("stuck: Level%d %s %s\n", report_.templateNumber,
+                game ? GameManager::StateName(game->state) : "NONE",
+                UiManager::ShownScreens().c_str());
+    std::fflush(stdout);
+    exitCode_ = 1;
 }
 
 bool AutoPlayer::Press(const std::string& uiPath) {

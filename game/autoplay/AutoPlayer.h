@@ -16,7 +16,8 @@ class PoliceController;
 // The built-in player (--autoplay). It plays through the touch screen like a person: taps
 // to start, and with steering on drags toward the exposed officer whose gauge started
 // first, freezes followers by facing them and otherwise looks where he is going. When a
-// level ends it moves on to the next one.
+// level ends it presses the button the menu shows to move on; when none leads on within
+// 10 s it says it is stuck and the run ends with exit code 1.
 class AutoPlayer : public engine::FrameSystem {
 public:
     struct Settings {
@@ -69,8 +70,8 @@ private:
     bool DismissDialog();
     // Presses a UI button as a finger would; false when there is none to press.
     static bool Press(const std::string& uiPath);
-    // The one place that leaves a finished level; a menu's button would do this.
-    void LeaveFinishedLevel();
+    // One "stuck: ..." line and exit code 1.
+    void ReportStuck();
     void Release();
 
     Settings settings_;
@@ -84,6 +85,7 @@ private:
     bool finished_ = false;
     double startTime_ = 0;
     double finishedAt_ = 0;
+    double lastPress_ = -1000;
     double noVillainSince_ = -1;
     PoliceController* target_ = nullptr;
     double targetSince_ = 0;

@@ -84,6 +84,8 @@ struct Job {
     int exitCode = -1;
     Row row;
     bool hasRow = false;
+    // The built-in player's "stuck: ..." line: no button led on after the level.
+    std::string stuck;
 };
 
 // The child starts straight on the template: its progress file names the level.
@@ -142,8 +144,10 @@ bool Spawn(Job& job, const engine::Options& options) {
 
 void Collect(Job& job) {
     std::ifstream in(job.dataDir / "stdout.txt");
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
         if (level_check::ParseReport(line, job.row)) job.hasRow = true;
+        if (line.rfind("stuck:", 0) == 0) job.stuck = line;
+    }
 }
 
 // Waits for running children, stopping any that overrun; true when one finished.
@@ -178,6 +182,7 @@ std::string LastLine(const fs::path& file) {
 std::string Describe(const Job* job) {
     if (!job) return "-";
     if (job->killed) return "hung";
+    if (!job->stuck.empty()) return "stuck";
     if (!job->hasRow) return "no result (exit " + std::to_string(job->exitCode) + ")";
     return job->row.result;
 }
@@ -261,12 +266,14 @@ int RunLevelCheck(const engine::Options& options) {
                     follower, job.hasRow ? job.row.fullestGauge : 0.0,
                     job.hasRow ? job.row.gems : 0, stillResult.c_str());
         bool bad = result != "won";
-        if (still && stillResult == "won") {
+        // Won without steering, or left with no way on after the level.
+        if (still && (stillResult == "won" || stillResult == "stuck")) {
             bad = true;
         }
         if (bad) {
             ++failures;
-            const std::string why = LastLine(job.dataDir / "stderr.txt");
+            const std::string why =
+                job.stuck.empty() ? LastLine(job.dataDir / "stderr.txt") : job.stuck;
             if (result != "won" && !why.empty())
                 std::printf("          last log line: %s\n", why.c_str());
         }

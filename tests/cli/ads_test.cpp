@@ -12,9 +12,10 @@ using namespace uicli;
 namespace {
 
 const char* TAP_WORLD = "tap 540 900";  // the middle of the street, clear of every button
-// Ads are set up by the loading queue; the first Init follows.
+// Ads are set up by the loading queue; the first Init follows (it moves with every step the
+// boot scene queues).
 constexpr double ADS_INIT = 0.633;
-constexpr double FIRST_INIT = 1.217;
+constexpr double FIRST_INIT = 1.317;
 const std::vector<std::string> NO_BONUS = {"--config", "ProgressionConfig.minLevelsPerBonus=50",
                                            "--config", "ProgressionConfig.maxLevelsPerBonus=50"};
 
@@ -426,7 +427,9 @@ TEST(AdRemoteSwitch, UnlimitedAdsQuitTheGameWithItsSavesWritten) {
     auto trace = Trace(r.err);
     auto quit = TimesOf(trace, "ad kill switch");
     ASSERT_EQ(quit.size(), 1u) << r.err;
-    EXPECT_NEAR(quit[0], FIRST_INIT, 0.05) << "at the first scene start, after the loading queue";
+    auto inits = TimesOf(trace, "event Events.Core.Init");
+    ASSERT_FALSE(inits.empty()) << r.err;
+    EXPECT_NEAR(quit[0], inits[0], 0.05) << "at the first scene start, after the loading queue";
     EXPECT_EQ(r.out.find("dump-ui"), std::string::npos) << "the game quit at once";
     EXPECT_TRUE(std::filesystem::exists(data / "Saves/progress.bin"));
     EXPECT_GT(std::filesystem::file_size(data / "Saves/progress.bin"), 0u);

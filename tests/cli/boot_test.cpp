@@ -191,7 +191,8 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
                   "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
                   "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
                   "[--trace] [--autoplay]\n"
-                  "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version]\n");
+                  "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version] "
+                  "[--opened-from-notification ID]\n");
         EXPECT_EQ(r.err, "");
     }
 }

@@ -28,7 +28,7 @@ bool CentreOf(const std::string& dump, const std::string& path, float& x, float&
 
 TEST(Start, ATapOnAButtonDoesNotStartTheLevelATapBesideItDoes) {
     TempDir probe;
-    // Well after the first Init (about 1.25 s), once the start menu's buttons take presses.
+    // Well after the first Init (about 1.4 s), once the start menu's buttons take presses.
     auto r = RunGetaway(probe, {"--run-for", "2"}, "1.8 dump-ui\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     float x = 0, y = 0;
@@ -37,16 +37,16 @@ TEST(Start, ATapOnAButtonDoesNotStartTheLevelATapBesideItDoes) {
         << r.out;
     TempDir data;
     const std::string script = "1.8 tap " + std::to_string(x) + " " + std::to_string(y) +
-                               "\n2.2 dump-ui\n"
-                               "2.5 console restart\n"
-                               "3.5 tap 540 960\n";
-    r = RunGetaway(data, {"--run-for", "4", "--trace"}, script);
+                               "\n2.5 dump-ui\n"
+                               "2.8 console restart\n"
+                               "3.8 tap 540 960\n";
+    r = RunGetaway(data, {"--run-for", "4.3", "--trace"}, script);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // The tap went to the button.
     EXPECT_NE(r.out.find("ui SettingsMenu "), std::string::npos) << r.out;
     auto starts = Matching(TraceOf(r.err), "event Events.Progression.Start");
     ASSERT_EQ(starts.size(), 1u) << r.err;
-    EXPECT_GE(starts[0].t, 3.5);
+    EXPECT_GE(starts[0].t, 3.8);
 }
 
 TEST(Start, KeysPickedUpAreKept) {

@@ -229,7 +229,8 @@ const HostileCase CASES[] = {
      [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
      "2 console addgems 7\n",
      1,
-     {"Could not save: challenges.bin, gems.bin, keys.bin, offers.bin, progress.bin, score.bin"},
+     {"Could not save: challenges.bin, gems.bin, helvix.bin, keys.bin, notifications.bin, "
+      "offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
      [](const TempDir& d) { EXPECT_EQ(ReadText(d / "Saves"), "not a folder"); }},
     {"ReadOnlyDataFolder",
      [](const TempDir& d) {

@@ -7,6 +7,8 @@
 #include "engine/console/LogConsole.h"
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
+#include "engine/media/desktop/FfmpegVideoDecoder.h"
+#include "engine/net/desktop/CurlHttpClient.h"
 #include "engine/platform/desktop/SdlWindow.h"
 #include "engine/render/Font.h"
 #include "engine/render/ScreenCapture.h"
@@ -91,6 +93,10 @@ void InstallDesktopHooks() {
     AppHooks::createDesktopBackend = CreateWindowBackend;
     AppHooks::setUpHeadlessDrawing = SetUpHeadlessDrawing;
     AppHooks::screenshot = ScriptScreenshot;
+    HttpClient::Install(CreateCurlHttpClient());
+    // Requests still running end while the TLS library is still whole.
+    AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
+    VideoDecoder::create = CreateFfmpegVideoDecoder;
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
 

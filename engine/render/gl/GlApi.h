@@ -60,6 +60,7 @@ namespace engine::gl {
     X(PFNGLGENTEXTURESPROC, GenTextures)                         \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                         \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                           \
+    X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                     \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                     \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                     \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                   \

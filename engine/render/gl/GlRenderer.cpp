@@ -212,6 +212,7 @@ void GlRenderer::Shutdown() {
     meshes_.clear();
     for (auto& [k, t] : fontTextures_) gl::DeleteTextures(1, &t.texture);
     fontTextures_.clear();
+    runtimeTextures_.Clear();
     gl::DeleteBuffers(1, &quadVbo_);
     gl::DeleteVertexArrays(1, &quadVao_);
     gl::DeleteBuffers(1, &streamVbo_);
@@ -441,14 +442,7 @@ void GlRenderer::DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bo
 
 GLuint GlRenderer::TextureFor(Font& font) {
     auto& t = fontTextures_[&font];
-    if (!t.texture) {
-        gl::GenTextures(1, &t.texture);
-        gl::BindTexture(GL_TEXTURE_2D, t.texture);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    if (!t.texture) t.texture = CreateLinearClampedTexture();
     gl::BindTexture(GL_TEXTURE_2D, t.texture);
     if (t.version != font.AtlasVersion()) {
         gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -473,6 +467,25 @@ void GlRenderer::DrawUiShape(const UiDrawItem& item, int shape, int fillMethod, 
     gl::Uniform1f(ui_.U("u_fill"), Clamp01(fill));
     gl::Uniform1i(ui_.U("u_clockwise"), clockwise ? 1 : 0);
     gl::Uniform1f(ui_.U("u_inner"), 0.8f);
+    StreamDraw(v);
+}
+
+void GlRenderer::DrawRawImage(const UiDrawItem& item) {
+    const PixelRect& r = item.rect;
+    gl::ActiveTexture(GL_TEXTURE0);
+    if (r.width <= 0 || r.height <= 0 || !item.rawImage ||
+        !runtimeTextures_.Bind(item.rawImage->texture)) {
+        DrawUiShape(item, 0, 0, 1, true);
+        return;
+    }
+    const RawImage& raw = *item.rawImage;
+    // Rows are stored top first: the top of the rectangle takes v = uvY.
+    std::vector<Vertex2> v;
+    AppendQuad(v, item, {r.x, r.y}, {r.xMax(), r.yMax()}, {raw.uvX, raw.uvY + raw.uvHeight},
+               {raw.uvX + raw.uvWidth, raw.uvY});
+    gl::Uniform1i(ui_.U("u_tex"), 0);
+    gl::Uniform1i(ui_.U("u_mode"), 2);
+    gl::Uniform1i(ui_.U("u_fillMethod"), 0);
     StreamDraw(v);
 }
 
@@ -579,7 +592,7 @@ void GlRenderer::DrawUi(const FrameDraw& f) {
                 break;
             }
             case UiDrawItem::Kind::RawImage:
-                DrawUiShape(item, 0, 0, 1, true);
+                DrawRawImage(item);
                 break;
             case UiDrawItem::Kind::Text:
                 DrawText(item);

@@ -9,6 +9,7 @@
 #include "engine/render/FrameBuilder.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/gl/GlApi.h"
+#include "engine/render/gl/GlTextureCache.h"
 
 namespace engine {
 
@@ -64,6 +65,8 @@ private:
     void DrawUi(const FrameDraw& f);
     void DrawUiShape(const UiDrawItem& item, int shape, int fillMethod, float fill, bool clockwise);
     void DrawText(const UiDrawItem& item);
+    // The run-time texture it names, or a flat colour when there is none.
+    void DrawRawImage(const UiDrawItem& item);
     void DrawGlyphQuads(Font& font, const std::vector<Vertex2>& quads);
     void DrawIcon(const UiDrawItem& item, uint32_t codepoint);
     void StreamDraw(const std::vector<Vertex2>& vertices);
@@ -76,6 +79,7 @@ private:
     Program mesh_, sprite_, billboard_, ui_;
     std::unordered_map<const MeshData*, GpuMesh> meshes_;
     std::unordered_map<const Font*, FontTexture> fontTextures_;
+    GlTextureCache runtimeTextures_;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint streamVao_ = 0, streamVbo_ = 0;
     bool ready_ = false;

@@ -207,7 +207,7 @@ void main() {
 }
 )";
 
-// UI modes: 0 a shape, 1 distance-field text.
+// UI modes: 0 a shape, 1 distance-field text, 2 an RGBA texture.
 constexpr const char* UI_FS = R"(
 in vec2 v_uv;
 in vec4 v_color;
@@ -223,6 +223,12 @@ uniform sampler2D u_tex;
 out vec4 o_color;
 void main() {
     float a = 1.0;
+    if (u_mode == 2) {
+        vec4 c = texture(u_tex, v_uv) * v_color;
+        if (c.a < 0.003) discard;
+        o_color = c;
+        return;
+    }
     if (u_mode == 1) {
         float d = texture(u_tex, v_uv).r;
         float w = max(fwidth(d) * 0.75, 0.01);

@@ -1,6 +1,7 @@
 #include "framework/core/Utils/OS.h"
 
 #include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/services/Platform.h"
 #include "framework/core/App.h"
 
@@ -36,21 +37,7 @@ void OpenUrl(const std::string& url) {
 }  // namespace
 
 std::string OS::PercentEncode(std::string_view text) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(HEX[c >> 4]);
-            out.push_back(HEX[c & 15]);
-        }
-    }
-    return out;
+    return engine::HttpClient::Encode(text);
 }
 
 bool OS::IsGameInstalled(const std::string& packageName) {

@@ -59,3 +59,27 @@ TEST(CommandLine, UsageNamesTheProgramAndListsEachFlagOnItsGroupsLine) {
     EXPECT_TRUE(endsWith(lines[1], " [--trace] [--demo]")) << lines[1];
     EXPECT_TRUE(endsWith(lines[2], " [--config KEY=VALUE]... [--bake-lights]")) << lines[2];
 }
+
+TEST(CommandLine, ContributedOptionsTakeTheirValueOrSayWhatIsWrong) {
+    CommandLine cl("othergame");
+    std::string level;
+    cl.AddOption("--level", "N", OptionGroup::Playback, [&](const std::string& v) -> std::string {
+        if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
+            return "expects a number, got \"" + v + "\"";
+        level = v;
+        return "";
+    });
+    Options o;
+    std::string error;
+    const char* good[] = {"othergame", "--level", "12", "--headless"};
+    ASSERT_TRUE(cl.Parse(4, good, o, error)) << error;
+    EXPECT_EQ(level, "12");
+    EXPECT_TRUE(o.headless);
+    const char* bad[] = {"othergame", "--level", "x"};
+    EXPECT_FALSE(cl.Parse(3, bad, o, error));
+    EXPECT_EQ(error, "command line: --level expects a number, got \"x\"");
+    const char* missing[] = {"othergame", "--level"};
+    EXPECT_FALSE(cl.Parse(2, missing, o, error));
+    EXPECT_EQ(error, "command line: --level needs a value");
+    EXPECT_NE(cl.Usage().find("[--level N]"), std::string::npos) << cl.Usage();
+}

@@ -1,0 +1,184 @@
+// getaway-notify: reads and drives the desktop's local notification service, the store that
+// the game schedules into and that outlives the game process.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/log/Log.h"
+#include "engine/services/LocalNotifications.h"
+#include "engine/services/Platform.h"
+#include "engine/storage/DataPaths.h"
+#include "engine/time/LocalDateTime.h"
+#ifdef GETAWAY_HAS_DESKTOP
+#include "engine/services/desktop/DesktopNotifier.h"
+#endif
+
+namespace fs = std::filesystem;
+using engine::LocalNotification;
+using engine::NotificationStoreData;
+using engine::StoreNotificationService;
+
+namespace {
+
+const char* const USAGE =
+    "usage: getaway-notify [--data-dir DIR] [--no-desktop] COMMAND\n"
+    "  list                  every notification: id, fire time, state, title, text\n"
+    "  deliver-due [--at T]  delivers what is due at T (YYYY-MM-DDTHH:MM:SS, local time;\n"
+    "                        default now), as the phone would\n"
+    "  open ID [OPTION]...   starts the game as if the player tapped notification ID;\n"
+    "                        the options go to the game (e.g. --headless --clock T)\n"
+    "  clear                 removes every notification\n";
+
+int Usage(const std::string& error) {
+    std::fprintf(stderr, "getaway-notify: %s\n%s", error.c_str(), USAGE);
+    return 2;
+}
+
+// One tab-separated line: id, local fire time, state, title, text.
+void PrintLine(const LocalNotification& n) {
+    std::printf("%d\t%s\t%s\t%s\t%s\n", n.id,
+                engine::LocalDateTime::FromEpoch(n.fireTime).Format().c_str(),
+                n.delivered ? "delivered" : "scheduled", n.title.c_str(), n.text.c_str());
+}
+
+bool Store(const fs::path& dir, const NotificationStoreData& d) {
+    std::string why;
+    if (StoreNotificationService::Save(dir, d, why)) return true;
+    std::fprintf(stderr, "getaway-notify: the notification store could not be written: %s\n",
+                 why.c_str());
+    return false;
+}
+
+int List(const fs::path& dir) {
+    auto list = StoreNotificationService::Load(dir).notifications;
+    std::stable_sort(list.begin(), list.end(),
+                     [](auto& a, auto& b) { return a.fireTime < b.fireTime; });
+    for (auto& n : list) PrintLine(n);
+    return 0;
+}
+
+int DeliverDue(const fs::path& dir, long long at, bool desktop) {
+    NotificationStoreData d = StoreNotificationService::Load(dir);
+    auto delivered = d.DeliverDue(at);
+    if (!Store(dir, d)) return 1;
+    for (auto& n : delivered) {
+        bool shown = false;
+        std::string why = "desktop display turned off";
+#ifdef GETAWAY_HAS_DESKTOP
+        if (desktop) shown = engine::ShowDesktopNotification(n.title, n.text, why);
+#else
+        (void)desktop;
+        why = "this build has no desktop display";
+#endif
+        nlohmann::json fields = {
+            {"id", n.id},     {"channel", n.channel},   {"title", n.title},
+            {"text", n.text}, {"fireTime", n.fireTime}, {"shownOnDesktop", shown}};
+        if (!shown) fields["notShownBecause"] = why;
+        engine::Platform::Get().Record("deliverNotification", fields);
+        PrintLine(n);
+    }
+    return 0;
+}
+
+int Open(const fs::path& dir, const std::string& idText, const std::vector<std::string>& gameArgs) {
+    int id = -1;
+    try {
+        size_t used = 0;
+        long long v = std::stoll(idText, &used);
+        if (used == idText.size() && v >= 0 && v <= INT32_MAX) id = static_cast<int>(v);
+    } catch (const std::exception&) {
+    }
+    if (id < 0) return Usage("open expects a notification id, got \"" + idText + "\"");
+    auto list = StoreNotificationService::Load(dir).notifications;
+    auto it = std::find_if(list.begin(), list.end(), [id](auto& n) { return n.id == id; });
+    if (it == list.end()) {
+        std::fprintf(stderr, "getaway-notify: there is no notification %d\n", id);
+        return 2;
+    }
+    if (!it->delivered) {
+        std::fprintf(stderr,
+                     "getaway-notify: notification %d is not delivered yet (it fires at %s; "
+                     "deliver-due --at that time first)\n",
+                     id, engine::LocalDateTime::FromEpoch(it->fireTime).Format().c_str());
+        return 2;
+    }
+    engine::Platform::Get().Record("openNotification", {{"id", id}});
+    std::error_code ec;
+    fs::path game = fs::canonical("/proc/self/exe", ec).parent_path() / "getaway";
+    if (ec || !fs::exists(game, ec)) {
+        std::fprintf(stderr, "getaway-notify: the game is not next to this tool (%s)\n",
+                     game.c_str());
+        return 1;
+    }
+    std::vector<std::string> argv = {game.string(), "--data-dir", dir.string(),
+                                     "--opened-from-notification", std::to_string(id)};
+    argv.insert(argv.end(), gameArgs.begin(), gameArgs.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(game.c_str(), raw.data());
+    std::perror("getaway-notify: could not start the game");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path dir;
+    bool desktop = true;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--data-dir") {
+            if (i + 1 >= argc || !*argv[i + 1]) return Usage("--data-dir needs a folder");
+            dir = argv[++i];
+        } else if (a == "--no-desktop") {
+            desktop = false;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else {
+            break;
+        }
+    }
+    if (i >= argc) return Usage("no command");
+    if (dir.empty()) dir = engine::DataPaths::DefaultPersistent();
+    engine::Platform::Get().SetDataDir(dir);
+    std::string command = argv[i++];
+    std::vector<std::string> rest(argv + i, argv + argc);
+
+    if (command == "list") {
+        if (!rest.empty()) return Usage("list takes no arguments");
+        return List(dir);
+    }
+    if (command == "deliver-due") {
+        long long at = static_cast<long long>(std::time(nullptr));
+        if (rest.size() == 2 && rest[0] == "--at") {
+            engine::LocalDateTime t;
+            if (!engine::LocalDateTime::Parse(rest[1], t))
+                return Usage("--at expects YYYY-MM-DDTHH:MM:SS, got \"" + rest[1] + "\"");
+            at = t.ToEpoch();
+        } else if (!rest.empty()) {
+            return Usage("deliver-due takes only --at T");
+        }
+        return DeliverDue(dir, at, desktop);
+    }
+    if (command == "open") {
+        if (rest.empty()) return Usage("open needs a notification id");
+        return Open(dir, rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
+    }
+    if (command == "clear") {
+        if (!rest.empty()) return Usage("clear takes no arguments");
+        NotificationStoreData d = StoreNotificationService::Load(dir);
+        d.notifications.clear();
+        engine::Platform::Get().Record("clearNotifications");
+        return Store(dir, d) ? 0 : 1;
+    }
+    return Usage("unknown command \"" + command + "\"");
+}

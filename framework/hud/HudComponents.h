@@ -1,0 +1,4 @@
+#pragma once
+
+// The HUD widgets and the flying-gem effects, by their content type names.
+void RegisterHudComponents();

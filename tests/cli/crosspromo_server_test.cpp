@@ -1,0 +1,216 @@
+// The cross-promotion catalogue and downloads of the real game against a local HTTPS server
+// that answers badly on purpose.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cli/crosspromo_support.h"
+#include "support/HttpsServer.h"
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+const std::string SAMPLE_VIDEO =
+    std::string(GETAWAY_CONTENT) + "/StreamingAssets/Helvix/rooftop_run.mp4";
+
+class CrossPromoServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(tmp_ / "canary");
+        WriteText(tmp_ / "canary" / "keep.txt", "untouched");
+        fs::create_directories(server_.Root() / "v");
+        fs::copy_file(SAMPLE_VIDEO, server_.Root() / "v" / "ok.mp4");
+    }
+    fs::path Data() const { return tmp_ / "data"; }
+    ProcessResult Launch(const std::string& path, double seconds, const std::string& script = "") {
+        auto r = RunCrossPromo(Data(), server_.Url(path), server_.CaBundle(), seconds, script);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r;
+    }
+    // Requests whose path starts with `prefix`.
+    std::vector<std::string> Asked(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (auto& j : server_.Requests()) {
+            std::string p = j["path"];
+            if (p.rfind(prefix, 0) == 0) out.push_back(p);
+        }
+        return out;
+    }
+    std::string Catalogue(const std::string& ads, const std::string& dl) const {
+        return "{\"str\": \"store/\", \"dl\": \"" + dl + "\", \"ads\": [" + ads + "]}";
+    }
+
+    HttpsTestServer server_;
+    TempDir tmp_;
+};
+
+// What a first launch without any usable answer leaves: the shipped entries.
+void ExpectFirstTimeCatalogue(const HelvixFile& f, const std::string& label) {
+    ASSERT_TRUE(f.ok) << label;
+    EXPECT_EQ(f.version, 2) << label;
+    EXPECT_FALSE(f.hasReceivedConfigFromServer) << label;
+    EXPECT_EQ(f.eTag, "") << label;
+    EXPECT_EQ(f.downloadPath, "") << label;
+    ASSERT_EQ(f.ads.size(), 2u) << label;
+    EXPECT_EQ(f.ads[0].adId, "rooftop_run.mp4") << label;
+}
+}  // namespace
+
+TEST_F(CrossPromoServer, AnswersThatCannotBeAppliedChangeNothing) {
+    const std::string good =
+        Catalogue("{\"adId\": \"ok.mp4\", \"gId\": \"com.other\"}", server_.Url("/v/"));
+    WriteText(server_.Root() / "good" / "configs", good);
+    WriteText(server_.Root() / "bad" / "configs", "{\"ads\": [");
+    WriteText(server_.Root() / "array" / "configs", "[1, 2]");
+    WriteText(server_.Root() / "types" / "configs", "{\"str\": 5, \"ads\": []}");
+    WriteText(server_.Root() / "ads" / "configs", "{\"ads\": {\"adId\": \"ok.mp4\"}}");
+    WriteText(server_.Root() / "prob" / "configs",
+              "{\"ads\": [{\"adId\": \"ok.mp4\", \"prob\": \"2x\"}]}");
+    struct Case {
+        const char* path;
+        const char* error;  // analytics error the launch reports; empty for none
+        bool retried;       // no HTTP answer: asked again every 5 s
+    } cases[] = {
+        {"/bad/configs", "", false},
+        {"/array/configs", "", false},
+        {"/types/configs", "", false},
+        {"/ads/configs", "", false},
+        {"/prob/configs", "", false},
+        {"/x/status/404", "RefreshData\n404 \n status 404\n", false},
+        {"/x/status/500", "RefreshData\n500 \n status 500\n", false},
+        {"/x/status/204", "RefreshData\n204 \n \n", false},
+        {"/x/slow/1000/good/configs", "", true},
+        {"/x/stall/10", "", true},
+        {"/x/cut/good/configs", "", true},
+        {"/x/to-http/good/configs", "", true},
+    };
+    for (auto& c : cases) {
+        fs::remove_all(Data());
+        size_t before = server_.Requests().size();
+        Launch(c.path, 12);
+        ExpectFirstTimeCatalogue(HelvixFile::Read(Data()), c.path);
+        auto all = server_.Requests();
+        size_t asked = all.size() - before;
+        // Launch at about 1 s, then 6 and 11: three tries in 12 s, never one per frame.
+        EXPECT_EQ(asked, c.retried ? 3u : 1u) << c.path;
+        for (size_t i = before; i < all.size(); ++i) {
+            std::string p = all[i]["path"];
+            EXPECT_EQ(p.rfind(c.path, 0), 0u) << c.path << " asked " << p;
+            EXPECT_NE(p.find("?app=com.quorvel.getaway&ver=1.0&plt=GooglePlay"), std::string::npos)
+                << p;
+        }
+        auto errors = ErrorMessages(Data());
+        if (*c.error) {
+            ASSERT_EQ(errors.size(), 1u) << c.path;
+            EXPECT_EQ(errors[0], c.error) << c.path;
+        } else {
+            EXPECT_TRUE(errors.empty()) << c.path << ": " << (errors.empty() ? "" : errors[0]);
+        }
+    }
+    EXPECT_TRUE(Asked("/v/").empty()) << "a video was downloaded without a configuration";
+}
+
+TEST_F(CrossPromoServer, HostileNamesNeverReachTheDisk) {
+    std::string ads;
+    for (std::string id :
+         std::vector<std::string>{"../../x", "a/b", "", ".", "..", "a\\\\b", "nul\\u0000.mp4",
+                                  std::string(300, 'n'), "..\\\\..\\\\x", "line\\nbreak"})
+        ads += "{\"adId\": \"" + id + "\", \"gId\": \"com.g" + std::to_string(ads.size()) +
+               "\", \"prob\": 5},";
+    ads += "{\"adId\": \"ok.mp4\", \"gId\": \"com.ok\", \"prob\": 1}";
+    WriteText(server_.Root() / "configs", Catalogue(ads, server_.Url("/v/")));
+    auto before = Snapshot(tmp_.Path());
+    Launch("/configs", 5);
+
+    auto f = HelvixFile::Read(Data());
+    ASSERT_TRUE(f.ok);
+    EXPECT_TRUE(f.hasReceivedConfigFromServer);
+    EXPECT_EQ(f.ads.size(), 11u);
+    // Only the one plain name was asked for, and only it was written.
+    EXPECT_EQ(Asked("/v/"), std::vector<std::string>{"/v/ok.mp4"});
+    std::set<std::string> videos;
+    for (auto& e : fs::directory_iterator(Data() / "Helvix")) videos.insert(e.path().filename());
+    EXPECT_EQ(videos, (std::set<std::string>{"ok.mp4", "rooftop_run.mp4", "harbor_heist.mp4"}));
+    EXPECT_EQ(ReadText(Data() / "Helvix" / "ok.mp4"), ReadText(SAMPLE_VIDEO));
+    // Beside the data folder nothing changed.
+    auto after = Snapshot(tmp_.Path());
+    std::erase_if(after, [](auto& kv) { return kv.first.rfind("data", 0) == 0; });
+    std::erase_if(before, [](auto& kv) { return kv.first.rfind("data", 0) == 0; });
+    after.erase("script.txt");
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(CrossPromoServer, DownloadAddressesOtherThanHttpsAreNeverAsked) {
+    for (std::string dl :
+         {std::string("file:///etc/"), "http://127.0.0.1:" + std::to_string(server_.Port()) + "/v/",
+          server_.Url("/x/to-http/v/")}) {
+        fs::remove_all(Data());
+        WriteText(server_.Root() / "configs",
+                  Catalogue("{\"adId\": \"ok.mp4\", \"gId\": \"com.ok\"}", dl));
+        size_t before = Asked("/v/").size() + Asked("/x/").size();
+        auto r = Launch("/configs", 30);
+        EXPECT_EQ(HelvixFile::Read(Data()).downloadPath, dl);
+        EXPECT_FALSE(fs::exists(Data() / "Helvix" / "ok.mp4")) << dl;
+        size_t asked = Asked("/v/").size() + Asked("/x/").size() - before;
+        EXPECT_LE(asked, 3u) << dl;
+    }
+}
+
+TEST_F(CrossPromoServer, FailingDownloadsWaitAndGiveUpForTheLaunch) {
+    struct Case {
+        std::string dl;
+        const char* error;  // the analytics error of each attempt; empty for network errors
+    } cases[] = {
+        {server_.Url("/x/status/404/"), "DownloadAds\n404 \n status 404\n"},
+        {server_.Url("/x/cut/v/"), ""},
+    };
+    for (auto& c : cases) {
+        fs::remove_all(Data());
+        WriteText(server_.Root() / "configs",
+                  Catalogue("{\"adId\": \"ok.mp4\", \"gId\": \"com.ok\"}", c.dl));
+        size_t before = server_.Requests().size();
+        Launch("/configs", 60);
+        size_t asked = server_.Requests().size() - before - 1;  // less the configuration
+        EXPECT_EQ(asked, 3u) << c.dl;
+        auto errors = ErrorMessages(Data());
+        EXPECT_EQ(errors.size(), *c.error ? 3u : 0u) << c.dl;
+        for (auto& e : errors) EXPECT_EQ(e, c.error);
+        // A cut download leaves nothing that would count as present.
+        EXPECT_FALSE(fs::exists(Data() / "Helvix" / "ok.mp4")) << c.dl;
+        EXPECT_FALSE(fs::exists(Data() / "Helvix" / "ok.mp4.part")) << c.dl;
+    }
+}
+
+TEST_F(CrossPromoServer, HostileStoreSuffixIsEncodedIntoTheStoreAddress) {
+    WriteText(server_.Root() / "configs",
+              Catalogue("{\"adId\": \"ok.mp4\", \"gId\": \"com.other\", \"gName\": \"Other\", "
+                        "\"strSuff\": \"a&b=c/../#x y\"}",
+                        server_.Url("/v/")));
+    Launch("/configs", 3);  // downloads ok.mp4
+    ASSERT_TRUE(fs::exists(Data() / "Helvix" / "ok.mp4"));
+    fs::remove(Data() / "platform.jsonl");
+    Launch("/configs", 4, "3 click HelvixAd\n");
+    std::vector<std::string> opened;
+    for (auto& j : JsonLines(Data() / "platform.jsonl"))
+        if (j.value("call", "") == "openUrl") opened.push_back(j["url"]);
+    EXPECT_EQ(opened,
+              std::vector<std::string>{
+                  "https://play.google.com/store/apps/details?id=a%26b%3Dc%2F..%2F%23x%20y"});
+}
+
+TEST_F(CrossPromoServer, AHundredThousandEntriesAreKeptAndReadBack) {
+    std::string ads;
+    for (int i = 0; i < 100000; ++i) ads += i ? ",{}" : "{}";
+    WriteText(server_.Root() / "configs", "{\"ads\": [" + ads + "]}");
+    Launch("/configs", 3);
+    auto f = HelvixFile::Read(Data());
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.ads.size(), 100000u);
+    // The next launch reads them from helvix.bin and is told nothing changed.
+    Launch("/configs", 3);
+    EXPECT_EQ(HelvixFile::Read(Data()).ads.size(), 100000u);
+    auto reqs = server_.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[1]["headers"].value("if-none-match", ""), f.eTag);
+}
