@@ -1,11 +1,14 @@
 // The game's frame cost, headless, while the built-in player plays the busiest level, as a
 // ratio to a frame of the same level waiting for its first tap (menus up, officers turning,
-// nothing walking) measured in the same run.
+// nothing walking) and to a plain loop making one virtual call per live component, both
+// measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "game/autoplay/AutoPlayer.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
@@ -25,6 +28,26 @@ std::filesystem::path FreshDataDir() {
              ("getaway-bench-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(p);
     return p;
+}
+
+// One virtual call on each of n objects: the least a frame touching every component costs.
+struct Probe {
+    virtual ~Probe() = default;
+    virtual void Touch() { ++touched; }
+    int touched = 0;
+};
+
+double SecondsPerPlainLoop(size_t n) {
+    std::vector<std::unique_ptr<Probe>> probes;
+    for (size_t i = 0; i < n; ++i) probes.push_back(std::make_unique<Probe>());
+    constexpr int ROUNDS = 2000;
+    auto start = Clock::now();
+    for (int r = 0; r < ROUNDS; ++r)
+        for (auto& p : probes) {
+            p->Touch();
+            benchmark::DoNotOptimize(p.get());
+        }
+    return std::chrono::duration<double>(Clock::now() - start).count() / ROUNDS;
 }
 
 double SecondsPerFrame(int frames) {
@@ -67,6 +90,9 @@ void BM_PlayBusiestLevel(benchmark::State& state) {
         state.counters["frames_per_s"] = 1.0 / perFrame;
         state.counters["x_realtime"] = (1.0 / perFrame) / 60.0;
         state.counters["x_ready_frame"] = perFrame / ready;
+        const size_t components = engine::World::Get().LiveComponentCount();
+        state.counters["components"] = static_cast<double>(components);
+        state.counters["x_component_loop"] = perFrame / SecondsPerPlainLoop(components);
     }
     std::error_code ec;
     std::filesystem::remove_all(data, ec);

@@ -31,9 +31,11 @@ public:
 
     virtual void OnCreated() {}
     virtual void OnFirstRun() {}
-    virtual void OnFrame() {}
-    virtual void OnAfterFrame() {}
-    virtual void OnFixedStep() {}
+    // The empty frame-loop hooks note that this component's type has none of its own, so
+    // the frame loop stops calling it there (overrides must not call these).
+    virtual void OnFrame() { lacksHooks |= kFrameHook; }
+    virtual void OnAfterFrame() { lacksHooks |= kAfterFrameHook; }
+    virtual void OnFixedStep() { lacksHooks |= kFixedStepHook; }
     virtual void OnEnabled() {}
     virtual void OnDisabled() {}
     virtual void OnDestroyed() {}
@@ -56,6 +58,8 @@ public:
     bool createdCalled = false;
     bool firstRunDone = false;
     bool enabledCalled = false;  // OnEnabled was the last of the two hooks called
+    static constexpr unsigned kFrameHook = 1, kAfterFrameHook = 2, kFixedStepHook = 4;
+    unsigned lacksHooks = 0;  // hooks found empty when called
 
 protected:
     Component() = default;

@@ -115,6 +115,8 @@ std::unique_ptr<SceneObject> SceneObject::DetachOwned() {
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {
     child->parent_ = this;
     child->SetSceneRecursive(scene_);
+    child->RefreshActiveInHierarchy(activeInHierarchy_);
+    child->MarkSubtreeDirty();
     children_.push_back(std::move(child));
 }
 
@@ -123,22 +125,26 @@ void SceneObject::SetSceneRecursive(Scene* scene) {
     for (auto& c : children_) c->SetSceneRecursive(scene);
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return !IsDestroyed();
+void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
+    bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;  // the subtree below already agrees
+    activeInHierarchy_ = now;
+    for (auto& c : children_) c->RefreshActiveInHierarchy(now);
 }
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool was = ActiveInHierarchy();
     activeSelf_ = active;
+    RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
     NotifyActiveChanged(was);
 }
 
 void SceneObject::NotifyActiveChanged(bool wasActive) {
     bool now = ActiveInHierarchy();
-    if (now == wasActive || World::Get().Building()) return;
+    if (now == wasActive) return;
+    World::Get().NoteActivityChanged();
+    if (World::Get().Building()) return;
     // Copy: hooks may add or remove components and children. One kept buffer per nesting
     // depth, so switching objects on and off during play does not allocate.
     static std::deque<std::vector<Component*>> buffers;
@@ -179,9 +185,29 @@ void SceneObject::KeepAcrossLoads() {
     if (owned) persistent->AdoptRoot(std::move(owned));
 }
 
-Mat4 SceneObject::LocalToWorld() const {
+void SceneObject::MarkSubtreeDirty() {
+    worldDirty_ = true;
+    for (auto& c : children_)
+        if (!c->worldDirty_) c->MarkSubtreeDirty();
+}
+
+void SceneObject::UpdateWorld() const {
+    if (!worldDirty_) return;
     Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+    if (parent_) {
+        parent_->UpdateWorld();
+        world_ = parent_->world_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    worldDirty_ = false;
+}
+
+Mat4 SceneObject::LocalToWorld() const {
+    UpdateWorld();
+    return world_;
 }
 
 Vec3 SceneObject::Position() const {
@@ -189,7 +215,8 @@ Vec3 SceneObject::Position() const {
 }
 
 Quat SceneObject::Rotation() const {
-    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+    UpdateWorld();
+    return worldRotation_;
 }
 
 Vec3 SceneObject::LossyScale() const {
@@ -197,11 +224,11 @@ Vec3 SceneObject::LossyScale() const {
 }
 
 void SceneObject::SetPosition(Vec3 p) {
-    localPosition_ = parent_ ? parent_->LocalToWorld().Inverse().MultiplyPoint(p) : p;
+    SetLocalPosition(parent_ ? parent_->LocalToWorld().Inverse().MultiplyPoint(p) : p);
 }
 
 void SceneObject::SetRotation(Quat r) {
-    localRotation_ = parent_ ? parent_->Rotation().Inverse() * r : r;
+    SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * r : r);
 }
 
 void SceneObject::LookAt(Vec3 target, Vec3 up) {
@@ -259,6 +286,8 @@ SceneObject* Scene::NewRoot(std::string name) {
 void Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {
     o->parent_ = nullptr;
     o->SetSceneRecursive(this);
+    o->RefreshActiveInHierarchy(true);
+    o->MarkSubtreeDirty();
     roots_.push_back(std::move(o));
 }
 

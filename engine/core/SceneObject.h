@@ -47,7 +47,8 @@ public:
 
     // --- activity
     bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const;
+    // Kept up to date where activity changes (SetActive, reparenting), so this is cheap.
+    bool ActiveInHierarchy() const { return activeInHierarchy_ && !IsDestroyed(); }
     void SetActive(bool active);
     int GetLayer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }
@@ -58,9 +59,18 @@ public:
     Vec3 LocalPosition() const { return localPosition_; }
     Quat LocalRotation() const { return localRotation_; }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    void SetLocalRotation(Quat r) { localRotation_ = r; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        InvalidateWorld();
+    }
+    void SetLocalRotation(Quat r) {
+        localRotation_ = r;
+        InvalidateWorld();
+    }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        InvalidateWorld();
+    }
     Vec3 Position() const;
     Quat Rotation() const;
     Vec3 LossyScale() const;
@@ -139,6 +149,13 @@ private:
     SceneObject() = default;
     Component* Attach(std::unique_ptr<Component> c);
     static bool IsGone(const Component* c);
+    void RefreshActiveInHierarchy(bool parentActive);
+    // A dirty object has only dirty descendants, so marking stops at the first dirty one.
+    void InvalidateWorld() {
+        if (!worldDirty_) MarkSubtreeDirty();
+    }
+    void MarkSubtreeDirty();
+    void UpdateWorld() const;
 
     SceneObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
@@ -146,6 +163,10 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     std::string sourceFile_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    mutable bool worldDirty_ = true;
+    mutable Mat4 world_;
+    mutable Quat worldRotation_;
     int layer_ = 0;
     Vec3 localPosition_{};
     Quat localRotation_{};

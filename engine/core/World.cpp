@@ -25,6 +25,35 @@ void CallCreated(Component* c) {
     });
 }
 
+// Where each component sits in one of the frame loop's lists, indexed on first use; lists
+// only grow at the back while destruction runs, so what is not indexed is in the tail.
+class SlotIndex {
+public:
+    explicit SlotIndex(std::vector<Component*>& list) : list_(&list) {}
+    void Clear(Component* c) {
+        auto& list = *list_;
+        if (!built_) {
+            built_ = true;
+            indexed_ = list.size();
+            for (size_t i = 0; i < indexed_; ++i)
+                if (list[i]) slots_.emplace(list[i], i);
+        }
+        auto it = slots_.find(c);
+        if (it != slots_.end() && list[it->second] == c) {
+            list[it->second] = nullptr;
+            return;
+        }
+        for (size_t i = indexed_; i < list.size(); ++i)
+            if (list[i] == c) list[i] = nullptr;
+    }
+
+private:
+    std::vector<Component*>* list_;
+    std::unordered_map<Component*, size_t> slots_;
+    size_t indexed_ = 0;
+    bool built_ = false;
+};
+
 void CallDestroyed(Component* c) {
     SafeHook(c, "destroyed", [&] { c->OnDestroyed(); });
     c->AfterDestroyed();
@@ -36,6 +65,7 @@ World::World()
       persistent_(std::make_unique<Scene>("Persistent")),
       clock_(std::make_unique<VirtualClock>(60)) {
     components_.reserve(1024);
+    for (auto* list : {&frameHooks_, &afterFrameHooks_, &fixedStepHooks_}) list->reserve(1024);
     pendingFirstRun_.reserve(256);
     destroyObjects_.reserve(64);
     destroyComponents_.reserve(64);
@@ -120,6 +150,10 @@ void World::DrainPosted() {
 
 void World::OnComponentAttached(Component* c) {
     components_.push_back(c);
+    frameHooks_.push_back(c);
+    afterFrameHooks_.push_back(c);
+    fixedStepHooks_.push_back(c);
+    firstRunsDue_ = true;
     if (building_ > 0) return;
     c->createdCalled = true;
     CallCreated(c);
@@ -147,6 +181,7 @@ void World::RunCreatedHooks(SceneObject* root) {
         c->createdCalled = true;
         CallCreated(c);
         pendingFirstRun_.push_back(c);
+        firstRunsDue_ = true;
     }
     for (auto& r : refs) {
         Component* c = r.Get();
@@ -194,7 +229,12 @@ void World::RunFrame() {
     for (auto& [phase, sys] : systems_)
         if (phase == FrameSystem::Phase::BeginFrame) sys->RunPhase(phase);
 
-    if (!pendingFirstRun_.empty()) RunFirstRuns();
+    // Waiting components are looked at again only when something was added, enabled or
+    // switched on.
+    if (firstRunsDue_) {
+        firstRunsDue_ = false;
+        if (!pendingFirstRun_.empty()) RunFirstRuns();
+    }
 
     fixedAccumulator_ += Time::DeltaTime();
     int steps = 0;
@@ -202,31 +242,18 @@ void World::RunFrame() {
         fixedAccumulator_ -= Time::FIXED_DELTA_TIME;
         ++steps;
         Time::SetInFixedStep(true);
-        size_t n = components_.size();
-        for (size_t i = 0; i < n && i < components_.size(); ++i) {
-            Component* c = components_[i];
-            if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
-            SafeHook(c, "fixed step", [&] { c->OnFixedStep(); });
-        }
+        RunHookList(fixedStepHooks_, Component::kFixedStepHook, "fixed step",
+                    &Component::OnFixedStep);
         Time::SetInFixedStep(false);
     }
     if (steps == 20) fixedAccumulator_ = 0;
 
-    size_t n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
-        SafeHook(c, "frame", [&] { c->OnFrame(); });
-    }
+    RunHookList(frameHooks_, Component::kFrameHook, "frame", &Component::OnFrame);
     routines_.RunFrameWaits();
     for (auto& [phase, sys] : systems_)
         if (phase == FrameSystem::Phase::AfterRoutines) sys->RunPhase(phase);
-    n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
-        SafeHook(c, "after frame", [&] { c->OnAfterFrame(); });
-    }
+    RunHookList(afterFrameHooks_, Component::kAfterFrameHook, "after frame",
+                &Component::OnAfterFrame);
     for (auto& [phase, sys] : systems_)
         if (phase == FrameSystem::Phase::Render) sys->RunPhase(phase);
     routines_.RunEndOfFrame();
@@ -235,6 +262,28 @@ void World::RunFrame() {
     FlushDestroyed(true);
     Time::EndFrame();
     clock_->EndFrame();
+}
+
+void World::RunHookList(std::vector<Component*>& list, unsigned hookBit, const char* hook,
+                        void (Component::*fn)()) {
+    // Components added by a hook wait for the next frame (they have not had a first run).
+    size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || !c->firstRunDone || !c->IsActiveAndEnabled()) continue;
+        SafeHook(c, hook, [&] { (c->*fn)(); });
+        // The slot is nulled if the hook had c destroyed, so c is only read while alive.
+        if (list[i] == c && (c->lacksHooks & hookBit)) {
+            list[i] = nullptr;
+            hookListHoles_ = true;
+        }
+    }
+}
+
+size_t World::FrameHookCount() const {
+    size_t n = 0;
+    for (auto* c : frameHooks_) n += c != nullptr;
+    return n;
 }
 
 void World::FlushDestroyed(bool compact) {
@@ -247,19 +296,12 @@ void World::FlushDestroyed(bool compact) {
         comps.swap(destroyComponents_);
         // Found through one index per round, not a walk of every component for each one
         // destroyed: a level that drops thousands of components at once stays linear.
-        std::unordered_map<Component*, size_t> slots;
+        SlotIndex indexes[] = {SlotIndex(components_), SlotIndex(frameHooks_),
+                               SlotIndex(afterFrameHooks_), SlotIndex(fixedStepHooks_)};
         std::unordered_set<Component*> gone;
         auto forget = [&](Component* c) {
-            if (slots.empty())
-                for (size_t i = 0; i < components_.size(); ++i)
-                    if (components_[i]) slots.emplace(components_[i], i);
-            auto it = slots.find(c);
-            if (it != slots.end() && components_[it->second] == c) {
-                components_[it->second] = nullptr;
-            } else {  // attached after the index was made
-                for (auto& slot : components_)
-                    if (slot == c) slot = nullptr;
-            }
+            for (auto& index : indexes) index.Clear(c);
+            hookListHoles_ = true;
             gone.insert(c);
         };
         // Freed only after the first-run list has let go of them, so a component made by a
@@ -318,7 +360,11 @@ void World::FlushDestroyed(bool compact) {
             owned.reset();
         }
     }
-    if (any && compact) std::erase(components_, nullptr);
+    if (compact && (any || hookListHoles_)) {
+        for (auto* list : {&components_, &frameHooks_, &afterFrameHooks_, &fixedStepHooks_})
+            std::erase(*list, nullptr);
+        hookListHoles_ = false;
+    }
 }
 
 size_t World::LiveComponentCount() const {

@@ -84,11 +84,18 @@ public:
     // `compact` only at the end of a frame, when no hook loop is walking the list.
     void FlushDestroyed(bool compact = false);
     size_t LiveComponentCount() const;
+    // Something was enabled or switched on: components waiting for their first run may
+    // be ready now.
+    void NoteActivityChanged() { firstRunsDue_ = true; }
+    // Components the frame loop still calls at each hook (for tests and the bench).
+    size_t FrameHookCount() const;
 
 private:
     World();
     static void HookFailed(Component* c, const char* hook, const std::exception& e);
     void RunFirstRuns();
+    void RunHookList(std::vector<Component*>& list, unsigned hookBit, const char* hook,
+                     void (Component::*fn)());
 
     // First member: destroyed last, after the scenes whose hooks may still use services.
     ServiceTable services_;
@@ -97,7 +104,13 @@ private:
     std::unique_ptr<Clock> clock_;
     std::vector<std::pair<FrameSystem::Phase, FrameSystem*>> systems_;
     std::vector<Component*> components_;  // creation order; nulled when destroyed
+    // Per hook, in creation order: every component not yet found to lack it.
+    std::vector<Component*> frameHooks_;
+    std::vector<Component*> afterFrameHooks_;
+    std::vector<Component*> fixedStepHooks_;
+    bool hookListHoles_ = false;
     std::vector<Component*> pendingFirstRun_;
+    bool firstRunsDue_ = false;
     std::vector<SceneObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
     int building_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -11,10 +13,23 @@ class HorizontalLayout : public Component {
 public:
     void Read(FieldReader& r) override;
     void OnFirstRun() override { Arrange(); }
-    void OnAfterFrame() override { Arrange(); }
+    // Re-arranges only when a child, its activity, width, pivot or place changed.
+    void OnAfterFrame() override;
     void Arrange();
 
     float spacing = 0;
+
+private:
+    // What the last arrangement saw and set, per child.
+    struct Placed {
+        const SceneObject* child;
+        bool laidOut;
+        float width, pivot, anchorMin, anchorMax, x;
+        bool operator==(const Placed&) const = default;
+    };
+    void Capture(std::vector<Placed>& out) const;
+    std::vector<Placed> placed_, seen_;
+    float placedSpacing_ = 0;
 };
 
 }  // namespace engine

@@ -105,8 +105,11 @@ GameSave::GameSave(Type type, int32_t version) : type_(type) {
 }
 
 bool GameSave::IsValidName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    if (name.empty() || name == "." || name == "..") return false;
+    // A plain loop: find_first_of calls memchr once per character, and this runs per save.
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    return true;
 }
 
 fs::path GameSave::GetDirectory() {
@@ -454,5 +457,5 @@ void GameSave::Save(const std::string& name) {
         Log::Error("Game save " + Quoted(name) + " not saved: there is no save queue");
         return;
     }
-    manager->Save(name, data_);
+    manager->SaveCopy(name, data_);
 }

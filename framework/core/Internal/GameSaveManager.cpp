@@ -56,22 +56,29 @@ void GameSaveManager::StopListening() {
     pauseListener_ = 0;
 }
 
-void GameSaveManager::Save(const std::string& name, std::vector<uint8_t> data) {
+GameSaveManager::SaveQueueElement* GameSaveManager::QueueSlot(const std::string& name) {
+    // A queued name was checked when it was queued.
+    for (auto& element : saveQueue)
+        if (element.name == name) return &element;  // keeps its place: only the newest count
     if (!GameSave::IsValidName(name)) {
         Log::Error("Invalid save file name " + Quoted(name));
-        return;
+        return nullptr;
     }
-    for (auto& element : saveQueue)
-        if (element.name == name) {
-            element.data = std::move(data);  // keeps its place: only the newest contents count
-            return;
-        }
     if (saveQueue.size() >= static_cast<size_t>(MAX_SAVE_QUEUE_SIZE)) {
         Log::Error("The save queue is full; " + Quoted(name) + " was not saved");
         NoteNotSaved(name);
-        return;
+        return nullptr;
     }
-    saveQueue.push_back({name, std::move(data)});
+    saveQueue.push_back({name, {}});
+    return &saveQueue.back();
+}
+
+void GameSaveManager::Save(const std::string& name, std::vector<uint8_t> data) {
+    if (auto* slot = QueueSlot(name)) slot->data = std::move(data);
+}
+
+void GameSaveManager::SaveCopy(const std::string& name, std::span<const uint8_t> data) {
+    if (auto* slot = QueueSlot(name)) slot->data.assign(data.begin(), data.end());
 }
 
 void GameSaveManager::Init() {

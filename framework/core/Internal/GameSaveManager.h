@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
 
     // Queues the complete contents of a file. Callers never wait.
     void Save(const std::string& name, std::vector<uint8_t> data);
+    // The same, copying the bytes into the queued file's buffer when the file is already
+    // queued (no allocation then).
+    void SaveCopy(const std::string& name, std::span<const uint8_t> data);
     // Loading-queue step: starts the writing routine.
     void Init();
     // Writes the write in flight and every queued file, in order, waiting at most
@@ -63,6 +67,9 @@ public:
 
 private:
     engine::Routine WriteRoutine();
+    // The queued element for `name`, a new one at the back, or null (logged) when the name
+    // is invalid or the queue is full.
+    SaveQueueElement* QueueSlot(const std::string& name);
     void StartNextWrite();
     // Ends a finished write (logging its failures); true when none is in flight any more.
     bool FinishWrite();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/AllocCounter.h"
 #include "support/GameRun.h"
 #include "unit/save/SaveFixture.h"
 
@@ -122,6 +123,41 @@ TEST_F(SaveQueueTest, DestroyedQueueNoLongerListensForPauses) {
     engine::World::Destroy();
     engine::Platform::Get().NotifyPause(true);  // must not reach the destroyed manager
     EXPECT_EQ(Internal::GameSaveManager::instance, nullptr);
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SAVE_ALLOCATIONS_COUNTED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SAVE_ALLOCATIONS_COUNTED 0
+#endif
+#endif
+#ifndef SAVE_ALLOCATIONS_COUNTED
+#define SAVE_ALLOCATIONS_COUNTED 1
+#endif
+
+namespace {
+
+// Saving a file that is already queued copies the bytes into its queued buffer.
+TEST_F(SaveQueueTest, SavingAQueuedFileAgainAllocatesNothing) {
+    if (!SAVE_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
+    const std::string name = "progress.bin";
+    GameSave w(GameSave::Type::WRITE, 1);
+    for (int i = 0; i < 20; ++i) w.WriteInt(i);
+    w.Save(name);
+    w.WriteInt(99);  // newer contents, no longer than the buffer can take after one more
+    w.Save(name);
+    size_t count = 0;
+    {
+        testsupport::AllocScope scope;
+        for (int i = 0; i < 10; ++i) w.Save(name);
+        count = scope.Count();
+    }
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(manager_->GetQueue().size(), 1u);
+    EXPECT_EQ(manager_->GetQueue().front().data, w.GetData());
 }
 
 }  // namespace
