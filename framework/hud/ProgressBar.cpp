@@ -82,7 +82,8 @@ void ProgressBar::OnInit() {
         UpdateHighscoreText();
     }
     UiUtil::SetText(Obj(), "CurrentLevel", std::to_string(current));
-    UiUtil::SetText(Obj(), "NextLevel", std::to_string(current + 1));
+    // The level after a console-set INT_MAX is shown without wrapping round.
+    UiUtil::SetText(Obj(), "NextLevel", std::to_string(static_cast<long long>(current) + 1));
 }
 
 void ProgressBar::OnLevelProgressChange(float progress) {
