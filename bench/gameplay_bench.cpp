@@ -4,13 +4,19 @@
 // measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/net/HttpClient.h"
+#include "engine/net/desktop/CurlHttpClient.h"
+#include "engine/services/AnalyticsUploader.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "support/HttpsServer.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
 
 namespace {
@@ -98,5 +104,97 @@ void BM_PlayBusiestLevel(benchmark::State& state) {
     std::filesystem::remove_all(data, ec);
 }
 BENCHMARK(BM_PlayBusiestLevel)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+
+// The same play with analytics delivery on, to a collector on loopback that takes
+// COLLECTOR_DELAY_MS to answer every request, as a ratio to the same frames with delivery
+// off, measured in the same world (off, on, off again, so drift cancels). The outbox holds
+// far more lines than the run can send, so a request is in flight in nearly every frame; a
+// main thread waiting on the network would make a frame last a whole collector delay.
+constexpr int COLLECTOR_DELAY_MS = 20;
+constexpr int UPLOAD_PHASE_FRAMES = 30000;
+
+struct PhaseFigures {
+    double perFrame = 0, worstFrame = 0;
+    int64_t framesInFlight = 0;
+};
+
+PhaseFigures PlayPhase(int frames) {
+    PhaseFigures f;
+    double total = 0;
+    for (int i = 0; i < frames; ++i) {
+        if (!GameplayWorld::IsState(GameManager::State::PLAYING) &&
+            !GameplayWorld::IsState(GameManager::State::READY_TO_PLAY))
+            GameplayWorld::GoToLevel(BUSIEST_LEVEL);  // outside the timed frames
+        auto start = Clock::now();
+        engine::World::Get().RunFrame();
+        double t = std::chrono::duration<double>(Clock::now() - start).count();
+        total += t;
+        f.worstFrame = std::max(f.worstFrame, t);
+        f.framesInFlight += engine::HttpClient::Get().InFlight() > 0;
+    }
+    f.perFrame = total / frames;
+    return f;
+}
+
+void BM_PlayWhileUploading(benchmark::State& state) {
+    const auto data = FreshDataDir();
+    {
+        testsupport::HttpsTestServer collector;
+        engine::HttpClient::Install(engine::CreateCurlHttpClient());
+        engine::HttpClient::Settings().caBundle = collector.CaBundle();
+        {
+            // Lines enough for the whole run, in the outbox before the game starts.
+            std::ofstream outbox(data / "analytics.jsonl");
+            for (int i = 0; i < 200000; ++i)
+                outbox << R"({"kind":"design","id":"Bench:Line","value":1,"t":)" << i << "}\n";
+        }
+        GameplayWorld world(data);
+        if (!world.booted || !GameplayWorld::GoToLevel(BUSIEST_LEVEL)) {
+            state.SkipWithError("the game did not boot");
+            engine::HttpClient::Install(nullptr);
+            return;
+        }
+        AutoPlayer::Settings settings;
+        settings.nextLevelDelay = 1e9f;  // the benchmark restarts the level itself
+        AutoPlayer player(settings);
+        engine::World::Get().AddSystem(engine::FrameSystem::Phase::EndOfFrame, &player);
+        PlayPhase(600);  // warm up
+
+        engine::AnalyticsUploadSettings upload;
+        upload.url = collector.Url("/x/collector/" + std::to_string(COLLECTOR_DELAY_MS));
+        upload.batchLines = 50;
+        upload.intervalSeconds = 0;
+        upload.outbox = data / "analytics.jsonl";
+        upload.stateFile = data / engine::AnalyticsUploader::STATE_FILE_NAME;
+        auto& uploader = engine::AnalyticsUploader::Get();
+        PhaseFigures off, on, offAgain;
+        for (auto _ : state) {
+            off = PlayPhase(UPLOAD_PHASE_FRAMES);
+            if (!uploader.Start(upload)) {
+                state.SkipWithError("the uploader did not start");
+                break;
+            }
+            on = PlayPhase(UPLOAD_PHASE_FRAMES);
+            const uint64_t sent = uploader.AcknowledgedOffset();
+            uploader.Stop();
+            offAgain = PlayPhase(UPLOAD_PHASE_FRAMES);
+            state.counters["sent_bytes"] = static_cast<double>(sent);
+        }
+        engine::World::Get().RemoveSystem(&player);
+        const double baseline = (off.perFrame + offAgain.perFrame) / 2;
+        state.counters["frame_us_off"] = baseline * 1e6;
+        state.counters["frame_us_on"] = on.perFrame * 1e6;
+        state.counters["x_upload_off"] = on.perFrame / baseline;
+        state.counters["frames_in_flight_share"] =
+            static_cast<double>(on.framesInFlight) / UPLOAD_PHASE_FRAMES;
+        // Below 1: no frame lasted as long as one answer of the collector.
+        state.counters["x_collector_delay_worst_frame"] =
+            on.worstFrame / (COLLECTOR_DELAY_MS / 1000.0);
+        engine::HttpClient::Install(nullptr);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+BENCHMARK(BM_PlayWhileUploading)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
