@@ -4,6 +4,8 @@
 // measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -107,32 +109,45 @@ BENCHMARK(BM_PlayBusiestLevel)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 
 // The same play with analytics delivery on, to a collector on loopback that takes
 // COLLECTOR_DELAY_MS to answer every request, as a ratio to the same frames with delivery
-// off, measured in the same world (off, on, off again, so drift cancels). The outbox holds
-// far more lines than the run can send, so a request is in flight in nearly every frame; a
-// main thread waiting on the network would make a frame last a whole collector delay.
-constexpr int COLLECTOR_DELAY_MS = 20;
-constexpr int UPLOAD_PHASE_FRAMES = 30000;
+// off, measured in the same world in alternating blocks (so drift and other programs weigh
+// on both alike). The outbox holds far more lines than the run can send, so a request is in
+// flight in most frames; a main thread waiting on the network would make a frame last a
+// whole collector delay.
+constexpr int COLLECTOR_DELAY_MS = 50;
+constexpr int UPLOAD_BLOCK_FRAMES = 30000;
+constexpr int UPLOAD_ROUNDS = 10;
 
 struct PhaseFigures {
-    double perFrame = 0, worstFrame = 0;
+    double perFrame = 0, cpuPerFrame = 0, worstFrame = 0;
     int64_t framesInFlight = 0;
 };
 
+// The main thread's own CPU time: what its frames cost without the time other threads
+// (the network worker, the collector, other programs) held its core.
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 PhaseFigures PlayPhase(int frames) {
     PhaseFigures f;
-    double total = 0;
+    double total = 0, cpu = 0;
     for (int i = 0; i < frames; ++i) {
         if (!GameplayWorld::IsState(GameManager::State::PLAYING) &&
             !GameplayWorld::IsState(GameManager::State::READY_TO_PLAY))
             GameplayWorld::GoToLevel(BUSIEST_LEVEL);  // outside the timed frames
+        const double cpuStart = ThreadCpuSeconds();
         auto start = Clock::now();
         engine::World::Get().RunFrame();
         double t = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu += ThreadCpuSeconds() - cpuStart;
         total += t;
         f.worstFrame = std::max(f.worstFrame, t);
         f.framesInFlight += engine::HttpClient::Get().InFlight() > 0;
     }
     f.perFrame = total / frames;
+    f.cpuPerFrame = cpu / frames;
     return f;
 }
 
@@ -167,29 +182,37 @@ void BM_PlayWhileUploading(benchmark::State& state) {
         upload.outbox = data / "analytics.jsonl";
         upload.stateFile = data / engine::AnalyticsUploader::STATE_FILE_NAME;
         auto& uploader = engine::AnalyticsUploader::Get();
-        PhaseFigures off, on, offAgain;
+        double offTime = 0, onTime = 0, offCpu = 0, onCpu = 0, worst = 0;
+        int64_t inFlight = 0;
+        uint64_t sent = 0;
         for (auto _ : state) {
-            off = PlayPhase(UPLOAD_PHASE_FRAMES);
-            if (!uploader.Start(upload)) {
-                state.SkipWithError("the uploader did not start");
-                break;
+            for (int round = 0; round < UPLOAD_ROUNDS; ++round) {
+                PhaseFigures off = PlayPhase(UPLOAD_BLOCK_FRAMES);
+                if (!uploader.Start(upload)) {
+                    state.SkipWithError("the uploader did not start");
+                    break;
+                }
+                PhaseFigures on = PlayPhase(UPLOAD_BLOCK_FRAMES);
+                sent = uploader.AcknowledgedOffset();
+                uploader.Stop();
+                offTime += off.perFrame;
+                offCpu += off.cpuPerFrame;
+                onTime += on.perFrame;
+                onCpu += on.cpuPerFrame;
+                worst = std::max(worst, on.worstFrame);
+                inFlight += on.framesInFlight;
             }
-            on = PlayPhase(UPLOAD_PHASE_FRAMES);
-            const uint64_t sent = uploader.AcknowledgedOffset();
-            uploader.Stop();
-            offAgain = PlayPhase(UPLOAD_PHASE_FRAMES);
-            state.counters["sent_bytes"] = static_cast<double>(sent);
         }
         engine::World::Get().RemoveSystem(&player);
-        const double baseline = (off.perFrame + offAgain.perFrame) / 2;
-        state.counters["frame_us_off"] = baseline * 1e6;
-        state.counters["frame_us_on"] = on.perFrame * 1e6;
-        state.counters["x_upload_off"] = on.perFrame / baseline;
+        state.counters["sent_bytes"] = static_cast<double>(sent);
+        state.counters["frame_us_off"] = offTime / UPLOAD_ROUNDS * 1e6;
+        state.counters["frame_us_on"] = onTime / UPLOAD_ROUNDS * 1e6;
+        state.counters["x_upload_off"] = onTime / offTime;
+        state.counters["x_upload_off_cpu"] = onCpu / offCpu;
         state.counters["frames_in_flight_share"] =
-            static_cast<double>(on.framesInFlight) / UPLOAD_PHASE_FRAMES;
+            static_cast<double>(inFlight) / (UPLOAD_ROUNDS * UPLOAD_BLOCK_FRAMES);
         // Below 1: no frame lasted as long as one answer of the collector.
-        state.counters["x_collector_delay_worst_frame"] =
-            on.worstFrame / (COLLECTOR_DELAY_MS / 1000.0);
+        state.counters["x_collector_delay_worst_frame"] = worst / (COLLECTOR_DELAY_MS / 1000.0);
         engine::HttpClient::Install(nullptr);
     }
     std::error_code ec;
