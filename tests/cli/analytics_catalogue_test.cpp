@@ -1,7 +1,8 @@
 // The analytics a player's actions cause, through the real game: each case is a script
 // action and the analytics.jsonl line it must add (the fields given, at the action's time or
 // within a few seconds of it). Cross-promotion, notification delivery, A/B assignment and
-// the skip-level and second-chance ads have their own tests beside their features.
+// the skip-level and second-chance ads have their own tests beside their features; a win
+// pays no level reward in this game, so the win menu's reward button never shows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -170,4 +171,37 @@ TEST(AnalyticsCatalogue, BonusLevelsChallengesAndRewardedAdsReportTheirEvents) {
         {28, 0.1, Publisher("Complete;Challenge_0001;;-1")},
     };
     CheckAll(JsonLines(data / "analytics.jsonl"), cases);
+}
+
+TEST(AnalyticsCatalogue, TheWinMenusInstagramOfferReportsTheVisitAndItsGems) {
+    WalkableContent content;
+    // Level 5 shows the rate offer first; once it is closed the level is walked to its end.
+    const std::string start =
+        "1.683 console level 5\n5.366 click RateOffer/Box/CloseButton\n"
+        "5.766 tap 540 900\n";
+    const std::vector<std::string> noAds = {"--config", "AppConfig.ads=false"};
+    TempDir probeData;
+    auto probeArgs = noAds;
+    probeArgs.insert(probeArgs.end(), {"--run-for", "40", "--trace"});
+    auto probe = RunGetaway(probeData, probeArgs, start, content.Env());
+    auto wins = TimesOf(Trace(probe.err), "event Events.Progression.Win");
+    ASSERT_EQ(wins.size(), 1u) << probe.err;
+    const double offer = wins[0] + 1.6;
+
+    TempDir data;
+    auto args = noAds;
+    args.insert(args.end(), {"--run-for", std::to_string(offer + 1)});
+    auto r = RunGetaway(data, args, start + At(offer, "click WinMenu/InstagramOffer/Offer"),
+                        content.Env());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    CheckAll(JsonLines(data / "analytics.jsonl"), {{5.766, 0.1, Progression("Start", "Level_0005")},
+                                                   {offer, 0.1, Design("Social:Instagram")},
+                                                   {offer,
+                                                    0.5,
+                                                    {{"kind", "resource"},
+                                                     {"flow", "Source"},
+                                                     {"currency", "Gem"},
+                                                     {"amount", 50.0},
+                                                     {"itemType", "Default"},
+                                                     {"itemId", "Social"}}}});
 }
