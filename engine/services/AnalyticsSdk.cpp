@@ -36,8 +36,11 @@ void AnalyticsSdk::DesignEvent(const std::string& eventId, double value) {
     Append({{"kind", "design"}, {"id", eventId}, {"value", value}});
 }
 
-void AnalyticsSdk::ProgressionEvent(const std::string& status, const std::string& progression) {
-    Append({{"kind", "progression"}, {"status", status}, {"id", progression}});
+void AnalyticsSdk::ProgressionEvent(const std::string& status, const std::string& progression,
+                                    std::optional<int> progress) {
+    nlohmann::json line = {{"kind", "progression"}, {"status", status}, {"id", progression}};
+    if (progress) line["progress"] = *progress;
+    Append(std::move(line));
 }
 
 void AnalyticsSdk::ResourceEvent(const std::string& flow, const std::string& currency,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ public:
     void Initialize(const std::string& gameKeySetting);
     bool IsInitialized() const { return initialized_; }
     void DesignEvent(const std::string& eventId, double value);
-    // status: "Start", "Complete" or "Fail".
-    void ProgressionEvent(const std::string& status, const std::string& progression);
+    // status: "Start", "Complete" or "Fail"; `progress` (0-100, how far the try got) is
+    // recorded when given, so reports can average it per level.
+    void ProgressionEvent(const std::string& status, const std::string& progression,
+                          std::optional<int> progress = std::nullopt);
     // flow: "Source" or "Sink".
     void ResourceEvent(const std::string& flow, const std::string& currency, double amount,
                        const std::string& itemType, const std::string& itemId);

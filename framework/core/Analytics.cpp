@@ -20,7 +20,9 @@ void Analytics::OnFirstRun() {
     auto* bus = EventManager::instance;
     bus->AddListener<Events::Progression::Start>(this, [this] { SendProgression("Start"); });
     bus->AddListener<Events::Progression::Win>(this, [this] { SendProgression("Complete"); });
-    bus->AddListener<Events::Progression::Fail>(this, [this] { SendProgression("Fail"); });
+    bus->AddListener<Events::Progression::Fail>(this, [this](const Events::Progression::Fail& e) {
+        SendProgression("Fail", e.progressPercent);
+    });
     StartUpload();
 }
 
@@ -54,9 +56,10 @@ void Analytics::OnDestroyed() {
     engine::AnalyticsUploader::Get().Stop();
 }
 
-void Analytics::SendProgression(const char* status) {
+void Analytics::SendProgression(const char* status, std::optional<int> progress) {
     if (!AnalyticsExtensionsBase::instance) return;
-    Sdk().ProgressionEvent(status, AnalyticsExtensionsBase::instance->GetCurrentLevelId());
+    Sdk().ProgressionEvent(status, AnalyticsExtensionsBase::instance->GetCurrentLevelId(),
+                           progress);
 }
 
 void Analytics::SendCustomEvent(const std::string& d1, float value) {

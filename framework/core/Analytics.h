@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -61,7 +62,7 @@ public:
     static void OnSpendGems(int amount, GemSink sink);
 
 private:
-    void SendProgression(const char* status);
+    void SendProgression(const char* status, std::optional<int> progress = std::nullopt);
     void StartUpload();
 };
 

@@ -28,14 +28,14 @@ std::string Strip(std::string html) {
     return squeezed;
 }
 
-TEST(AnalyticsReport, CountsTheFunnelTheSplitAndTheDaysOfEveryInstallation) {
+TEST(AnalyticsReport, CountsTheFunnelTheProgressTheSplitAndTheDaysOfEveryInstallation) {
     TempDir dir;
     // 2026-01-05 10:00 and 2026-01-06 10:00 UTC.
     WriteText(dir / "a.jsonl",
               R"({"kind":"init","ts":1767607200}
 {"kind":"design","id":"ABTest:00_speed:02_fast","value":1}
 {"kind":"progression","status":"Start","id":"Level_0001"}
-{"kind":"progression","status":"Fail","id":"Level_0001"}
+{"kind":"progression","status":"Fail","id":"Level_0001","progress":40}
 {"kind":"progression","status":"Start","id":"Level_0001"}
 {"kind":"progression","status":"Complete","id":"Level_0001"}
 not json
@@ -45,6 +45,10 @@ not json
     WriteText(dir / "b.jsonl",
               R"({"kind":"init","ts":1767607300}
 {"kind":"design","id":"ABTest:00_speed:01_slow","value":1}
+{"kind":"progression","status":"Start","id":"Level_0001"}
+{"kind":"progression","status":"Fail","id":"Level_0001","progress":10}
+{"kind":"progression","status":"Start","id":"Level_0010"}
+{"kind":"progression","status":"Fail","id":"Level_0010"}
 {"kind":"progression","status":"Start","id":"Level_0010"}
 {"kind":"progression","status":"Complete","id":"Level_0010"}
 )");
@@ -55,10 +59,12 @@ not json
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string page = Strip(ReadText(dir / "report/report.html"));
     for (const char* expected : {
-             "2 installations, 12 events, 1 unreadable lines skipped",
-             "Level_0001 2 1 1 50 %",
-             "Level_0002 1 0 0 -",
-             "Level_0010 1 1 0 100 %",  // in play order, after Level_0002
+             "2 installations, 16 events, 1 unreadable lines skipped",
+             // Average progress: a win counts 100, a fail its own progress (40, 10).
+             "Level_0001 3 1 2 33 % 50.0 %",
+             "Level_0002 1 0 0 - -",
+             // A fail recorded without its progress stays out of the average.
+             "Level_0010 2 1 1 50 % 100.0 %",  // in play order, after Level_0002
              "00_speed 01_slow 1 50.0 %",
              "00_speed 02_fast 1 50.0 %",
              "2026-01-05 2",
@@ -66,7 +72,12 @@ not json
          })
         EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
     EXPECT_LT(page.find("Level_0002"), page.find("Level_0010"));
-    for (const char* png : {"funnel.png", "ab_split.png", "sessions.png"}) {
+    EXPECT_EQ(ReadText(dir / "report/funnel.csv"),
+              "level,starts,wins,fails,average_progress\r\n"
+              "Level_0001,3,1,2,50.0\r\n"
+              "Level_0002,1,0,0,\r\n"
+              "Level_0010,2,1,1,100.0\r\n");
+    for (const char* png : {"funnel.png", "progress.png", "ab_split.png", "sessions.png"}) {
         std::string bytes = ReadText(dir / "report" / png);
         ASSERT_GT(bytes.size(), 33u) << png;
         EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << png;

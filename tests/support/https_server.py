@@ -13,6 +13,8 @@ Files under --root are served at their path. Paths under /x/ are scenarios:
   /x/redirect?to=URL      302 to URL
   /x/to-http/PATH         302 to http:// on the same port and PATH
   /x/hops?n=N             N redirects to itself, then 200
+  /x/collector/MS         a collector slow to answer: after MS milliseconds a GET (the
+                          resume query) gets "0" and a POST (a batch of rows) gets 200
 The path forms serve requests that carry their own query (the game adds one).
 Every request is appended as one JSON line to --log (method, path, headers)."""
 import argparse
@@ -69,6 +71,17 @@ class Handler(BaseHTTPRequestHandler):
             return
         self.send_body(200, body, extra=[("ETag", etag)])
 
+    def do_POST(self):
+        self.record()
+        url = urllib.parse.urlsplit(self.path)
+        parts = url.path.split("/")
+        length = int(self.headers.get("Content-Length", "0"))
+        self.rfile.read(length)
+        if url.path.startswith("/x/collector/"):
+            time.sleep(int(parts[3]) / 1000.0)
+            return self.send_body(200, b"", "text/plain")
+        self.send_body(405, b"no POST here", "text/plain")
+
     def root_file(self, rel):
         path = os.path.realpath(os.path.join(self.server.root, rel))
         if not path.startswith(self.server.root + os.sep) or not os.path.isfile(path):
@@ -85,6 +98,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.end_headers()
                 return
             return self.send_body(code, b"status %d" % code, "text/plain")
+        if name == "collector":
+            time.sleep(int(rest[0]) / 1000.0)
+            return self.send_body(200, b"0\n", "text/tab-separated-values")
         if name == "echo":
             body = json.dumps({k.lower(): v for k, v in self.headers.items()}).encode()
             return self.send_body(200, body, "application/json")
