@@ -5,6 +5,7 @@
 //    atomic file write (counter "x_direct").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -86,16 +87,33 @@ void BM_MemcpyBaseline(benchmark::State& state) {
 BENCHMARK(BM_MemcpyBaseline);
 
 // GameSave.Save alone: copy the finished bytes and queue them (same name, so the queued
-// element is replaced as in play).
+// element is replaced as in play). Its ratio to a memcpy of the same bytes comes from rounds
+// of each taken in turn, the fastest round of each, so a busy machine slows both alike.
 void BM_GameSaveSave(benchmark::State& state) {
     SaveWorld world(false);
     GameSave save = TypicalSave();
-    auto start = Clock::now();
-    for (auto _ : state) save.Save("progress.bin");
-    double ns = NsPerIteration(start, state);
-    if (g_memcpyNs > 0) state.counters["x_memcpy"] = ns / g_memcpyNs;
+    const std::vector<uint8_t>& bytes = save.GetData();
+    std::vector<uint8_t> target(bytes.size());
+    constexpr int ROUND = 20000;
+    double bestSave = 1e300, bestCopy = 1e300;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < ROUND; ++i) save.Save("progress.bin");
+        auto t1 = Clock::now();
+        for (int i = 0; i < ROUND; ++i) {
+            std::memcpy(target.data(), bytes.data(), bytes.size());
+            benchmark::DoNotOptimize(target.data());
+            benchmark::ClobberMemory();
+        }
+        auto t2 = Clock::now();
+        bestSave = std::min(bestSave, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        bestCopy = std::min(bestCopy, std::chrono::duration<double, std::nano>(t2 - t1).count());
+    }
+    state.counters["save_ns"] = bestSave / ROUND;
+    state.counters["memcpy_ns"] = bestCopy / ROUND;
+    if (bestCopy > 0) state.counters["x_memcpy"] = bestSave / bestCopy;
 }
-BENCHMARK(BM_GameSaveSave);
+BENCHMARK(BM_GameSaveSave)->Iterations(200);
 
 // A whole owner save on the main thread: construct, write every value, Save.
 void BM_BuildAndSave(benchmark::State& state) {

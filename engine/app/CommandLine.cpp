@@ -40,6 +40,8 @@ constexpr Listed ENGINE_OPTIONS[] = {
     {"[--fps N]", OptionGroup::Session},
     {"[--screen WxH]", OptionGroup::Session},
     {"[--dpi N]", OptionGroup::Session},
+    {"[--multisample N|auto]", OptionGroup::Session},
+    {"[--sound-device auto|on|off]", OptionGroup::Session},
     {"[--script FILE|-]", OptionGroup::Playback},
     {"[--seed N]", OptionGroup::Playback},
     {"[--clock YYYY-MM-DDTHH:MM:SS]", OptionGroup::Playback},
@@ -142,6 +144,32 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
             if (!value(v)) return false;
             if (!ParseInt(v, o.dpi, 1, 10000)) {
                 error = "command line: --dpi expects an integer from 1 to 10000, got \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--multisample") {
+            if (!value(v)) return false;
+            int n = 0;
+            if (v == "auto") {
+                o.multisample.reset();
+            } else if (ParseInt(v, n, 0, 16)) {
+                o.multisample = n;
+            } else {
+                error =
+                    "command line: --multisample expects auto or a number of samples from 0 "
+                    "to 16, got \"" +
+                    v + "\"";
+                return false;
+            }
+        } else if (a == "--sound-device") {
+            if (!value(v)) return false;
+            if (v == "auto") {
+                o.soundDevice = Options::SoundDevice::Auto;
+            } else if (v == "on") {
+                o.soundDevice = Options::SoundDevice::On;
+            } else if (v == "off") {
+                o.soundDevice = Options::SoundDevice::Off;
+            } else {
+                error = "command line: --sound-device expects auto, on or off, got \"" + v + "\"";
                 return false;
             }
         } else if (a == "--script") {

@@ -17,6 +17,11 @@ struct Options {
     int fps = 60;
     int screenWidth = 1080, screenHeight = 1920;
     int dpi = 440;
+    // Samples per pixel of the window's picture (0: none); unset: chosen from the renderer.
+    std::optional<int> multisample;
+    // Whether the window opens a sound device: `Auto` only when the system has one.
+    enum class SoundDevice { Auto, On, Off };
+    SoundDevice soundDevice = SoundDevice::Auto;
     std::string script;  // file, or "-" for standard input
     std::optional<int> seed;
     std::optional<std::string> clock;  // YYYY-MM-DDTHH:MM:SS

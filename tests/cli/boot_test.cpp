@@ -188,7 +188,8 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out,
                   "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
-                  "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
+                  "SECONDS] [--fps N] [--screen WxH] [--dpi N] [--multisample N|auto] "
+                  "[--sound-device auto|on|off]\n"
                   "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
                   "[--trace] [--autoplay]\n"
                   "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version] "

@@ -94,6 +94,35 @@ TEST(RenderWindow, ALevelInPlayIsDrawnInTheWindow) {
     EXPECT_GT(lines, 10);
 }
 
+// Under the software renderer the window draws without multisampling unless asked; asked,
+// it draws into a multisampled buffer resolved into the window, whose smoothed edges add
+// in-between colours to the same picture. Where the system has no sound output (the dummy
+// driver) no sound device is opened unless asked.
+TEST(RenderWindow, MultisamplingAndTheSoundDeviceFollowTheSystemUnlessAsked) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    TempDir plain, smooth;
+    auto r = RunGetawayInWindow(plain, "5 screenshot\n5.5 quit\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("render multisample 0 (chosen, renderer llvmpipe"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("This system has no sound output; sounds play silently"),
+              std::string::npos)
+        << r.err;
+    auto plainShot = ReadPng(ShotAfterLevelReady(r, plain));
+    ExpectALevelInPlay(plainShot, 540, 960);
+
+    r = RunGetawayInWindow(smooth, "5 screenshot\n5.5 quit\n",
+                           {"--multisample", "4", "--sound-device", "on"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("render multisample 4 (asked"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no sound output"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("No sound device"), std::string::npos) << "the dummy device opens";
+    auto smoothShot = ReadPng(ShotAfterLevelReady(r, smooth));
+    ExpectALevelInPlay(smoothShot, 540, 960);
+    EXPECT_GT(Examine(smoothShot).distinctColours, Examine(plainShot).distinctColours * 11 / 10)
+        << "smoothed edges";
+}
+
 TEST(RenderHeadless, AnOffscreenScreenshotShowsTheLevel) {
     TempDir data;
     auto r = RunGetaway(data, {"--trace"}, "3 screenshot\n3.1 quit\n");

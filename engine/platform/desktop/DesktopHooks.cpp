@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/app/AppHooks.h"
+#include "engine/audio/SoundOutput.h"
 #include "engine/audio/sdl/SdlAudioDevice.h"
 #include "engine/console/LogConsole.h"
 #include "engine/console/desktop/ConsoleWindow.h"
@@ -52,10 +53,26 @@ void InstallTextMetrics() {
     };
 }
 
+void StartSound(Options::SoundDevice asked) {
+    // Starting the audio system searches every driver, slowly when there is nothing to find.
+    if (asked == Options::SoundDevice::Off) {
+        Log::Info("The sound device is off (--sound-device off); sounds play silently");
+        return;
+    }
+    if (asked == Options::SoundDevice::Auto && !SystemHasSoundOutput()) {
+        Log::Info("This system has no sound output; sounds play silently");
+        return;
+    }
+    std::string why;
+    if (!SdlAudioDevice::Start(why))
+        Log::Warning("No sound device (" + why + "); sounds play silently");
+}
+
 std::unique_ptr<PlatformBackend> CreateWindowBackend(const Options& options,
                                                      const std::string& title, std::string& error) {
     auto window = SdlWindow::Create(options, title, error);
     if (!window) return nullptr;
+    TraceStartupStep("window and GL context");
     auto& render = RenderSystem::Get();
     render.Install(true, nullptr);
     render.SetSurface(window.get());
@@ -63,8 +80,9 @@ std::unique_ptr<PlatformBackend> CreateWindowBackend(const Options& options,
     if (!ConsoleWindow::Get().Init(window->Window(), window->Context(), why))
         Log::Warning("The log console has no window: " + why);
     render.overlay = [] { ConsoleWindow::Get().Draw(); };
-    if (!SdlAudioDevice::Start(why))
-        Log::Warning("No sound device (" + why + "); sounds play silently");
+    TraceStartupStep("log console");
+    StartSound(options.soundDevice);
+    TraceStartupStep("sound device");
     DesktopServices::Start();
     return std::make_unique<WindowBackend>(std::move(window));
 }

@@ -4,6 +4,7 @@
 
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
+#include "engine/render/Multisampling.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/gl/GlApi.h"
 #include "engine/services/Platform.h"
@@ -82,16 +83,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, const std::
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    for (int samples : {4, 0}) {
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      width, height, flags);
-        if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
-        if (w->context_) break;
-        if (w->window_) SDL_DestroyWindow(w->window_);
-        w->window_ = nullptr;
-    }
+    // A plain window: multisampling, when chosen, draws into a framebuffer of its own, so it
+    // can be decided from the renderer the context reports.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    TraceStartupStep("video");
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  width, height, flags);
+    TraceStartupStep("window");
+    if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
+    TraceStartupStep("GL context");
     if (!w->window_ || !w->context_) {
         error = std::string("no OpenGL 3.3 window: ") + SDL_GetError();
         return nullptr;
@@ -105,6 +106,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, const std::
     }
     // Vsync where the driver offers it; the frame clock paces the loop otherwise.
     SDL_GL_SetSwapInterval(1);
+    w->ChooseSamples(options.multisample);
     w->UpdateSize();
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(w->window_), &mode) == 0 &&
@@ -120,8 +122,58 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, const std::
     return w;
 }
 
+void SdlWindow::ChooseSamples(std::optional<int> asked) {
+    const char* renderer = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+    GLint maxSamples = 0;
+    gl::GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples_ = WindowSamples(asked, renderer ? renderer : "", maxSamples);
+    if (samples_ > 0)
+        storageMultisample_ = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(
+            SDL_GL_GetProcAddress("glRenderbufferStorageMultisample"));
+    if (!storageMultisample_) samples_ = 0;
+    if (Trace::Enabled())
+        Trace::Line("render multisample " + std::to_string(samples_) + " (" +
+                    (asked ? "asked" : "chosen") + ", renderer " +
+                    (renderer ? renderer : "unknown") + ")");
+}
+
+bool SdlWindow::SizeTarget() {
+    if (targetW_ == drawableW_ && targetH_ == drawableH_) return true;
+    if (!fbo_) {
+        gl::GenFramebuffers(1, &fbo_);
+        gl::GenRenderbuffers(2, rbo_);
+    }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    const GLenum formats[2] = {GL_RGBA8, GL_DEPTH_COMPONENT24};
+    const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+    for (int i = 0; i < 2; ++i) {
+        gl::BindRenderbuffer(GL_RENDERBUFFER, rbo_[i]);
+        storageMultisample_(GL_RENDERBUFFER, samples_, formats[i], drawableW_, drawableH_);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, attachments[i], GL_RENDERBUFFER, rbo_[i]);
+    }
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("The multisampled framebuffer (" + std::to_string(samples_) +
+                     " samples) is incomplete; drawing without multisampling");
+        ReleaseTarget();
+        samples_ = 0;
+        return false;
+    }
+    targetW_ = drawableW_;
+    targetH_ = drawableH_;
+    return true;
+}
+
+void SdlWindow::ReleaseTarget() {
+    if (fbo_) gl::DeleteFramebuffers(1, &fbo_);
+    if (rbo_[0]) gl::DeleteRenderbuffers(2, rbo_);
+    fbo_ = 0;
+    rbo_[0] = rbo_[1] = 0;
+    targetW_ = targetH_ = 0;
+}
+
 SdlWindow::~SdlWindow() {
     Platform::Get().SetMinimizer(nullptr);
+    if (context_ && SDL_GL_MakeCurrent(window_, context_) == 0) ReleaseTarget();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     // Video stays up until the process ends: shutting it down unloads the GL driver, whose
@@ -227,8 +279,19 @@ bool SdlWindow::PumpEvents() {
 
 bool SdlWindow::Begin() {
     if (SDL_GL_MakeCurrent(window_, context_) != 0) return false;
+    if (drawableW_ <= 0 || drawableH_ <= 0) return false;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 && SizeTarget() ? fbo_ : 0);
+    return true;
+}
+
+void SdlWindow::End() {
+    if (samples_ == 0 || !fbo_) return;
+    // Resolved into the window's own buffer, which is then read (captures) and shown.
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BlitFramebuffer(0, 0, targetW_, targetH_, 0, 0, targetW_, targetH_, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-    return drawableW_ > 0 && drawableH_ > 0;
 }
 
 void SdlWindow::Present() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "engine/app/CommandLine.h"
 #include "engine/app/Runner.h"
 #include "engine/input/Input.h"
+#include "engine/render/gl/GlApi.h"
 #include "engine/render/gl/RenderSystem.h"
 
 namespace engine {
@@ -26,6 +28,7 @@ public:
     void Present() override;
 
     bool Begin() override;
+    void End() override;
     int Width() const override { return drawableW_; }
     int Height() const override { return drawableH_; }
 
@@ -37,6 +40,12 @@ public:
 private:
     SdlWindow() = default;
     void UpdateSize();
+    // Samples per pixel from the option and the renderer the context reports.
+    void ChooseSamples(std::optional<int> asked);
+    // The multisampled framebuffer at the drawable size; false (multisampling given up) when
+    // the driver cannot make it.
+    bool SizeTarget();
+    void ReleaseTarget();
     Vec2 MousePixels(int x, int y) const;
     int FingerFor(SDL_FingerID id, bool create);
 
@@ -45,6 +54,11 @@ private:
     int drawableW_ = 0, drawableH_ = 0, windowW_ = 0, windowH_ = 0;
     bool mouseDown_ = false;
     bool paused_ = false;
+    int samples_ = 0;
+    PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC storageMultisample_ = nullptr;
+    GLuint fbo_ = 0;
+    GLuint rbo_[2] = {};
+    int targetW_ = 0, targetH_ = 0;
     std::unordered_map<SDL_FingerID, int> fingers_;
     int nextFinger_ = 1;
 };

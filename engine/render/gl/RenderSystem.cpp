@@ -26,6 +26,14 @@ void MarkProcessStart() {
     ProcessStart();
 }
 
+void TraceStartupStep(const char* step) {
+    if (!Trace::Enabled()) return;
+    char line[128];
+    std::snprintf(line, sizeof line, "startup %s %.0f ms after start", step,
+                  MillisecondsSince(ProcessStart()));
+    Trace::Line(line);
+}
+
 RenderSystem& RenderSystem::Get() {
     static RenderSystem r;
     return r;
@@ -81,6 +89,7 @@ bool RenderSystem::Ready(std::string& error) {
             return false;
         }
         rendererReady_ = true;
+        TraceStartupStep("renderer (shaders compiled)");
     }
     return true;
 }

@@ -83,5 +83,8 @@ std::unique_ptr<RenderSystem::Surface> CreateOffscreenSurface(int width, int hei
 
 // Process start, for the time-to-first-frame line of --trace.
 void MarkProcessStart();
+// With --trace, one line "startup <step> N ms after start": where the time to the first
+// frame goes.
+void TraceStartupStep(const char* step);
 
 }  // namespace engine

@@ -15,8 +15,11 @@ namespace {
 
 constexpr size_t MAX_PREFIX_BYTES = 5;  // enough for any 32-bit length
 
-std::string Quoted(const std::string& name) {
-    return "\"" + name + "\"";
+std::string Quoted(std::string_view name) {
+    std::string q;
+    q.reserve(name.size() + 2);
+    q.append(1, '"').append(name).append(1, '"');
+    return q;
 }
 
 // Length of the valid UTF-8 sequence at s[i] (1 to 4), or 0 with `bad` set to the number of
@@ -442,20 +445,20 @@ void GameSave::WriteString(std::string_view value) {
     data_.insert(data_.end(), value.begin(), value.end());
 }
 
-void GameSave::Save(const std::string& name) {
-    if (type_ == Type::READ) {
-        Log::Warning("Save() called on READ game save.");
-        return;
-    }
-    if (refused_) {
-        Log::Error("Game save " + Quoted(name) +
-                   " not saved: it holds text that is not valid UTF-8");
-        return;
-    }
+namespace {
+// Apart from Save, so its common path stays a few instructions.
+void SavedOnRead() {
+    Log::Warning("Save() called on READ game save.");
+}
+void NotSaved(std::string_view name, const char* why) {
+    Log::Error("Game save " + Quoted(name) + " not saved: " + why);
+}
+}  // namespace
+
+void GameSave::Save(std::string_view name) {
+    if (type_ == Type::READ) return SavedOnRead();
+    if (refused_) return NotSaved(name, "it holds text that is not valid UTF-8");
     auto* manager = Internal::GameSaveManager::instance;
-    if (!manager) {
-        Log::Error("Game save " + Quoted(name) + " not saved: there is no save queue");
-        return;
-    }
+    if (!manager) return NotSaved(name, "there is no save queue");
     manager->SaveCopy(name, data_);
 }

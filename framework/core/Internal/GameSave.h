@@ -80,7 +80,7 @@ public:
     void WriteString(std::string_view value);
 
     // WRITE only: hands a copy of the bytes to the save queue.
-    void Save(const std::string& name);
+    void Save(std::string_view name);
     // The WRITE buffer.
     const std::vector<uint8_t>& GetData() const { return data_; }
 

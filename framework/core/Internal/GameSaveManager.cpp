@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
@@ -17,8 +18,26 @@ namespace Internal {
 using engine::Log;
 
 namespace {
-std::string Quoted(const std::string& name) {
-    return "\"" + name + "\"";
+std::string Quoted(std::string_view name) {
+    std::string q;
+    q.reserve(name.size() + 2);
+    q.append(1, '"').append(name).append(1, '"');
+    return q;
+}
+// Equal names, compared eight bytes at a time: a call to the library's compare costs more
+// than copying a whole save, and this runs on every save.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 }  // namespace
 
@@ -56,20 +75,25 @@ void GameSaveManager::StopListening() {
     pauseListener_ = 0;
 }
 
-GameSaveManager::SaveQueueElement* GameSaveManager::QueueSlot(const std::string& name) {
+GameSaveManager::SaveQueueElement* GameSaveManager::QueueSlot(std::string_view name) {
     // A queued name was checked when it was queued.
     for (auto& element : saveQueue)
-        if (element.name == name) return &element;  // keeps its place: only the newest count
+        if (SameName(element.name, name))
+            return &element;  // keeps its place: only the newest count
+    return NewQueueSlot(name);
+}
+
+GameSaveManager::SaveQueueElement* GameSaveManager::NewQueueSlot(std::string_view name) {
     if (!GameSave::IsValidName(name)) {
         Log::Error("Invalid save file name " + Quoted(name));
         return nullptr;
     }
     if (saveQueue.size() >= static_cast<size_t>(MAX_SAVE_QUEUE_SIZE)) {
         Log::Error("The save queue is full; " + Quoted(name) + " was not saved");
-        NoteNotSaved(name);
+        NoteNotSaved(std::string(name));
         return nullptr;
     }
-    saveQueue.push_back({name, {}});
+    saveQueue.push_back({std::string(name), {}});
     return &saveQueue.back();
 }
 
@@ -77,7 +101,7 @@ void GameSaveManager::Save(const std::string& name, std::vector<uint8_t> data) {
     if (auto* slot = QueueSlot(name)) slot->data = std::move(data);
 }
 
-void GameSaveManager::SaveCopy(const std::string& name, std::span<const uint8_t> data) {
+void GameSaveManager::SaveCopy(std::string_view name, std::span<const uint8_t> data) {
     if (auto* slot = QueueSlot(name)) slot->data.assign(data.begin(), data.end());
 }
 

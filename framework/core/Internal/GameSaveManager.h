@@ -7,6 +7,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -39,7 +40,7 @@ public:
     void Save(const std::string& name, std::vector<uint8_t> data);
     // The same, copying the bytes into the queued file's buffer when the file is already
     // queued (no allocation then).
-    void SaveCopy(const std::string& name, std::span<const uint8_t> data);
+    void SaveCopy(std::string_view name, std::span<const uint8_t> data);
     // Loading-queue step: starts the writing routine.
     void Init();
     // Writes the write in flight and every queued file, in order, waiting at most
@@ -69,7 +70,9 @@ private:
     engine::Routine WriteRoutine();
     // The queued element for `name`, a new one at the back, or null (logged) when the name
     // is invalid or the queue is full.
-    SaveQueueElement* QueueSlot(const std::string& name);
+    SaveQueueElement* QueueSlot(std::string_view name);
+    // Kept apart from the lookup above, which runs on every save: a new element at the back.
+    SaveQueueElement* NewQueueSlot(std::string_view name);
     void StartNextWrite();
     // Ends a finished write (logging its failures); true when none is in flight any more.
     bool FinishWrite();

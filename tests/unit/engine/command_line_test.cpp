@@ -55,7 +55,8 @@ TEST(CommandLine, UsageNamesTheProgramAndListsEachFlagOnItsGroupsLine) {
         return line.size() >= tail.size() &&
                line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
     };
-    EXPECT_TRUE(endsWith(lines[0], " [--dpi N] [--fast-boot] [--slow-boot]")) << lines[0];
+    EXPECT_TRUE(endsWith(lines[0], " [--sound-device auto|on|off] [--fast-boot] [--slow-boot]"))
+        << lines[0];
     EXPECT_TRUE(endsWith(lines[1], " [--trace] [--demo]")) << lines[1];
     EXPECT_TRUE(endsWith(lines[2], " [--config KEY=VALUE]... [--bake-lights]")) << lines[2];
 }
