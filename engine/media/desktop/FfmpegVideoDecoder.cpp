@@ -31,6 +31,7 @@ struct FrameLayout {
     int format = AV_PIX_FMT_NONE, width = 0, height = 0;
     int linesize[4] = {};
     size_t offset[4] = {};
+    bool present[4] = {};  // a palette plane has no line size but is there
     size_t size = 0;
 
     bool Fits(const AVFrame* f) const {
@@ -57,6 +58,7 @@ struct FrameLayout {
         size = 0;
         for (int i = 0; i < 4; ++i) {
             offset[i] = size;
+            present[i] = planes[i] > 0;
             if (planes[i])
                 size += (planes[i] + PLANE_PADDING + PLANE_ALIGN - 1) & ~(PLANE_ALIGN - 1);
         }
@@ -253,7 +255,8 @@ private:
         if (!f->buf[0]) return AVERROR(ENOMEM);
         for (int i = 0; i < 4; ++i) {
             f->linesize[i] = self->layout_.linesize[i];
-            f->data[i] = f->linesize[i] ? f->buf[0]->data + self->layout_.offset[i] : nullptr;
+            f->data[i] =
+                self->layout_.present[i] ? f->buf[0]->data + self->layout_.offset[i] : nullptr;
         }
         f->extended_data = f->data;
         return 0;
