@@ -1,7 +1,5 @@
 #include "engine/services/AnalyticsSdk.h"
 
-#include <fstream>
-
 #include "engine/core/Services.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/time/Time.h"
@@ -19,11 +17,7 @@ void AnalyticsSdk::Append(nlohmann::json line) {
     line["ts"] = WallClock::Now();
     std::lock_guard lock(mutex_);
     recorded_.Add(line);
-    auto dir = DataPaths::Persistent();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::ofstream out(dir / "analytics.jsonl", std::ios::app);
-    if (out) out << line.dump() << "\n";
+    file_.Append(DataPaths::Persistent() / "analytics.jsonl", line.dump());
 }
 
 void AnalyticsSdk::Initialize(const std::string& gameKeySetting) {

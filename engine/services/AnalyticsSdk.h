@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/RecentRecords.h"
+#include "engine/storage/LineAppender.h"
 
 namespace engine {
 
@@ -40,6 +41,7 @@ private:
     bool initialized_ = false;
     mutable std::mutex mutex_;
     RecentRecords<nlohmann::json> recorded_;
+    LineAppender file_;  // analytics.jsonl
 };
 
 }  // namespace engine

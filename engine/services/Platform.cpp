@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 
-#include <fstream>
 #include <thread>
 
 #include "engine/core/Services.h"
@@ -26,17 +25,14 @@ void Platform::SetDataDir(const std::filesystem::path& dir) {
 }
 
 void Platform::Record(const std::string& call, nlohmann::json fields) {
-    nlohmann::json line = nlohmann::json::object();
-    line["call"] = call;
-    for (auto& [k, v] : fields.items()) line[k] = v;
+    // The fields become the line itself; a field named "call" wins over the call's name.
+    nlohmann::json line = fields.is_object() ? std::move(fields) : nlohmann::json::object();
+    line.emplace("call", call);
     line["t"] = Time::RealTimeSinceStartup();
+    std::string text = line.dump();
     std::lock_guard lock(mutex_);
-    recorded_.Add(line);
-    if (dataDir_.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir_, ec);
-    std::ofstream out(dataDir_ / "platform.jsonl", std::ios::app);
-    if (out) out << line.dump() << "\n";
+    recorded_.Add(std::move(line));
+    if (!dataDir_.empty()) file_.Append(dataDir_ / "platform.jsonl", std::move(text));
 }
 
 bool Platform::OpenUrl(const std::string& url) {
@@ -105,6 +101,7 @@ void Platform::ResetForTests() {
     performReal_ = false;
     minimize_ = nullptr;
     dataDir_.clear();
+    file_.Close();
 }
 
 bool SpawnDetached(const std::vector<std::string>& argv) {

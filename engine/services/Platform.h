@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/RecentRecords.h"
+#include "engine/storage/LineAppender.h"
 
 namespace engine {
 
@@ -64,6 +65,7 @@ private:
     std::function<void()> minimize_;
     mutable std::mutex mutex_;
     RecentRecords<nlohmann::json> recorded_;
+    LineAppender file_;  // platform.jsonl
     std::vector<std::pair<int, PauseListener>> pauseListeners_;
     int nextListenerId_ = 1;
 };

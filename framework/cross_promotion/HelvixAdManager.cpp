@@ -145,9 +145,10 @@ void HelvixAdManager::LoadData() {
             eTag = std::move(s.eTag);
             hasReceivedConfigFromServer = s.hasReceivedConfigFromServer;
             helvixAdDataList.clear();
+            InstallChecks checked;
             for (auto& d : s.ads) {
                 auto e = std::make_shared<HelvixAdData>(std::move(d));
-                UpdateLocalState(*e);
+                UpdateLocalState(*e, checked);
                 helvixAdDataList.push_back(std::move(e));
             }
             return;
@@ -162,6 +163,7 @@ void HelvixAdManager::InitFromConfig() {
     eTag.clear();
     hasReceivedConfigFromServer = false;
     helvixAdDataList.clear();
+    InstallChecks checked;
     for (const auto& d : config.DefaultAdData()) {
         auto e = std::make_shared<HelvixAdData>(d);
         if (Helvix::IsValidFileName(e->adId))
@@ -170,14 +172,17 @@ void HelvixAdManager::InitFromConfig() {
                 RelativeVideoPath(e->adId));
         e->clicked = false;
         e->showCount = 0;
-        UpdateLocalState(*e);
+        UpdateLocalState(*e, checked);
         helvixAdDataList.push_back(std::move(e));
     }
     Save();
 }
 
-void HelvixAdManager::UpdateLocalState(HelvixAdData& d) const {
-    d.installed = Utils::OS::IsGameInstalled(d.gameId);
+void HelvixAdManager::UpdateLocalState(HelvixAdData& d, InstallChecks& checked) const {
+    auto known = checked.find(d.gameId);
+    if (known == checked.end())
+        known = checked.emplace(d.gameId, Utils::OS::IsGameInstalled(d.gameId)).first;
+    d.installed = known->second;
     d.adFileExisted = Helvix::IsValidFileName(d.adId) && IsAdFileExists(d.adId);
 }
 
@@ -315,9 +320,10 @@ engine::Routine HelvixAdManager::RefreshData() {
                 Helvix::CarryCounters(old, *a.ads);
                 std::vector<Entry> fresh;
                 fresh.reserve(a.ads->size());
+                InstallChecks checked;
                 for (auto& d : *a.ads) {
                     auto e = std::make_shared<HelvixAdData>(std::move(d));
-                    UpdateLocalState(*e);
+                    UpdateLocalState(*e, checked);
                     fresh.push_back(std::move(e));
                 }
                 helvixAdDataList = std::move(fresh);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -82,7 +83,10 @@ public:
 private:
     void LoadData();
     void InitFromConfig();
-    void UpdateLocalState(HelvixAdData& d) const;
+    // Install answers of one pass over the catalogue, by game id: a game listed many times is
+    // asked (and recorded by the platform) once per pass.
+    using InstallChecks = std::unordered_map<std::string, bool>;
+    void UpdateLocalState(HelvixAdData& d, InstallChecks& checked) const;
     void StartDownloads();
     void OnSceneInit();
     void OnLevelStart();

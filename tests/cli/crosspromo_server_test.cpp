@@ -199,6 +199,29 @@ TEST_F(CrossPromoServer, HostileStoreSuffixIsEncodedIntoTheStoreAddress) {
                   "https://play.google.com/store/apps/details?id=a%26b%3Dc%2F..%2F%23x%20y"});
 }
 
+TEST_F(CrossPromoServer, AGameListedManyTimesIsAskedOnceEachTimeTheCatalogueIsLoaded) {
+    WriteText(server_.Root() / "configs", Catalogue("{\"adId\": \"a.mp4\", \"gId\": \"com.a\"},"
+                                                    "{\"adId\": \"b.mp4\", \"gId\": \"com.b\"},"
+                                                    "{\"adId\": \"c.mp4\", \"gId\": \"com.a\"}",
+                                                    server_.Url("/v/")));
+    // The install checks platform.jsonl records for the server's games.
+    auto asked = [&] {
+        std::vector<std::string> out;
+        for (auto& j : JsonLines(Data() / "platform.jsonl")) {
+            std::string package = j.value("package", "");
+            if (j.value("call", "") == "isAppInstalled" &&
+                (package == "com.a" || package == "com.b"))
+                out.push_back(package);
+        }
+        return out;
+    };
+    Launch("/configs", 3);  // the answer is applied
+    EXPECT_EQ(asked(), (std::vector<std::string>{"com.a", "com.b"}));
+    fs::remove(Data() / "platform.jsonl");
+    Launch("/configs", 3);  // read back from helvix.bin; the server says nothing changed
+    EXPECT_EQ(asked(), (std::vector<std::string>{"com.a", "com.b"}));
+}
+
 TEST_F(CrossPromoServer, AHundredThousandEntriesAreKeptAndReadBack) {
     std::string ads;
     for (int i = 0; i < 100000; ++i) ads += i ? ",{}" : "{}";

@@ -114,7 +114,7 @@ void InstallDesktopHooks() {
     HttpClient::Install(CreateCurlHttpClient());
     // Requests still running end while the TLS library is still whole.
     AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
-    VideoDecoder::create = CreateFfmpegVideoDecoder;
+    VideoDecoder::create = [] { return CreateFfmpegVideoDecoder(); };
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
 
