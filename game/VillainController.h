@@ -85,6 +85,7 @@ public:
     std::vector<PoliceController*> dangerPolices;
 
 private:
+    static bool IsPlaying();
     Level* OwnLevel() const;
     void FindParts();
     void HandleTouches();
