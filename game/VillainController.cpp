@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "engine/content/Content.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/time/Time.h"
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
 #include "game/GameManager.h"
 #include "game/HostageController.h"
 #include "game/Level.h"
+#include "game/Shot.h"
 
 using engine::Quat;
 using engine::SceneObject;
@@ -27,6 +29,9 @@ void VillainController::OnFirstRun() {
     bus->AddListener<Win>(this, [this] { OnWin(); });
     // A second chance brings him back where he fell.
     bus->AddListener<Revive>(this, [this] { OnRevive(); });
+    bus->AddListener<Events::Gameplay::Shot>(
+        this, std::function<void(const Events::Gameplay::Shot&)>(
+                  [this](const Events::Gameplay::Shot& e) { OnShot(e); }));
     FindParts();
 }
 
@@ -37,6 +42,7 @@ void VillainController::FindParts() {
     animator = o->GetComponentInChildren<engine::Animator>(true);
     dangerSprite = o->FindOrNull("Danger");
     if (dangerSprite) {
+        dangerScale_ = dangerSprite->LocalScale();
         // Every object owns its material, so the gauge's arc is this villain's alone.
         if (SceneObject* fill = dangerSprite->FindOrNull("Fill")) {
             if (auto* mesh = fill->GetComponent<engine::MeshRenderer>())
@@ -49,6 +55,23 @@ void VillainController::FindParts() {
     if (SceneObject* range = o->FindOrNull("Range"))
         rangeSprite = range->GetComponent<engine::SpriteRenderer>();
     hostage_ = o->GetComponentInChildren<HostageController>(true);
+    // Made with the level, so close calls in play allocate nothing.
+    SceneObject* burst = SceneObject::Create("CloseCallSparkles", o->GetParent());
+    auto* fx = burst->AddComponent<engine::ParticleEmitter>();
+    fx->kind = "sparkle";
+    fx->color = CLOSE_CALL_COLOR;
+    fx->lifetime = CLOSE_CALL_SPARKLE_SECONDS;
+    fx->speed = 5;
+    fx->gravity = 3;
+    closeCallSparkles_ = fx;
+    // A ring that spreads over the ground from his feet.
+    SceneObject* ring = SceneObject::Create("CloseCallRing", o);
+    ring->SetLocalPosition({0, 0.06f, 0});
+    auto* ringSprite = ring->AddComponent<engine::SpriteRenderer>();
+    ringSprite->sprite = "ring";
+    ringSprite->sortingOrder = 5;
+    ring->SetActive(false);
+    closeCallRing_ = ringSprite;
     if (moneyParticle) moneyParticle->SetActive(false);
 }
 
@@ -64,6 +87,7 @@ bool VillainController::IsPlaying() {
 
 void VillainController::OnFrame() {
     UpdateGauges();
+    UpdateCloseCallRing();
     if (started) ReportProgress();
     if (!IsPlaying() || isDead) return;
     // Touches are followed through the start delay too, so a drag begun while the villain

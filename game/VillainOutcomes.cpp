@@ -4,6 +4,7 @@
 #include "game/CarDoor.h"
 #include "game/HostageController.h"
 #include "game/Level.h"
+#include "game/Shot.h"
 #include "game/VillainController.h"
 #include "game/VillainMotion.h"
 
@@ -47,6 +48,26 @@ engine::Routine VillainController::Death(float delay) {
     co_await engine::RealSeconds(FAIL_DELAY);
     // A skip or a console command may have decided the level meanwhile.
     if (!won_ && IsPlaying()) EventManager::instance->Call(Fail(ProgressPercent()));
+}
+
+void VillainController::OnShot(const Events::Gameplay::Shot& shot) {
+    if (won_ || isDead || !animator) return;
+    Vec3 push = shot.to - shot.from;
+    push.y = 0;
+    if (push.Length() <= 0) return;
+    // Only his model reels back: where he stands on the path stays where the shot found him.
+    SceneObject* model = animator->Obj();
+    if (model == Obj()) return;
+    knockedModel_ = model;
+    modelHome_ = model->LocalPosition();
+    SceneObject* parent = model->GetParent();
+    const Vec3 local = parent->Rotation().Inverse() * (push.Normalized() * HIT_KNOCKBACK);
+    engine::Tweens::To<Vec3>(
+        model, [model] { return model->LocalPosition(); },
+        [model](const Vec3& p) { model->SetLocalPosition(p); }, modelHome_ + local,
+        HIT_KNOCKBACK_SECONDS)
+        .SetEase(engine::Ease::OutQuad);
+    if (engine::Trace::Enabled()) engine::Trace::Line("villain hit");
 }
 
 void VillainController::ReleaseHostage() {
@@ -122,6 +143,11 @@ void VillainController::OnRevive() {
         Tweens::Kill(fadedSprite_->Obj());
         fadedSprite_->color = fadedSpriteColor_;
         fadedSprite_->material.color = fadedSpriteColor_;
+    }
+    if (knockedModel_) {
+        Tweens::Kill(knockedModel_.Get());
+        knockedModel_->SetLocalPosition(modelHome_);
+        knockedModel_.Reset();
     }
     if (animator) animator->SetTrigger("start");
     if (hostage_) hostage_->Hold(Obj());
