@@ -59,7 +59,7 @@ void SteerLesson::OnFrame() {
         if (exposed)
             AnimateHand();
         else
-            Hide(v && !v->IsDying() && !v->isDead ? "faced" : "over");
+            Hide(v && v->OfficersTurnedToward() > turnedAtShow_ ? "faced" : "over");
         return;
     }
     if (eligible_ && !shownThisLevel_ && exposed) Show(*v, *v->Gauges().front().police);
@@ -68,6 +68,7 @@ void SteerLesson::OnFrame() {
 void SteerLesson::Show(const VillainController& villain, const PoliceController& police) {
     showing_ = true;
     shownThisLevel_ = true;
+    turnedAtShow_ = villain.OfficersTurnedToward();
     // A long drag toward the officer's bearing turns the villain to face him: screen up is
     // straight ahead, screen right is a quarter turn to his right.
     const Vec3 d = police.Obj()->Position() - villain.Obj()->Position();

@@ -43,6 +43,7 @@ private:
     engine::Vec3 handHome_;
     engine::Vec2 dragDirection_{0, 1};
     float handClock_ = 0;
+    int32_t turnedAtShow_ = 0;
     // Read from the settings store at each level's start, not every frame.
     bool learned_ = false;
     bool eligible_ = false;
