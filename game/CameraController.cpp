@@ -1,10 +1,15 @@
 #include "game/CameraController.h"
 
+#include <cmath>
+
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiBasics.h"
 #include "framework/core/EventManager.h"
 #include "game/Level.h"
 #include "game/LevelGenerator.h"
+#include "game/Shot.h"
 #include "game/VillainController.h"
 
 using engine::Tweens;
@@ -16,6 +21,9 @@ void CameraController::OnFirstRun() {
     bus->AddListener<Events::Progression::Start>(this, [this] { OnStart(); });
     bus->AddListener<Events::Progression::Win>(this, [this] { OnWin(); });
     bus->AddListener<Events::Progression::Revive>(this, [this] { StopAllRoutines(); });
+    bus->AddListener<Events::Gameplay::Shot>(
+        this, std::function<void(const Events::Gameplay::Shot&)>(
+                  [this](const Events::Gameplay::Shot&) { Shake(); }));
     bus->AddListener<Events::UI::WorldOccluded>(this, [this] { SetFarClip(OCCLUDED_FAR_CLIP); });
     bus->AddListener<Events::UI::WorldNoLongerOccluded>(
         this, [this] { SetFarClip(initialFarClipPlane); });
@@ -30,6 +38,8 @@ void CameraController::SetFarClip(float distance) {
 
 void CameraController::OnInit() {
     followTarget = false;
+    shakeLeft_ = 0;
+    shakeOffset_ = {};
     initialized = true;
     Tweens::Kill(Obj());
     StopAllRoutines();
@@ -65,7 +75,33 @@ void CameraController::OnWin() {
         .OnComplete([this] { initialized = false; });
 }
 
+void CameraController::Shake() {
+    shakeLeft_ = SHAKE_SECONDS;
+    shakeClock_ = 0;
+    if (engine::Trace::Enabled()) engine::Trace::Line("camera shake");
+}
+
+void CameraController::ApplyShake() {
+    engine::SceneObject* o = Obj();
+    shakeOffset_ = {};
+    if (shakeLeft_ <= 0) return;
+    const float dt = engine::Time::UnscaledDeltaTime();
+    shakeLeft_ -= dt;
+    shakeClock_ += dt;
+    const float k = SHAKE_AMPLITUDE * std::max(0.0f, shakeLeft_) / SHAKE_SECONDS;
+    // Two unrelated wobbles, so the shake does not read as a swing along one line.
+    shakeOffset_ = {k * std::sin(shakeClock_ * 73.0f), k * std::sin(shakeClock_ * 59.0f + 1.3f), 0};
+    o->SetPosition(o->Position() + shakeOffset_);
+}
+
 void CameraController::OnAfterFrame() {
+    // Last frame's shake comes off before the camera is placed, and this frame's goes on after.
+    Obj()->SetPosition(Obj()->Position() - shakeOffset_);
+    Follow();
+    ApplyShake();
+}
+
+void CameraController::Follow() {
     if (!initialized || !target) return;
     const Vec3 look = target->Position() + LOOK_ABOVE;
     Obj()->LookAt(look);

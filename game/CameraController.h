@@ -14,6 +14,10 @@ public:
     static constexpr float GLIDE_DURATION = 3.0f;
     static constexpr float CLOSE_IN_DURATION = 2.0f;
     static constexpr float OCCLUDED_FAR_CLIP = 1.0f;
+    // A shot shakes the camera this far (world units) and this long (seconds of real time),
+    // fading out.
+    static constexpr float SHAKE_AMPLITUDE = 0.35f;
+    static constexpr float SHAKE_SECONDS = 0.35f;
 
     void OnFirstRun() override;
     void OnAfterFrame() override;
@@ -31,4 +35,12 @@ private:
     void OnStart();
     void OnWin();
     void SetFarClip(float distance);
+    void Follow();
+    void Shake();
+    void ApplyShake();
+
+    float shakeLeft_ = 0;
+    float shakeClock_ = 0;
+    // The offset added to the camera's position in the last frame, taken off again first.
+    engine::Vec3 shakeOffset_;
 };

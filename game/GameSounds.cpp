@@ -46,7 +46,6 @@ void GameSounds::Update() {
     untilWarning_ -= dt;
     if (untilWarning_ <= 0) {
         Play("danger-warning", 1 + WARNING_PITCH_RISE * fill);
-        untilWarning_ =
-            WARNING_INTERVAL_EMPTY + (WARNING_INTERVAL_FULL - WARNING_INTERVAL_EMPTY) * fill;
+        untilWarning_ = WarningInterval(fill);
     }
 }

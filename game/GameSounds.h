@@ -10,6 +10,11 @@ public:
     static constexpr float WARNING_INTERVAL_FULL = 0.08f;
     static constexpr float WARNING_PITCH_RISE = 0.6f;
 
+    // Seconds between warning beeps for a gauge filled to `fill` (0..1).
+    static constexpr float WarningInterval(float fill) {
+        return WARNING_INTERVAL_EMPTY + (WARNING_INTERVAL_FULL - WARNING_INTERVAL_EMPTY) * fill;
+    }
+
     // Once a frame while the level is being played.
     void Update();
     // A new level or try: nothing is pending.

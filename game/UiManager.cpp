@@ -105,7 +105,8 @@ void UiManager::OnInit() {
     engine::SceneObject* root = canvas->Obj();
     engine::SceneObject* inventory = root->FindOrNull("Inventory");
     if (inventory) inventory->SetActive(true);
-    if (engine::SceneObject* effects = root->FindOrNull("InventoryEffects")) effects->SetActive(true);
+    if (engine::SceneObject* effects = root->FindOrNull("InventoryEffects"))
+        effects->SetActive(true);
     gemGroup = inventory ? UiUtil::At<InventoryGroup>(inventory, "Gems") : nullptr;
     keyGroup = inventory ? UiUtil::At<InventoryGroup>(inventory, "Keys") : nullptr;
     for (auto* g : {gemGroup.Get(), keyGroup.Get()})

@@ -22,6 +22,8 @@
 #include "framework/core/UI/UiManagerBase.h"
 #include "framework/hud/HudComponents.h"
 #include "framework/progression/OfferManager.h"
+#include "game/ShareNotice.h"
+#include "game/SteerLesson.h"
 #include "game/UiManager.h"
 
 namespace {
@@ -92,6 +94,8 @@ void RegisterUiComponents() {
     RegisterHudComponents();
     ComponentRegistry::Register<OfferManager>("OfferManager");
     ComponentRegistry::Register<UiManager>("UiManager");
+    ComponentRegistry::Register<SteerLesson>("SteerLesson");
+    ComponentRegistry::Register<ShareNotice>("ShareNotice");
 
     engine::AppHooks::click = ClickUi;
     engine::AppHooks::dumpUi = DumpUi;

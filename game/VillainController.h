@@ -14,6 +14,9 @@ class GemController;
 class KeyController;
 class HostageController;
 class Level;
+namespace Events::Gameplay {
+struct Shot;
+}
 
 // The player's character. After a start delay he walks his path on his own; the finger
 // only turns him. Officers who have him in range must be faced, or their danger gauge
@@ -29,6 +32,18 @@ public:
     static constexpr float STRIKE_DEATH_DELAY = 0.5f;
     static constexpr float FAIL_DELAY = 2.0f;
     static constexpr float FACING_LIMIT_DEGREES = 30.0f;
+    // A shot knocks him back this far (world units) over this long (seconds).
+    static constexpr float HIT_KNOCKBACK = 0.5f;
+    static constexpr float HIT_KNOCKBACK_SECONDS = 0.12f;
+    // A close call's sparkles: per tier, and how long they last.
+    static constexpr int CLOSE_CALL_SPARKLES = 24;
+    static constexpr float CLOSE_CALL_SPARKLE_SECONDS = 0.8f;
+    static constexpr engine::Color CLOSE_CALL_COLOR{1, 0.85f, 0.25f, 1};
+    // ... and its ring on the ground: how wide it spreads (world units) and for how long.
+    static constexpr float CLOSE_CALL_RING_REACH = 5.0f;
+    static constexpr float CLOSE_CALL_RING_SECONDS = 0.6f;
+    // How much the danger gauge swells on each tick.
+    static constexpr float DANGER_TICK_SWELL = 0.12f;
 
     // One officer's danger gauge: seconds of exposure, 1 when he fires.
     struct Gauge {
@@ -61,6 +76,9 @@ public:
     bool HasWon() const { return won_; }
     // Struck or shot: the outcome is a fail even while the delay before death runs.
     bool IsDying() const { return dying_; }
+    // Officers he was turned to face while exposed to them (a running gauge, or a follower
+    // walking up): the player has steered through them.
+    int32_t OfficersTurnedToward() const { return turnedToward_; }
     // Share of the path walked, 0..100.
     int32_t ProgressPercent() const;
     // Share of the path walked, 0..1.
@@ -85,6 +103,7 @@ public:
     std::vector<PoliceController*> dangerPolices;
 
 private:
+    static bool IsPlaying();
     Level* OwnLevel() const;
     void FindParts();
     void HandleTouches();
@@ -98,6 +117,8 @@ private:
     void StartGauge(PoliceController* police);
     void UpdateGauges();
     void ReportCloseCall(const PoliceController* police);
+    void CelebrateCloseCall(int tier);
+    void UpdateCloseCallRing();
     void ReportProgress();
     void Die(float delay);
     engine::Routine Death(float delay);
@@ -105,6 +126,7 @@ private:
     void OnWin();
     void PlayWinSequence();
     void OnRevive();
+    void OnShot(const Events::Gameplay::Shot& shot);
     void SetRangeColor(engine::Color c);
     static bool Contains(const std::vector<PoliceController*>& list, const PoliceController* p);
     static void Remove(std::vector<PoliceController*>& list, const PoliceController* p);
@@ -119,10 +141,20 @@ private:
     std::vector<float> pathDistance_;
     engine::Vec3 pathStart_;
     size_t nextPoint_ = 0;
+    int32_t turnedToward_ = 0;
+    engine::Vec3 dangerScale_ = engine::Vec3::One();
+    float tickPhase_ = 0;
     float reportedProgress_ = 0;
     std::vector<GemController*> gems_;
     std::vector<KeyController*> keys_;
     engine::Ref<HostageController> hostage_;
+    engine::Ref<engine::ParticleEmitter> closeCallSparkles_;
+    engine::Ref<engine::SpriteRenderer> closeCallRing_;
+    float closeCallRingAge_ = -1;
+    float closeCallRingReach_ = 1;
+    // The model a shot knocked back, and where it stood, for a second chance.
+    engine::Ref<engine::SceneObject> knockedModel_;
+    engine::Vec3 modelHome_;
     engine::Ref<engine::SpriteRenderer> fadedSprite_;
     engine::Color fadedSpriteColor_;
 };

@@ -47,6 +47,13 @@ shot message '1.7 console level 3\n3.3 click StartMenu/ButtonsBar/RateButton\n4 
 # the counter after a console reward; a bonus level's banner; the bonus win menu.
 shot hud '9 screenshot\n9.1 quit\n' --autoplay
 shot gems '2 tap 270 420\n3 console addgems 50\n3.3 screenshot\n3.4 quit\n'
+# Game feel in the first level, unsteered: the steering lesson as the first officer takes aim
+# (slowed, the hand dragging toward him), his shot (flash, tracer, shake); turned toward him
+# late: the close-call praise with its sparkles; the notice after sharing from the start menu.
+shot lesson '2 tap 270 420\n8.3 screenshot\n8.4 quit\n'
+shot shot '2 tap 270 420\n11.5 screenshot\n11.6 quit\n'
+shot closecall '2 tap 270 420\n10.6 touch down 540 900\n10.65 touch move 870 1400\n11.1 screenshot\n11.2 quit\n'
+shot share '2.5 click StartMenu/ShareButton\n3.2 screenshot\n3.3 quit\n'
 shot bonus '1.7 console bonus 1\n2.9 screenshot\n3 quit\n'
 shot bonuswin '1.7 console bonus 1\n17 screenshot\n17.1 quit\n' --autoplay
 # The demo ad provider's house ads: the banner strip, an interstitial after a played level,

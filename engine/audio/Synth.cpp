@@ -156,6 +156,14 @@ ClipPtr DangerWarning() {
     return Finish("danger-warning", b, 0.6f);
 }
 
+// A quick rising major arpeggio with a bright top note: a danger turned away at the last moment.
+ClipPtr CloseCall() {
+    Buffer b(0.5);
+    const double notes[] = {784, 988, 1175, 1568};
+    for (int i = 0; i < 4; ++i) AddNote(b, 0.045 * i, 0.5 - 0.045 * i, notes[i], 0.5f, 9);
+    return Finish("close-call", b, 0.8f);
+}
+
 // A falling minor figure for a lost level.
 ClipPtr FailSting() {
     Buffer b(1.4);
@@ -224,6 +232,7 @@ const Entry kSounds[] = {{"click", Click},
                          {"gunshot", Gunshot},
                          {"danger-warning", DangerWarning},
                          {"fail", FailSting},
+                         {"close-call", CloseCall},
                          {"door-slam", DoorSlam},
                          {"car-engine", CarEngine},
                          {"music", Music}};

@@ -12,6 +12,7 @@ void ShareSheet::ShareImage(const std::string& file, const std::string& title,
                                           {"subject", subject},
                                           {"text", text},
                                           {"clipboard", copied}});
+    if (onShared) onShared(text, copied);
 }
 
 }  // namespace engine

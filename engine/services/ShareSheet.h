@@ -15,6 +15,9 @@ public:
 
     // Installed by the window backend; false when the clipboard refused the text.
     static inline std::function<bool(const std::string&)> copyToClipboard;
+    // Told after each request, with the text and whether it reached the clipboard, so the
+    // UI can say what happened where no share sheet opens.
+    static inline std::function<void(const std::string& text, bool copied)> onShared;
 };
 
 }  // namespace engine

@@ -20,6 +20,8 @@ struct Outcome {
 Outcome Play(const std::string& fixture, const std::string& script, double seconds) {
     TempDir dir, data;
     auto content = MakeFixtureContent(dir.Path(), {fixture});
+    // The timings are the game's own, not the steering lesson's slowed ones.
+    KnowsHowToSteer(data.Path());
     auto r = RunGetaway(data, {"--run-for", std::to_string(seconds), "--trace"}, script,
                         {{"GETAWAY_CONTENT_DIR", content.string()}});
     Outcome o;

@@ -21,6 +21,8 @@ struct FixtureRun {
         : content(MakeFixtureContent(dir.Path(), levels)) {}
     ProcessResult Run(const std::string& script, double seconds, int level = 1) {
         TempDir data;
+        // The timings are the game's own, not the steering lesson's slowed ones.
+        KnowsHowToSteer(data.Path());
         if (level != 1) StartOnLevel(data.Path(), level);
         auto r = RunGetaway(data, {"--run-for", std::to_string(seconds), "--trace"}, script,
                             {{"GETAWAY_CONTENT_DIR", content.string()}});
@@ -82,6 +84,20 @@ TEST(Villain, UnsteeredInFrontOfASittingOfficerIsShotAfterOneSecondAndFailsTwoSe
     const int recorded = run.lastProgress[8];
     EXPECT_NEAR(recorded, walked, 1);
     EXPECT_GT(recorded, 0);
+}
+
+TEST(Villain, AShotIsHeardKnocksHimBackAndShakesTheCameraAtOnce) {
+    FixtureRun run({"sitting"});
+    auto trace = run.Play(TAP_AT_1_5, 8);
+    const double fired = Only(trace, "anim Sitting/Police/Sitter/Model trigger fire");
+    for (const char* what :
+         {"sfx gunshot *", "shot Sitting/Police/Sitter/Gun", "camera shake", "villain hit"}) {
+        SCOPED_TRACE(what);
+        auto lines = Matching(trace, what);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].frame, Matching(trace, "villain dies")[0].frame);
+        EXPECT_NEAR(lines[0].t, fired, 1e-9);
+    }
 }
 
 TEST(Villain, FacingWithinThirtyDegreesKeepsAnOfficerFromFiring) {

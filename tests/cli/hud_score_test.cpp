@@ -6,50 +6,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/sitting_fixture.h"
 #include "cli/ui_support.h"
 #include "unit/gameplay/FixtureContent.h"
+#include "unit/gameplay/GameplayTrace.h"
 
 using namespace uicli;
+using namespace sittingfixture;
 
 namespace {
-
-// The fixture: the villain walks from the origin to (0, 0, 30) at 3 units a second past a
-// sitting officer at (4, 0, 12).
-constexpr double SPEED = 3.0;
-const double OFFICER_X = 4, OFFICER_Z = 12;
 
 std::string SaveBytes(std::initializer_list<int32_t> values) {
     std::string b;
     for (int32_t v : values)
         for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xff);
     return b;
-}
-
-using Timed = std::vector<std::pair<double, std::string>>;
-
-// Script lines in time order.
-std::string Script(Timed lines) {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string s;
-    for (auto& [t, action] : lines) s += At(t, action);
-    return s;
-}
-
-// Finger moves that keep pointing the villain at the officer from `from` until he is out
-// of range, the drag starting at the middle of the screen.
-Timed FaceOfficer(double walks, double from, double until) {
-    Timed lines = {{1.5, "tap 540 900"}, {from - 0.05, "touch down 540 900"}};
-    for (double t = from; t < until; t += 0.2) {
-        const double z = SPEED * (t - walks);
-        const double dx = OFFICER_X, dz = OFFICER_Z - z, d = std::hypot(dx, dz);
-        char move[64];
-        std::snprintf(move, sizeof move, "touch move %.0f %.0f", 540 + dx / d * 400,
-                      900 + dz / d * 400);
-        lines.push_back({t, move});
-    }
-    lines.push_back({until, "touch up"});
-    return lines;
 }
 
 bool IsOneOf(const std::string& text, std::initializer_list<const char*> texts) {
@@ -64,6 +35,8 @@ TEST(CloseCall, EachTierShowsItsPraiseAndItsPointsReachTheSaveAtTheLevelsEnd) {
     const std::vector<std::pair<std::string, std::string>> env = {
         {"GETAWAY_CONTENT_DIR", content.string()}};
     TempDir probeData;
+    // A player who has steered before: the gauge runs at full speed.
+    gameplaytest::KnowsHowToSteer(probeData.Path());
     auto probe = RunGetaway(probeData, {"--run-for", "10", "--trace"}, "1.5 tap 540 900\n", env);
     auto trace = Trace(probe.err);
     auto walks = TimesOf(trace, "villain walks"),
@@ -78,16 +51,25 @@ TEST(CloseCall, EachTierShowsItsPraiseAndItsPointsReachTheSaveAtTheLevelsEnd) {
     for (const Case& c : {Case{0.50, 1, 25}, Case{0.78, 2, 50}, Case{0.90, 3, 100}}) {
         SCOPED_TRACE("tier " + std::to_string(c.tier));
         TempDir data;
+        gameplaytest::KnowsHowToSteer(data.Path());
         const double turn = gauge[0] + c.turnAt;
         Timed lines = FaceOfficer(walks[0], turn, walks[0] + 6.6);
         auto r = RunGetaway(data, {"--run-for", "18", "--trace"}, Script(lines), env);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto calls = TimesOf(Trace(r.err), "event Events.Gameplay.CloseCall");
         ASSERT_EQ(calls.size(), 1u) << "one close call";
+        // Heard and seen in the street too: a chime and sparkles at the same moment.
+        const auto shown = Trace(r.err);
+        EXPECT_EQ(TimesOf(shown, "close call reward tier " + std::to_string(c.tier)), calls);
+        size_t chimes = 0;
+        for (const auto& l : shown)
+            if (l.what.rfind("sfx close-call ", 0) == 0 && l.t == calls[0]) ++chimes;
+        EXPECT_EQ(chimes, 1u);
         auto wins = TimesOf(Trace(r.err), "event Events.Progression.Win");
         ASSERT_EQ(wins.size(), 1u) << "kept facing him, the villain walks on to the car";
 
         TempDir again;
+        gameplaytest::KnowsHowToSteer(again.Path());
         const double w = wins[0];
         lines.push_back({calls[0] + 0.1, "dump-ui"});
         lines.push_back({calls[0] + 1.2, "dump-ui"});

@@ -62,6 +62,13 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The player has turned the villain toward an officer before, so the first levels teach
+// nothing and run at full speed.
+inline void KnowsHowToSteer(const std::filesystem::path& dataDir) {
+    std::filesystem::create_directories(dataDir);
+    std::ofstream(dataDir / "settings.json", std::ios::trunc) << "{\"steeredPastOfficer\": 1}\n";
+}
+
 // The player starts on common level `level` (version 0, level, best progress 0, bonus 1).
 inline void StartOnLevel(const std::filesystem::path& dataDir, int32_t level) {
     std::filesystem::create_directories(dataDir / "Saves");
