@@ -191,8 +191,9 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
                   "SECONDS] [--fps N] [--screen WxH] [--dpi N]\n"
                   "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
                   "[--trace] [--autoplay]\n"
-                  "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version] "
-                  "[--opened-from-notification ID]\n");
+                  "               [--config KEY=VALUE]... [--check-levels] [--reaction-time SECONDS] "
+                  "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve-chart FILE] [--summary] "
+                  "[--version] [--opened-from-notification ID]\n");
         EXPECT_EQ(r.err, "");
     }
 }
