@@ -144,7 +144,7 @@ TEST_F(Managers, ReplayIndexMapsEveryLevelOntoARepeatableTemplate) {
     // 40 templates, 1-3 once only.
     EXPECT_EQ(levels->GetRepeatableCommonLevelCount(), 37);
     EXPECT_EQ(levels->GetRetargetedLevelNumber(LevelType::COMMON, 40), 40);
-    for (int32_t n : {25, 100, 12345, INT32_MAX}) {
+    for (int32_t n : {41, 100, 12345, INT32_MAX}) {
         const int32_t t = levels->GetRetargetedLevelNumber(LevelType::COMMON, n);
         EXPECT_GE(t, 4) << n;
         EXPECT_LE(t, 40) << n;
