@@ -5,6 +5,7 @@
 
 #include "support/GameRun.h"
 #include "unit/gameplay/FixtureContent.h"
+#include "unit/gameplay/GameplayTrace.h"
 
 using namespace testsupport;
 using namespace gameplaytest;
@@ -89,4 +90,33 @@ TEST(LevelCheck, ShippedTemplatesAreWhatTheirGeneratorWrites) {
     auto r = testsupport::Run("/usr/bin/python3", o);
     ASSERT_TRUE(r.started) << r.startError;
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST(LevelCheck, ThePlayerModelPlaysTheSameWayForTheSameSeedAndWorseThanTheBuiltInPlayer) {
+    // One try of the hard level 20 as the checker runs it: its level-check line.
+    auto play = [](float reaction, float noise, int seed) {
+        TempDir data;
+        StartOnLevel(data.Path(), 20);
+        auto r = RunGetaway(
+            data, {"--autoplay", "--run-for", "120", "--config", "AutoPlayer.levels=1", "--config",
+                   "AutoPlayer.report=true", "--config", "AutoPlayer.leave=false", "--config",
+                   "AutoPlayer.reactionTime=" + std::to_string(reaction), "--config",
+                   "AutoPlayer.aimNoise=" + std::to_string(noise), "--config",
+                   "AutoPlayer.seed=" + std::to_string(seed)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        for (auto& line : Lines(r.out))
+            if (line.rfind("level-check ", 0) == 0) return line;
+        ADD_FAILURE() << r.out;
+        return std::string();
+    };
+    bool modelLost = false;
+    for (int seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string line = play(0.3f, 12, seed);
+        EXPECT_EQ(play(0.3f, 12, seed), line);
+        EXPECT_NE(line.find("curve=hard"), std::string::npos) << line;
+        if (line.find("result=failed") != std::string::npos) modelLost = true;
+    }
+    EXPECT_TRUE(modelLost);
+    EXPECT_NE(play(0, 0, 1).find("result=won"), std::string::npos);
 }

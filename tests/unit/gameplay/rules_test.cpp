@@ -9,9 +9,9 @@
 #include "framework/progression/ProgressionConfig.h"
 #include "framework/progression/ScoreManager.h"
 #include "game/AnalyticsExtensions.h"
+#include "game/VillainController.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/LevelChecker.h"
-#include "game/VillainController.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -201,8 +201,7 @@ TEST(LevelCurve, NamesWhatKeepsTheFiguresOffTheCurve) {
         }
         return out;
     };
-    EXPECT_EQ(level_check::CurveProblems(curve(40, {11, 20, 29, 38})),
-              std::vector<std::string>{});
+    EXPECT_EQ(level_check::CurveProblems(curve(40, {11, 20, 29, 38})), std::vector<std::string>{});
     EXPECT_EQ(level_check::CurveProblems(curve(10, {})), std::vector<std::string>{});
 
     struct Case {
