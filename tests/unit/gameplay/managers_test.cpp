@@ -34,7 +34,9 @@ protected:
     void TearDown() override { world.reset(); }
     // Lets the save queue write what it holds. Frames on the virtual clock take no time while
     // the disk does, so this waits in real time (at most 10 s) between frames.
-    static void Settle() { ASSERT_TRUE(GameplayWorld::SettleSaves()) << "saves still pending"; }
+    static void Settle() {
+        ASSERT_TRUE(GameplayWorld::SettleSaves()) << "saves still pending";
+    }
     std::vector<uint8_t> File(const char* name) { return ReadBytes(data / "Saves" / name); }
 
     testsupport::TempDir data;

@@ -9,9 +9,9 @@
 #include "framework/progression/ProgressionConfig.h"
 #include "framework/progression/ScoreManager.h"
 #include "game/AnalyticsExtensions.h"
-#include "game/VillainController.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/LevelChecker.h"
+#include "game/VillainController.h"
 
 using engine::Vec2;
 using engine::Vec3;
