@@ -73,13 +73,24 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     engine::CommandLine commandLine(PROGRAM);
     const GameTool* chosen = nullptr;
     std::vector<const GameTool*> installs;
-    for (const auto& tool : tools)
-        commandLine.AddFlag(tool.flag, tool.group, [&chosen, &installs, &tool] {
+    std::vector<const GameTool*> flagged;
+    // Each tool option given, with its tool: it needs the tool's flag too.
+    std::vector<std::pair<const GameTool*, const GameTool::Option*>> toolOptions;
+    for (const auto& tool : tools) {
+        commandLine.AddFlag(tool.flag, tool.group, [&chosen, &installs, &flagged, &tool] {
+            flagged.push_back(&tool);
             if (tool.run) chosen = &tool;
             if (tool.install &&
                 std::find(installs.begin(), installs.end(), &tool) == installs.end())
                 installs.push_back(&tool);
         });
+        for (const auto& option : tool.options)
+            commandLine.AddOption(option.name, option.valueName, tool.group,
+                                  [&toolOptions, &tool, &option](const std::string& v) {
+                                      toolOptions.emplace_back(&tool, &option);
+                                      return option.take(v);
+                                  });
+    }
     bool summary = false, version = false;
     commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
     commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
@@ -102,6 +113,12 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
         std::fprintf(stderr, "%s (%s --help lists the options)\n", error.c_str(), PROGRAM);
         return 2;
     }
+    for (const auto& [tool, option] : toolOptions)
+        if (!options.help && std::find(flagged.begin(), flagged.end(), tool) == flagged.end()) {
+            std::fprintf(stderr, "command line: %s needs %s (%s --help lists the options)\n",
+                         option->name.c_str(), tool->flag.c_str(), PROGRAM);
+            return 2;
+        }
     if (options.help) {
         std::fputs(commandLine.Usage().c_str(), stdout);
         return 0;

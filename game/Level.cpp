@@ -10,6 +10,19 @@
 
 void Level::Read(engine::FieldReader& r) {
     r.OptionalRef("car", car);
+    r.OptionalEnum("curve", curve,
+                   {{"normal", Curve::NORMAL}, {"hard", Curve::HARD}, {"relief", Curve::RELIEF}});
+}
+
+const char* Level::CurveName(Curve c) {
+    switch (c) {
+        case Curve::HARD:
+            return "hard";
+        case Curve::RELIEF:
+            return "relief";
+        default:
+            return "normal";
+    }
 }
 
 VillainController* Level::Villain() const {

@@ -29,5 +29,11 @@ public:
     // Empty when the level can be played; otherwise what is missing.
     std::string Validate() const;
 
+    // Where the template stands in the difficulty curve: a hard level, one of the easier
+    // levels after it, or neither.
+    enum class Curve : int32_t { NORMAL = 0, HARD = 1, RELIEF = 2 };
+    static const char* CurveName(Curve c);
+
     engine::Ref<engine::SceneObject> car;
+    Curve curve = Curve::NORMAL;
 };

@@ -318,8 +318,10 @@ def street(path, keep_clear, rng):
 class Design:
     """One level: its path and who waits along it."""
 
-    def __init__(self, moves, police=(), gems=(), keys=()):
+    def __init__(self, moves, police=(), gems=(), keys=(), curve=None):
         self.path = Path(moves)
+        # "hard" or "relief": where the level stands in the difficulty curve.
+        self.curve = curve
         self.police = list(police)
         self.gems = list(gems)
         self.keys = list(keys)
@@ -355,39 +357,73 @@ DESIGNS = {
               gems=[6, 20, 38], keys=[26]),
     10: Design("N38", [walk(12, "L", 5.0, (0, 8)), walk(28, "R", 5.0, (0, -8), True)],
                gems=[5, 20, 34]),
-    11: Design("N14 E12 N18", [follow(10, "L", 5.0), follow(32, "R", 5.5)], gems=[6, 22, 40]),
-    12: Design("N40", [sit(10, "L", 4.0), walk(21, "R", 5.0, (0, 6)), follow(32, "L", 5.0)],
-               gems=[5, 16, 27, 37]),
+    # From here on the curve: a hard level every 9, each followed by two easier ones.
+    # A gauntlet: two crossfires, each with a third officer just past it.
+    11: Design("N60", [sit(16, "L", 4.5), sit(16, "R", 4.5), sit(18.2, "R", 5.0), sit(40, "L", 4.5),
+                       sit(40, "R", 4.5), sit(42.2, "L", 5.0)], gems=[6, 28, 52], curve="hard"),
+    12: Design("N14 E12 N18", [follow(10, "L", 5.0), follow(32, "R", 5.5)], gems=[6, 22, 40], curve="relief"),
     13: Design("N12 W10 N12 E10 N12",
                [sit(12, "R", 4.5), sit(34, "L", 4.5), walk(48, "R", 5.0, (-8, 0), True)],
-               gems=[6, 23, 40, 52]),
-    14: Design("N38", [sit(12, "L", 4.5), sit(12, "R", 4.5), follow(27, "R", 5.0)],
+               gems=[6, 23, 40, 52], curve="relief"),
+    14: Design("N40", [sit(10, "L", 4.0), walk(21, "R", 5.0, (0, 6)), follow(32, "L", 5.0)],
+               gems=[5, 16, 27, 37]),
+    15: Design("N36", [sit(12, "R", 4.0), sit(16, "R", 4.0), sit(20, "R", 4.0), sit(24, "R", 4.0)],
+               gems=[6, 18, 30]),
+    16: Design("N38", [sit(12, "L", 4.5), sit(12, "R", 4.5), follow(27, "R", 5.0)],
                gems=[6, 20, 34], keys=[31]),
-    15: Design("N16 E14 N16", [walk(12, "L", 5.0, (0, 6)), follow(26, "R", 5.0),
+    17: Design("N16 E14 N16", [walk(12, "L", 5.0, (0, 6)), follow(26, "R", 5.0),
                                sit(38, "L", 4.0)], gems=[8, 23, 44]),
-    16: Design("N44", [sit(9, "L", 4.0), sit(18, "R", 4.0), sit(27, "L", 4.0),
+    18: Design("N40", [sit(12, "L", 4.5), sit(12, "R", 4.5), walk(28, "L", 5.0, (0, 6))],
+               gems=[5, 20, 34]),
+    19: Design("N44", [sit(9, "L", 4.0), sit(18, "R", 4.0), sit(27, "L", 4.0),
                        sit(36, "R", 4.0)], gems=[4, 13, 22, 31, 41]),
-    17: Design("N14 W12 N14 E12 N10", [follow(10, "R", 5.0), sit(26, "L", 4.5),
+    # A pincer: a close crossfire, then a follower on each side.
+    20: Design("N36", [sit(16, "L", 2.6), sit(16, "R", 2.6), follow(24, "L", 6.0), follow(24, "R", 6.0)],
+               gems=[6, 20, 32], curve="hard"),
+    21: Design("N40", [walk(14, "L", 5.0, (10, 0)), walk(14, "R", 5.0, (-10, 0), True)],
+               gems=[6, 22, 34], curve="relief"),
+    22: Design("N16 E12 N16", [follow(17, "L", 4.0), sit(34, "R", 4.0)], gems=[8, 24, 40], curve="relief"),
+    23: Design("N14 W12 N14 E12 N10", [follow(10, "R", 5.0), sit(26, "L", 4.5),
                                        follow(42, "L", 5.0)], gems=[6, 20, 34, 56]),
-    18: Design("N42", [walk(10, "L", 5.0, (10, 0)), sit(21, "R", 4.0),
+    24: Design("N38", [follow(14, "L", 5.5), follow(26, "R", 5.5), sit(32, "L", 4.0)],
+               gems=[6, 20, 33]),
+    25: Design("N42", [walk(10, "L", 5.0, (10, 0)), sit(21, "R", 4.0),
                        walk(32, "R", 5.0, (-10, 0), True)], gems=[5, 15, 27, 38]),
-    19: Design("N20 E10 N20", [sit(9, "L", 4.5), sit(9, "R", 4.5), follow(31, "R", 6.0),
+    26: Design("N46", [sit(10, "L", 4.0), sit(14, "L", 4.0), sit(28, "R", 4.0), sit(32, "R", 4.0)],
+               gems=[5, 20, 38]),
+    27: Design("N20 E10 N20", [sit(9, "L", 4.5), sit(9, "R", 4.5), follow(31, "R", 6.0),
                                sit(45, "L", 4.0)], gems=[7, 24, 44], keys=[28]),
-    20: Design("N50", [sit(7, "R", 4.0), follow(24, "L", 6.0), walk(39, "R", 5.0, (0, 6)),
+    28: Design("N50", [sit(7, "R", 4.0), follow(24, "L", 6.0), walk(39, "R", 5.0, (0, 6)),
                        sit(39, "L", 4.0)], gems=[4, 13, 22, 33, 45]),
-    21: Design("N12 E8 N12 W8 N12 E8 N8",
+    # Two patrols crossing in front of an officer.
+    29: Design("N36", [walk(16, "L", 5.0, (0, 6)), walk(16, "R", 5.0, (0, -6), True),
+                       sit(19, "R", 5.5)], gems=[6, 24, 32], curve="hard"),
+    30: Design("N14 W12 N16", [walk(15, "R", 3.5, (0, 6)), sit(30, "L", 4.5)], gems=[7, 20, 36], curve="relief"),
+    31: Design("N40", [follow(20, "L", 6.0), follow(20, "R", 6.0)], gems=[8, 26, 36], curve="relief"),
+    32: Design("N44", [sit(12, "L", 4.5), walk(12, "R", 5.0, (0, 6)), follow(30, "L", 5.5),
+                       sit(36, "R", 4.0)], gems=[6, 22, 40]),
+    33: Design("N12 E8 N12 W8 N12 E8 N8",
                [sit(12, "L", 4.5), follow(24, "R", 5.0), sit(38, "R", 4.5),
                 walk(52, "L", 5.0, (0, 6)), sit(62, "R", 4.0)],
                gems=[6, 18, 31, 45, 58, 66]),
-    22: Design("N52", [sit(9, "L", 4.5), sit(9, "R", 4.5), follow(27, "R", 6.0),
+    34: Design("N12 E10 N12 W10 N12", [sit(12, "L", 4.0), sit(12, "R", 4.0), sit(34, "L", 4.0),
+                                        sit(34, "R", 4.0)], gems=[6, 23, 46]),
+    35: Design("N52", [sit(9, "L", 4.5), sit(9, "R", 4.5), follow(27, "R", 6.0),
                        walk(41, "L", 5.0, (0, 6)), sit(48, "R", 4.0)], gems=[5, 17, 29, 39, 47]),
-    23: Design("N16 W12 N16 E12 N12",
-               [follow(8, "L", 6.0), sit(25, "R", 4.5), walk(40, "R", 5.0, (0, -6), True),
-                follow(54, "L", 6.0), sit(64, "L", 4.0)], gems=[6, 20, 34, 47, 60, 66],
-               keys=[44]),
-    24: Design("N58", [sit(7, "L", 4.0), sit(15, "R", 4.0), follow(28, "L", 6.0),
+    36: Design("N50", [sit(10, "R", 4.0), sit(15, "R", 4.0), sit(20, "R", 4.0), sit(30, "L", 4.0),
+                       sit(35, "L", 4.0), sit(40, "L", 4.0)], gems=[5, 25, 45]),
+    37: Design("N58", [sit(7, "L", 4.0), sit(15, "R", 4.0), follow(28, "L", 6.0),
                        walk(39, "R", 5.0, (0, 6)), sit(50, "L", 4.5), sit(50, "R", 4.5)],
                gems=[4, 12, 20, 28, 36, 44, 55], keys=[31]),
+    # A crossfire round a corner, then a gauntlet.
+    38: Design("N16 E14 N26", [sit(17, "L", 3.2), sit(17, "R", 3.2), sit(21, "L", 4.2),
+                                sit(40, "L", 4.5), sit(40, "R", 4.5), sit(43.2, "L", 5.0)],
+               gems=[8, 30, 52], curve="hard"),
+    39: Design("N16 W12 N16 E12 N12",
+               [follow(8, "L", 6.0), sit(25, "R", 4.5), walk(40, "R", 5.0, (0, -6), True),
+                follow(54, "L", 6.0), sit(64, "L", 4.0)], gems=[6, 20, 34, 47, 60, 66],
+               keys=[44], curve="relief"),
+    40: Design("N14 E12 N14", [sit(15, "R", 3.0), sit(22, "L", 4.0)], gems=[7, 20, 34], curve="relief"),
 }
 
 
@@ -417,7 +453,8 @@ def build_level(number, design):
     car_final = (end_x + 1, end_z + 6.25)
     root = {
         "name": "Level%d" % number,
-        "components": [{"type": "Level", "car": "Car"}],
+        "components": [dict({"type": "Level", "car": "Car"},
+                            **({"curve": design.curve} if design.curve else {}))],
         "children": [
             {"name": "Street", "children": street(path, spots, rng)},
             villain(path),

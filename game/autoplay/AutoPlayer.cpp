@@ -18,6 +18,7 @@
 #include "framework/progression/GemManager.h"
 #include "game/GameManager.h"
 #include "game/GameScreen.h"
+#include "game/Level.h"
 #include "game/LevelGenerator.h"
 #include "game/PoliceController.h"
 #include "game/UiManager.h"
@@ -54,6 +55,10 @@ constexpr double BACK_PRESS_INTERVAL = 0.5;
 constexpr double STUCK_SECONDS = 10.0;
 // Real seconds between two presses on a finished level's menu.
 constexpr double PRESS_INTERVAL = 1.0;
+// Seconds the villain takes to turn most of the way round: a player looks whether his aim
+// holds only after that and a reaction time.
+constexpr double TURN_SECONDS = 0.25;
+constexpr float PI = 3.14159265358979f;
 
 float FlatDistance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -71,6 +76,10 @@ AutoPlayer::Settings AutoPlayer::Settings::Load() {
             r.Optional("nextLevelDelay", s.nextLevelDelay);
             r.Optional("challenges", s.challenges);
             r.Optional("challengeEvery", s.challengeEvery);
+            r.Optional("reactionTime", s.reactionTime);
+            r.Optional("aimNoise", s.aimNoise);
+            r.Optional("seed", s.seed);
+            r.Optional("leave", s.leave);
         });
     } catch (const engine::ContentError& e) {
         engine::Log::Error(e.Line() + " (the built-in player uses its defaults)");
@@ -82,13 +91,32 @@ std::string AutoPlayer::LevelReport::Line() const {
     char text[256];
     std::snprintf(text, sizeof text,
                   "level-check template=%d result=%s time=%.2f closest-follower=%.2f "
-                  "fullest-gauge=%.2f gems=%d",
-                  templateNumber, result.c_str(), seconds, closestFollower, fullestGauge, gems);
+                  "fullest-gauge=%.2f gems=%d closest-call=%.3f curve=%s",
+                  templateNumber, result.c_str(), seconds, closestFollower, fullestGauge, gems,
+                  closestCall, Level::CurveName(curve));
     return text;
 }
 
 AutoPlayer::AutoPlayer(Settings settings)
-    : settings_(settings), challenges_(settings.challengeEvery) {}
+    : settings_(settings),
+      challenges_(settings.challengeEvery),
+      rngState_(static_cast<uint64_t>(static_cast<uint32_t>(settings.seed)) *
+                0x9e3779b97f4a7c15ull) {}
+
+float AutoPlayer::DrawAimError() {
+    if (settings_.aimNoise <= 0) return 0;
+    // splitmix64 and Box-Muller: the same draws from a seed on every build.
+    auto uniform = [this] {
+        uint64_t z = (rngState_ += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
+    };
+    const double u1 = uniform(), u2 = uniform();
+    const double normal = std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * PI * u2);
+    return static_cast<float>(normal) * settings_.aimNoise;
+}
 
 Vec2 AutoPlayer::DragPoint(Vec2 start, Vec3 worldDirection, Vec2 screen) {
     Vec2 d{worldDirection.x, worldDirection.z};
@@ -151,9 +179,14 @@ void AutoPlayer::Play() {
                 playing_ = true;
                 startTime_ = engine::Time::TimeSinceStart();
                 report_ = LevelReport{};
-                if (LevelGenerator::instance)
-                    report_.templateNumber = LevelGenerator::instance->loadedTemplateNumber;
+                if (const LevelGenerator* levels = LevelGenerator::instance) {
+                    report_.templateNumber = levels->loadedTemplateNumber;
+                    if (levels->currentlevel) report_.curve = levels->currentlevel->curve;
+                }
                 target_ = nullptr;
+                aimed_ = wanted_ = nullptr;
+                aimedSince_ = wantedSince_ = startTime_;
+                aimError_ = DrawAimError();
                 noVillainSince_ = -1;
             }
             VillainController* villain = VillainController::Current();
@@ -189,8 +222,21 @@ void AutoPlayer::Observe(VillainController& villain) {
         const float d = Vec3::Distance(police->Obj()->Position(), p);
         if (report_.closestFollower < 0 || d < report_.closestFollower) report_.closestFollower = d;
     }
-    for (const auto& g : villain.Gauges())
+    auto closeCall = [this](float seconds) {
+        seconds = std::max(seconds, 0.0f);
+        if (report_.closestCall < 0 || seconds < report_.closestCall) report_.closestCall = seconds;
+    };
+    for (const auto& g : villain.Gauges()) {
         report_.fullestGauge = std::max(report_.fullestGauge, std::min(g.t, 1.0f));
+        // A gauge fills in one second of exposure.
+        closeCall(1.0f - g.t);
+    }
+    for (PoliceController* police : villain.dangerPolices)
+        if (police && police->type == Type::STANDING_FOLLOWER)
+            closeCall(
+                (FlatDistance(police->Obj()->Position(), p) - PoliceController::STRIKE_DISTANCE) /
+                PoliceController::SPEED);
+    if (villain.IsDying()) closeCall(0);
 }
 
 PoliceController* AutoPlayer::ChooseTarget(VillainController& villain) {
@@ -261,7 +307,7 @@ void AutoPlayer::Steer(VillainController& villain) {
     if (!villain.mouseDown) return;
     const Vec3 p = villain.Obj()->Position();
     Vec3 direction;
-    if (PoliceController* target = ChooseTarget(villain)) {
+    if (PoliceController* target = Aimed(villain, ChooseTarget(villain))) {
         direction = target->Obj()->Position() - p;
     } else {
         const auto& points = villain.PathPoints();
@@ -270,7 +316,34 @@ void AutoPlayer::Steer(VillainController& villain) {
     }
     direction.y = 0;
     if (direction.SqrLength() < 1e-6f) return;
+    // The aim error turns the drag about the vertical axis.
+    const float error = aimError_ * PI / 180.0f;
+    const float c = std::cos(error), s = std::sin(error);
+    direction = Vec3{direction.x * c - direction.z * s, 0, direction.x * s + direction.z * c};
     Input::FingerMove(FINGER, DragPoint(villain.pointerStartPosition, direction, screen));
+}
+
+PoliceController* AutoPlayer::Aimed(VillainController& villain, PoliceController* wanted) {
+    const double now = engine::Time::TimeSinceStart();
+    if (wanted != wanted_) {
+        wanted_ = wanted;
+        wantedSince_ = now;
+    }
+    if (aimed_ != wanted_) {
+        // A new aim, once the player has reacted to what he saw.
+        if (now - wantedSince_ >= settings_.reactionTime) {
+            aimed_ = wanted_;
+            aimedSince_ = now;
+            aimError_ = DrawAimError();
+        }
+    } else if (aimed_ && now - aimedSince_ >= settings_.reactionTime + TURN_SECONDS &&
+               std::find(villain.dangerPolices.begin(), villain.dangerPolices.end(), aimed_) !=
+                   villain.dangerPolices.end()) {
+        // The danger goes on: he missed, and aims again.
+        aimedSince_ = now;
+        aimError_ = DrawAimError();
+    }
+    return aimed_;
 }
 
 void AutoPlayer::Finish(const char* result) {
@@ -286,6 +359,7 @@ void AutoPlayer::Finish(const char* result) {
     if (settings_.challenges)
         challenges_.OnLevelFinished(MenuLinks::IsAnyChallengeActive(), report_.result == "won");
     ++levelsDone_;
+    if (!settings_.leave && settings_.levels > 0 && levelsDone_ >= settings_.levels) exitCode_ = 0;
 }
 
 // ---- what the menus ask of the player

@@ -5,6 +5,7 @@
 
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
+#include "game/Level.h"
 #include "game/autoplay/AutoPlayerChallenges.h"
 
 namespace engine {
@@ -32,6 +33,15 @@ public:
         // common levels.
         bool challenges = false;
         int challengeEvery = 2;
+        // A person's limits: what the player decides reaches the finger `reactionTime`
+        // seconds later, and each aim is off by a normal spread of `aimNoise` degrees,
+        // drawn from `seed`. 0 and 0: the player acts at once and aims true.
+        float reactionTime = 0;
+        float aimNoise = 0;
+        int seed = 1;
+        // With levels > 0: false ends the run at the last level's outcome, without
+        // leaving it through its menu.
+        bool leave = true;
         static Settings Load();
     };
 
@@ -42,6 +52,9 @@ public:
         double seconds = 0;              // from the start tap to the outcome
         float closestFollower = -1;      // -1: no following officer in the level
         float fullestGauge = 0;          // 0..1
+        // Closest call: the least time in seconds an officer was from striking or firing.
+        float closestCall = -1;  // -1: nobody came near
+        Level::Curve curve = Level::Curve::NORMAL;
         int32_t gems = 0;
         std::string Line() const;
     };
@@ -61,6 +74,10 @@ public:
 private:
     void Play();
     void Steer(VillainController& villain);
+    // The officer the player aims at (null: the path): `wanted` once it has been wanted
+    // for the reaction time. Each aim draws a new aim error.
+    PoliceController* Aimed(VillainController& villain, PoliceController* wanted);
+    float DrawAimError();
     PoliceController* ChooseTarget(VillainController& villain);
     void Observe(VillainController& villain);
     void Finish(const char* result);
@@ -90,6 +107,14 @@ private:
     PoliceController* target_ = nullptr;
     double targetSince_ = 0;
     LevelReport report_;
+    // The player model: the officer (or none: the path) aimed at, the one wanted since
+    // `wantedSince_`, and the error of the current aim.
+    uint64_t rngState_ = 0;
+    PoliceController* aimed_ = nullptr;
+    PoliceController* wanted_ = nullptr;
+    double wantedSince_ = 0;
+    double aimedSince_ = 0;
+    float aimError_ = 0;
     int backPresses_ = 0;
     double lastBackPress_ = -1;
 };

@@ -1,7 +1,29 @@
 #include "game/autoplay/AutoplayTools.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/LevelChecker.h"
+
+namespace {
+
+// A plain decimal number in [low, high] into `out`; otherwise what is wrong with `text`.
+std::string TakeNumber(const std::string& text, double low, double high, bool whole,
+                       const char* what, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || errno || !std::isfinite(v) || v < low || v > high ||
+        (whole && std::floor(v) != v))
+        return std::string("expects ") + what + ", got \"" + text + "\"";
+    out = v;
+    return "";
+}
+
+}  // namespace
 
 std::vector<GameTool> AutoplayTools() {
     GameTool player;
@@ -11,6 +33,34 @@ std::vector<GameTool> AutoplayTools() {
     GameTool checker;
     checker.flag = "--check-levels";
     checker.group = engine::OptionGroup::Other;
-    checker.run = RunLevelCheck;
+    auto settings = std::make_shared<level_check::Settings>();
+    checker.run = [settings](const engine::Options& options) {
+        return RunLevelCheck(options, *settings);
+    };
+    auto number = [settings](const char* name, const char* valueName, double low, double high,
+                             bool whole, const char* what, auto set) {
+        return GameTool::Option{name, valueName, [=](const std::string& v) {
+                                    double n = 0;
+                                    std::string error = TakeNumber(v, low, high, whole, what, n);
+                                    if (error.empty()) set(*settings, n);
+                                    return error;
+                                }};
+    };
+    checker.options = {
+        number("--reaction-time", "SECONDS", 0, 5, false, "seconds from 0 to 5",
+               [](level_check::Settings& s, double v) { s.reactionTime = static_cast<float>(v); }),
+        number("--aim-noise", "DEGREES", 0, 90, false, "degrees from 0 to 90",
+               [](level_check::Settings& s, double v) { s.aimNoise = static_cast<float>(v); }),
+        number("--seeds", "N", 0, 1000, true, "a whole number of tries from 0 to 1000",
+               [](level_check::Settings& s, double v) { s.seeds = static_cast<int>(v); }),
+        number("--jobs", "N", 1, 256, true, "a whole number of processes from 1 to 256",
+               [](level_check::Settings& s, double v) { s.jobs = static_cast<int>(v); }),
+        GameTool::Option{"--curve-chart", "FILE",
+                         [settings](const std::string& v) -> std::string {
+                             if (v.empty()) return "needs a file name";
+                             settings->chart = v;
+                             return "";
+                         }},
+    };
     return {player, checker};
 }

@@ -42,6 +42,10 @@ bool ParseReport(const std::string& line, Row& out) {
             hasResult = !value.empty();
             continue;
         }
+        if (key == "curve") {
+            row.curve = value;
+            continue;
+        }
         const double number = std::strtod(value.c_str(), &end);
         if (value.empty() || *end != '\0') return false;
         if (key == "template") {
@@ -55,6 +59,8 @@ bool ParseReport(const std::string& line, Row& out) {
             row.fullestGauge = number;
         } else if (key == "gems") {
             row.gems = static_cast<int>(number);
+        } else if (key == "closest-call") {
+            row.closestCall = number;
         }
     }
     if (!hasTemplate || !hasResult) return false;
@@ -73,9 +79,14 @@ constexpr const char* CHILD_RUN_FOR = "240";
 // Real seconds before a child that hangs is stopped.
 constexpr double CHILD_WALL_LIMIT = 120;
 
+// The built-in player, who plays perfectly and leaves through the menus; the one who only
+// taps to start; the player model, one try per seed.
+enum class Player { BUILT_IN, STILL, MODEL };
+
 struct Job {
     int templateNumber = 0;
-    bool steer = true;
+    Player player = Player::BUILT_IN;
+    int seed = 0;
     fs::path dataDir;
     pid_t pid = -1;
     std::chrono::steady_clock::time_point started;
@@ -102,7 +113,13 @@ bool WriteProgress(const fs::path& dataDir, int level) {
     return static_cast<bool>(out);
 }
 
-bool Spawn(Job& job, const engine::Options& options) {
+std::string Decimal(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+bool Spawn(Job& job, const engine::Options& options, const level_check::Settings& settings) {
     std::vector<std::string> args = {"/proc/self/exe",
                                      "--headless",
                                      "--data-dir",
@@ -116,9 +133,17 @@ bool Spawn(Job& job, const engine::Options& options) {
                                      "AutoPlayer.levels=1",
                                      "--config",
                                      "AutoPlayer.report=true"};
-    if (!job.steer) {
+    auto config = [&args](const std::string& keyValue) {
         args.push_back("--config");
-        args.push_back("AutoPlayer.steer=false");
+        args.push_back(keyValue);
+    };
+    if (job.player == Player::STILL) config("AutoPlayer.steer=false");
+    if (job.player == Player::MODEL) {
+        config("AutoPlayer.reactionTime=" + Decimal(settings.reactionTime));
+        config("AutoPlayer.aimNoise=" + Decimal(settings.aimNoise));
+        config("AutoPlayer.seed=" + std::to_string(job.seed));
+        // The outcome is all a try shows; the built-in player's run checks the menus.
+        config("AutoPlayer.leave=false");
     }
     for (const auto& [key, value] : options.config) {
         args.push_back("--config");
@@ -189,7 +214,7 @@ std::string Describe(const Job* job) {
 
 }  // namespace
 
-int RunLevelCheck(const engine::Options& options) {
+int RunLevelCheck(const engine::Options& options, const level_check::Settings& settings) {
     ProgressionConfig config;
     try {
         config = ProgressionConfig::LoadAsset("ProgressionConfig");
@@ -208,25 +233,31 @@ int RunLevelCheck(const engine::Options& options) {
             missing.push_back(n);
             continue;
         }
-        for (bool steer : {true, false}) {
-            // Tutorial levels may be won without steering.
-            if (!steer && config.IsUnique(n)) continue;
+        auto add = [&](Player player, int seed, const std::string& name) {
             Job job;
             job.templateNumber = n;
-            job.steer = steer;
-            job.dataDir = work / ((steer ? "steer-" : "still-") + std::to_string(n));
-            if (!WriteProgress(job.dataDir, n)) {
-                std::fprintf(stderr, "level check: cannot prepare %s\n", job.dataDir.c_str());
-                return 2;
-            }
+            job.player = player;
+            job.seed = seed;
+            job.dataDir = work / (name + "-" + std::to_string(n));
             jobs.push_back(std::move(job));
-        }
+        };
+        add(Player::BUILT_IN, 0, "steer");
+        // Tutorial levels may be won without steering.
+        if (!config.IsUnique(n)) add(Player::STILL, 0, "still");
+        for (int seed = 1; seed <= settings.seeds; ++seed)
+            add(Player::MODEL, seed, "model" + std::to_string(seed));
     }
-    const size_t parallel = std::max(2u, std::thread::hardware_concurrency());
+    for (const auto& job : jobs)
+        if (!WriteProgress(job.dataDir, job.templateNumber)) {
+            std::fprintf(stderr, "level check: cannot prepare %s\n", job.dataDir.c_str());
+            return 2;
+        }
+    const size_t parallel = settings.jobs > 0 ? static_cast<size_t>(settings.jobs)
+                                              : std::max(2u, std::thread::hardware_concurrency());
     size_t next = 0, running = 0;
     while (next < jobs.size() || running > 0) {
         while (running < parallel && next < jobs.size()) {
-            if (!Spawn(jobs[next], options)) {
+            if (!Spawn(jobs[next], options, settings)) {
                 jobs[next].done = true;
             } else {
                 ++running;
@@ -243,17 +274,34 @@ int RunLevelCheck(const engine::Options& options) {
     }
 
     int failures = 0;
-    std::printf("%-9s %-8s %8s %17s %14s %5s  %s\n", "template", "result", "time",
-                "closest follower", "fullest gauge", "gems", "never steering");
+    std::vector<level_check::Figures> curve;
+    std::printf("%-9s %-8s %8s %17s %14s %5s  %-15s %7s %9s %13s  %s\n", "template", "result",
+                "time", "closest follower", "fullest gauge", "gems", "never steering", "won",
+                "attempts", "closest call", "curve");
     for (int n : missing) {
         std::printf("%-9s %-8s\n", ("Level" + std::to_string(n)).c_str(), "missing");
         ++failures;
     }
     for (const auto& job : jobs) {
-        if (!job.steer) continue;
+        if (job.player != Player::BUILT_IN) continue;
         const Job* still = nullptr;
-        for (const auto& other : jobs)
-            if (!other.steer && other.templateNumber == job.templateNumber) still = &other;
+        level_check::Figures figures;
+        figures.templateNumber = job.templateNumber;
+        double closeCalls = 0;
+        for (const auto& other : jobs) {
+            if (other.templateNumber != job.templateNumber) continue;
+            if (other.player == Player::STILL) still = &other;
+            if (other.player != Player::MODEL) continue;
+            ++figures.played;
+            if (!other.hasRow || other.row.result != "won") continue;
+            ++figures.won;
+            // Nobody near is a whole gauge's second to spare.
+            closeCalls += other.row.closestCall < 0 ? 1.0 : std::min(other.row.closestCall, 1.0);
+        }
+        if (figures.won > 0) figures.closestCall = closeCalls / figures.won;
+        if (job.hasRow) figures.curve = job.row.curve;
+        curve.push_back(figures);
+
         const std::string result = Describe(&job);
         std::string stillResult = still ? Describe(still) : "tutorial";
         char follower[32] = "-";
@@ -261,10 +309,19 @@ int RunLevelCheck(const engine::Options& options) {
             std::snprintf(follower, sizeof follower, "%.2f", job.row.closestFollower);
         char seconds[32] = "-";
         if (job.hasRow) std::snprintf(seconds, sizeof seconds, "%.1f s", job.row.seconds);
-        std::printf("%-9s %-8s %8s %17s %14.2f %5d  %s\n",
+        char won[32] = "-", attempts[32] = "-", closeCall[32] = "-";
+        if (figures.played > 0) {
+            std::snprintf(won, sizeof won, "%d/%d", figures.won, figures.played);
+            if (figures.won > 0) {
+                std::snprintf(attempts, sizeof attempts, "%.2f", figures.Attempts());
+                std::snprintf(closeCall, sizeof closeCall, "%.2f s", figures.closestCall);
+            }
+        }
+        std::printf("%-9s %-8s %8s %17s %14.2f %5d  %-15s %7s %9s %13s  %s\n",
                     ("Level" + std::to_string(job.templateNumber)).c_str(), result.c_str(), seconds,
                     follower, job.hasRow ? job.row.fullestGauge : 0.0,
-                    job.hasRow ? job.row.gems : 0, stillResult.c_str());
+                    job.hasRow ? job.row.gems : 0, stillResult.c_str(), won, attempts, closeCall,
+                    figures.curve.c_str());
         bool bad = result != "won";
         // Won without steering, or left with no way on after the level.
         if (still && (stillResult == "won" || stillResult == "stuck")) {
@@ -278,11 +335,31 @@ int RunLevelCheck(const engine::Options& options) {
                 std::printf("          last log line: %s\n", why.c_str());
         }
     }
-    std::printf("%d of %d templates fail the check\n", failures,
-                static_cast<int>(missing.size()) +
-                    static_cast<int>(std::count_if(jobs.begin(), jobs.end(),
-                                                   [](const Job& j) { return j.steer; })));
+    const int templates = static_cast<int>(missing.size() + curve.size());
+    std::printf("%d of %d templates fail the check\n", failures, templates);
+    int curveProblems = 0;
+    if (settings.seeds > 0) {
+        // The curve is read over the templates in order; a missing one leaves it unread.
+        std::vector<std::string> problems;
+        if (missing.empty())
+            problems = level_check::CurveProblems(curve);
+        else
+            problems.push_back("missing templates");
+        for (const auto& p : problems) std::printf("curve: %s\n", p.c_str());
+        curveProblems = static_cast<int>(problems.size());
+        std::printf("%s: reaction %.2f s, aim noise %.1f degrees, %d seeds\n",
+                    problems.empty() ? "the curve holds" : "the curve does not hold",
+                    settings.reactionTime, settings.aimNoise, settings.seeds);
+        if (!settings.chart.empty()) {
+            const std::string error = level_check::WriteCurveChart(curve, settings.chart);
+            if (!error.empty()) {
+                std::fprintf(stderr, "level check: %s\n", error.c_str());
+                fs::remove_all(work, ec);
+                return 2;
+            }
+        }
+    }
     std::fflush(stdout);
     fs::remove_all(work, ec);
-    return failures == 0 ? 0 : 1;
+    return failures == 0 && curveProblems == 0 ? 0 : 1;
 }

@@ -157,6 +157,11 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineSayingWhatAndWhere) {
         {{"--config", "NoAsset.x=1"}, "", "no configuration asset named \"NoAsset\""},
         {{"--config", "AppConfig.ads=maybe"}, "", "AppConfig.ads expects a boolean"},
         {{"--bogus"}, "", "unknown option \"--bogus\""},
+        // The level checker's options, only with the checker and only sound values.
+        {{"--seeds", "3"}, "", "--seeds needs --check-levels"},
+        {{"--check-levels", "--seeds", "1.5"}, "", "--seeds expects a whole number"},
+        {{"--check-levels", "--aim-noise", "-1"}, "", "--aim-noise expects degrees from 0 to 90"},
+        {{"--check-levels", "--reaction-time", "nan"}, "", "--reaction-time expects seconds"},
         {{}, "1 touch down 10\n", "script.txt:1: touch down expects X Y [FINGER]"},
         {{}, "# comment\n\n2 jump\n", "script.txt:3: unknown action \"jump\""},
         {{}, "2 tap 1 1\n1 quit\n", "script.txt:2: time goes backwards"},
@@ -192,8 +197,9 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
                   "[--sound-device auto|on|off]\n"
                   "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
                   "[--trace] [--autoplay]\n"
-                  "               [--config KEY=VALUE]... [--check-levels] [--summary] [--version] "
-                  "[--opened-from-notification ID]\n");
+                  "               [--config KEY=VALUE]... [--check-levels] [--reaction-time SECONDS] "
+                  "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve-chart FILE] [--summary] "
+                  "[--version] [--opened-from-notification ID]\n");
         EXPECT_EQ(r.err, "");
     }
 }

@@ -193,7 +193,12 @@ TEST(BonusLevel, TheLevelCheckReportsALevelItCannotLeaveAsFailed) {
     ContentWithButtonOff content("WinMenu", "NextButton");
     TempDir data;
     testsupport::ProcessOptions o;
-    o.args = {"--check-levels", "--config", "ProgressionConfig.commonLevelCount=2", "--config",
+    o.args = {"--check-levels",
+              "--seeds",
+              "1",
+              "--config",
+              "ProgressionConfig.commonLevelCount=2",
+              "--config",
               "ProgressionConfig.uniqueLevels=[1]"};
     o.env = content.Environment();
     o.timeoutSeconds = 120;

@@ -74,15 +74,15 @@ TEST(Replay, BonusEveryThirdWinAndRepeatableLevelsInTheirFixedOrder) {
 }
 
 TEST(Replay, LevelsPastTheLastTemplateCycleThroughTheRepeatableOnes) {
-    // The shipped game: 24 templates, 1-3 played once; 4..24 replay in the order
-    // 11 23 6 22 10 5 13 7 20 21 9 12 24 8 14 15 17 18 16 19 4, starting at element
-    // 25 mod 21 - 1 = 3.
+    // The shipped game: 40 templates, 1-3 played once; 4..40 replay in the order
+    // 25 34 19 21 12 20 29 7 32 40 38 28 9 33 11 16 23 35 17 6 10 8 36 14 15 30 18 22 5 13
+    // 24 27 37 39 26 31 4, starting at element 41 mod 37 - 1 = 3.
     struct Row {
         int level;
         const char* built;
     };
-    const Row table[] = {{24, "Level24"}, {25, "Level22"}, {26, "Level10"},
-                         {45, "Level6"},  {46, "Level22"}, {1000, "Level24"}};
+    const Row table[] = {{40, "Level40"}, {41, "Level21"}, {42, "Level12"},
+                         {77, "Level19"}, {78, "Level21"}, {1000, "Level25"}};
     for (const Row& row : table) {
         SCOPED_TRACE(row.level);
         TempDir data;

@@ -141,24 +141,24 @@ TEST_F(Managers, TheBestFailedTryIsKeptUntilTheLevelIsWon) {
 
 TEST_F(Managers, ReplayIndexMapsEveryLevelOntoARepeatableTemplate) {
     LevelManager* levels = LevelManager::instance;
-    // 24 templates, 1-3 once only.
-    EXPECT_EQ(levels->GetRepeatableCommonLevelCount(), 21);
-    EXPECT_EQ(levels->GetRetargetedLevelNumber(LevelType::COMMON, 24), 24);
-    for (int32_t n : {25, 100, 12345, INT32_MAX}) {
+    // 40 templates, 1-3 once only.
+    EXPECT_EQ(levels->GetRepeatableCommonLevelCount(), 37);
+    EXPECT_EQ(levels->GetRetargetedLevelNumber(LevelType::COMMON, 40), 40);
+    for (int32_t n : {41, 100, 12345, INT32_MAX}) {
         const int32_t t = levels->GetRetargetedLevelNumber(LevelType::COMMON, n);
         EXPECT_GE(t, 4) << n;
-        EXPECT_LE(t, 24) << n;
-        // The replay order repeats every 21 levels.
-        const int32_t later = n < INT32_MAX - 21 ? n + 21 : n - 21;
+        EXPECT_LE(t, 40) << n;
+        // The replay order repeats every 37 levels.
+        const int32_t later = n < INT32_MAX - 37 ? n + 37 : n - 37;
         EXPECT_EQ(t, levels->GetRetargetedLevelNumber(LevelType::COMMON, later)) << n;
     }
     EXPECT_EQ(levels->GetRetargetedLevelNumber(LevelType::BONUS, 7), 1);
     EXPECT_EQ(levels->GetRetargetedLevelNumber(LevelType::BONUS, INT32_MAX),
               (INT32_MAX - 1) % 6 + 1);
     EXPECT_EQ(levels->GetRetargetedLevelNumber(LevelType::CHALLENGE, 9), 9);
-    levels->commonLevelNumber = 25;
+    levels->commonLevelNumber = 41;
     EXPECT_EQ(levels->GetPlaythroughIndex(), 1);
-    levels->commonLevelNumber = 46;
+    levels->commonLevelNumber = 78;
     EXPECT_EQ(levels->GetPlaythroughIndex(), 2);
 }
 

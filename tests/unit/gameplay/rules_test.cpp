@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "engine/content/Content.h"
 #include "framework/progression/ProgressionConfig.h"
@@ -160,8 +161,10 @@ TEST(LevelCheckReport, ReadsTheChildsLineAndNothingElse) {
     level_check::Row row;
     ASSERT_TRUE(level_check::ParseReport(
         "level-check template=12 result=won time=16.33 closest-follower=3.05 fullest-gauge=0.40 "
-        "gems=4",
+        "gems=4 closest-call=0.125 curve=hard",
         row));
+    EXPECT_NEAR(row.closestCall, 0.125, 1e-9);
+    EXPECT_EQ(row.curve, "hard");
     EXPECT_EQ(row.templateNumber, 12);
     EXPECT_EQ(row.result, "won");
     EXPECT_NEAR(row.seconds, 16.33, 1e-9);
@@ -174,4 +177,69 @@ TEST(LevelCheckReport, ReadsTheChildsLineAndNothingElse) {
         level_check::Row untouched;
         EXPECT_FALSE(level_check::ParseReport(bad, untouched)) << bad;
     }
+}
+
+TEST(LevelCurve, NamesWhatKeepsTheFiguresOffTheCurve) {
+    // A curve that holds: 10 easy levels, then a hard level every 9 with two relief levels
+    // after it.
+    auto curve = [](int count, std::vector<int> hard) {
+        std::vector<level_check::Figures> out;
+        for (int n = 1; n <= count; ++n) {
+            level_check::Figures f;
+            f.templateNumber = n;
+            f.played = 12;
+            f.won = 12;
+            for (int h : hard) {
+                if (n == h) {
+                    f.curve = "hard";
+                    f.won = 3;
+                } else if (n > h && n <= h + 2) {
+                    f.curve = "relief";
+                }
+            }
+            out.push_back(f);
+        }
+        return out;
+    };
+    EXPECT_EQ(level_check::CurveProblems(curve(40, {11, 20, 29, 38})), std::vector<std::string>{});
+    EXPECT_EQ(level_check::CurveProblems(curve(10, {})), std::vector<std::string>{});
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<level_check::Figures>&)> change;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"an early level too hard", [](auto& f) { f[4].won = 9; },
+         "Level5: 1.33 attempts, more than 1.3 in the first 10"},
+        {"a level nobody wins", [](auto& f) { f[10].won = 0; },
+         "Level11: no win in 12, more than 6"},
+        {"a hard level too easy", [](auto& f) { f[19].won = 5; },
+         "Level20 is marked hard: 2.40 attempts, fewer than 3"},
+        {"a hard level not marked", [](auto& f) { f[24].won = 4; },
+         "Level25: 3.00 attempts but not marked hard"},
+        {"a relief level too hard", [](auto& f) { f[11].won = 7; },
+         "Level12 is marked relief: 1.71 attempts, more than 1.5"},
+        {"a relief level unmarked", [](auto& f) { f[12].curve = "normal"; },
+         "Level13 follows a hard level but is marked normal"},
+        {"relief after no hard level", [](auto& f) { f[24].curve = "relief"; },
+         "Level25 is marked relief but follows no hard level"},
+        {"a mark in the first levels", [](auto& f) { f[2].curve = "relief"; },
+         "Level3 is marked relief in the first 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto figures = curve(40, {11, 20, 29, 38});
+        c.change(figures);
+        EXPECT_EQ(level_check::CurveProblems(figures), std::vector<std::string>{c.problem});
+    }
+    // Spacing: too close, too far apart, and a long stretch at the end without one.
+    auto close = level_check::CurveProblems(curve(40, {11, 18, 27, 36}));
+    EXPECT_EQ(close, std::vector<std::string>{"Level18 is hard only 7 levels after Level11"});
+    auto far = level_check::CurveProblems(curve(40, {11, 22, 31, 39}));
+    EXPECT_EQ(far, std::vector<std::string>{"no hard level from Level12 to Level21"});
+    auto tail = level_check::CurveProblems(curve(40, {11, 20, 29}));
+    EXPECT_EQ(tail, std::vector<std::string>{"no hard level from Level30 to Level40"});
+    auto none = level_check::CurveProblems(curve(21, {}));
+    EXPECT_EQ(none, std::vector<std::string>{"no hard level from Level11 to Level21"});
 }
