@@ -5,6 +5,8 @@
 // pays no level reward in this game, so the win menu's reward button never shows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 
 #include "cli/ui_support.h"
@@ -45,6 +47,11 @@ nlohmann::json Find(const std::vector<nlohmann::json>& lines, const Expect& e) {
     return {};
 }
 
+// A player who has steered before: level 1 teaches nothing and keeps its pace.
+void KnowsHowToSteer(const TempDir& data) {
+    std::ofstream(data / "settings.json") << "{\"steeredPastOfficer\": 1}\n";
+}
+
 void CheckAll(const std::vector<nlohmann::json>& lines, const std::vector<Expect>& cases) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.fields.dump() + " from t=" + std::to_string(c.from));
@@ -69,6 +76,7 @@ const std::string SCRIPT_WITH_SHIPPED_LEVELS = R"(2.5 click StartMenu/ShareButto
 
 TEST(AnalyticsCatalogue, MenusSettingsAndALevelLostAndWonReportTheirEvents) {
     TempDir data;
+    KnowsHowToSteer(data);
     // Nobody steers level 1: the police end it; the fail menu says how far the villain got.
     auto probe = RunGetaway(data, {"--run-for", "30", "--trace"}, SCRIPT_WITH_SHIPPED_LEVELS);
     ASSERT_EQ(probe.exitCode, 0) << probe.err;
@@ -104,6 +112,7 @@ TEST(AnalyticsCatalogue, MenusSettingsAndALevelLostAndWonReportTheirEvents) {
 
     // The fail carries the share of the path walked, as the fail menu shows it.
     TempDir again;
+    KnowsHowToSteer(again);
     auto shown = RunGetaway(again, {"--run-for", std::to_string(fail + 1)},
                             "12 tap 540 900\n" + At(fail + 0.8, "dump-ui"));
     ASSERT_EQ(shown.exitCode, 0) << shown.err;

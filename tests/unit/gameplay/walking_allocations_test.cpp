@@ -35,8 +35,8 @@ protected:
         if (!GAMEPLAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
         world = std::make_unique<GameplayWorld>(data.Path());
         ASSERT_TRUE(world->booted);
-        // The last level has the most officers: sitting, following and walking ones.
-        ASSERT_TRUE(GameplayWorld::GoToLevel(24));
+        // A hard level has the most officers: sitting, following and walking ones.
+        ASSERT_TRUE(GameplayWorld::GoToLevel(38));
         engine::World::Get().AddSystem(engine::FrameSystem::Phase::EndOfFrame, &player);
         ASSERT_TRUE(GameplayWorld::RunUntil(
             [] { return VillainController::Current() && VillainController::Current()->started; },
