@@ -30,6 +30,8 @@ void CameraController::SetFarClip(float distance) {
 
 void CameraController::OnInit() {
     followTarget = false;
+    ridingWithCar = false;
+    car.Reset();
     initialized = true;
     Tweens::Kill(Obj());
     StopAllRoutines();
@@ -62,10 +64,32 @@ void CameraController::OnWin() {
         Obj(), [this] { return offset; }, [this](const Vec3& v) { offset = v; }, WIN_OFFSET,
         CLOSE_IN_DURATION)
         .SetEase(engine::Ease::InOutQuad)
-        .OnComplete([this] { initialized = false; });
+        .OnComplete([this] { RideWithCar(); });
+}
+
+void CameraController::RideWithCar() {
+    initialized = false;
+    Level* level = LevelGenerator::instance ? LevelGenerator::instance->CurrentLevel() : nullptr;
+    car = level ? level->car.Get() : nullptr;
+    if (!car) return;
+    const Vec3 at = Obj()->Position(), c = car->Position();
+    rideStart = c;
+    rideOffset = at - c;
+    // The point looked at now, so the ride starts from the close-in's own framing.
+    rideLookOffset = at + Obj()->Forward() * Vec3::Distance(at, c) - c;
+    ridingWithCar = true;
+}
+
+void CameraController::RideAlong() {
+    const Vec3 c = car->Position();
+    float k = engine::Clamp01(Vec3::Distance(c, rideStart) / CRANE_DISTANCE);
+    k = k * k * (3 - 2 * k);
+    Obj()->SetPosition(c + Vec3::Lerp(rideOffset, CRANE_OFFSET, k));
+    Obj()->LookAt(c + Vec3::Lerp(rideLookOffset, CAR_LOOK, k));
 }
 
 void CameraController::OnAfterFrame() {
+    if (ridingWithCar && car) RideAlong();
     if (!initialized || !target) return;
     const Vec3 look = target->Position() + LOOK_ABOVE;
     Obj()->LookAt(look);
