@@ -130,7 +130,7 @@ def render(draw):
     # shadow below it.
     mask = Image.new("L", (S, S), 0)
     draw(ImageDraw.Draw(mask))
-    mask = mask.resize((int(S * 0.88), int(S * 0.88)), Image.LANCZOS)
+    mask = mask.resize((int(S * 0.98), int(S * 0.98)), Image.LANCZOS)
     shape = Image.new("L", (S, S), 0)
     off = (S - mask.width) // 2
     shape.paste(mask, (off, off))
