@@ -40,6 +40,8 @@ void CameraController::OnInit() {
     followTarget = false;
     shakeLeft_ = 0;
     shakeOffset_ = {};
+    ridingWithCar = false;
+    car.Reset();
     initialized = true;
     Tweens::Kill(Obj());
     StopAllRoutines();
@@ -72,7 +74,28 @@ void CameraController::OnWin() {
         Obj(), [this] { return offset; }, [this](const Vec3& v) { offset = v; }, WIN_OFFSET,
         CLOSE_IN_DURATION)
         .SetEase(engine::Ease::InOutQuad)
-        .OnComplete([this] { initialized = false; });
+        .OnComplete([this] { RideWithCar(); });
+}
+
+void CameraController::RideWithCar() {
+    initialized = false;
+    Level* level = LevelGenerator::instance ? LevelGenerator::instance->CurrentLevel() : nullptr;
+    car = level ? level->car.Get() : nullptr;
+    if (!car) return;
+    const Vec3 at = Obj()->Position(), c = car->Position();
+    rideStart = c;
+    rideOffset = at - c;
+    // The point looked at now, so the ride starts from the close-in's own framing.
+    rideLookOffset = at + Obj()->Forward() * Vec3::Distance(at, c) - c;
+    ridingWithCar = true;
+}
+
+void CameraController::RideAlong() {
+    const Vec3 c = car->Position();
+    float k = engine::Clamp01(Vec3::Distance(c, rideStart) / CRANE_DISTANCE);
+    k = k * k * (3 - 2 * k);
+    Obj()->SetPosition(c + Vec3::Lerp(rideOffset, CRANE_OFFSET, k));
+    Obj()->LookAt(c + Vec3::Lerp(rideLookOffset, CAR_LOOK, k));
 }
 
 void CameraController::Shake() {
@@ -97,6 +120,7 @@ void CameraController::ApplyShake() {
 void CameraController::OnAfterFrame() {
     // Last frame's shake comes off before the camera is placed, and this frame's goes on after.
     Obj()->SetPosition(Obj()->Position() - shakeOffset_);
+    if (ridingWithCar && car) RideAlong();
     Follow();
     ApplyShake();
 }

@@ -4,8 +4,9 @@
 #include "engine/math/Math.h"
 
 // Sits on the main camera: looks at the villain while a level is ready, glides to the
-// chase position when play starts and follows him, closes in at a win, and stops drawing
-// the distant world under full-screen menus.
+// chase position when play starts and follows him, closes in at a win and then rides along
+// with the getaway car, craning up over the roofs as it drives off so the car stays in the
+// shot, and stops drawing the distant world under full-screen menus.
 class CameraController : public engine::Component {
 public:
     static constexpr engine::Vec3 CHASE_POSITION{0, 15, -12};
@@ -18,6 +19,11 @@ public:
     // fading out.
     static constexpr float SHAKE_AMPLITUDE = 0.35f;
     static constexpr float SHAKE_SECONDS = 0.35f;
+    // Where the camera ends up above the driving car (higher than any roof, over the street
+    // the car drives along), the point it looks at, and how far the car drives meanwhile.
+    static constexpr engine::Vec3 CRANE_OFFSET{0, 16, -6};
+    static constexpr engine::Vec3 CAR_LOOK{0, 0.8f, 0};
+    static constexpr float CRANE_DISTANCE = 12.0f;
 
     void OnFirstRun() override;
     void OnAfterFrame() override;
@@ -29,11 +35,17 @@ public:
     engine::Vec3 offset;
     bool followTarget = false;
     bool initialized = false;
+    // After the close-in: the camera keeps its place relative to the car as it drives off.
+    engine::Ref<engine::SceneObject> car;
+    engine::Vec3 rideOffset, rideLookOffset, rideStart;
+    bool ridingWithCar = false;
 
 private:
     void OnInit();
     void OnStart();
     void OnWin();
+    void RideWithCar();
+    void RideAlong();
     void SetFarClip(float distance);
     void Follow();
     void Shake();

@@ -1,5 +1,6 @@
 #include "game/GameManager.h"
 
+#include "engine/content/FieldReader.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
@@ -9,7 +10,10 @@
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/core/SfxManager.h"
 #include "framework/core/VibrationManager.h"
+#include "game/Level.h"
+#include "game/LevelGenerator.h"
 #include "game/UiManager.h"
+#include "game/VillainController.h"
 
 using namespace Events::Progression;
 
@@ -31,6 +35,10 @@ const char* GameManager::StateName(State s) {
             return "READY_TO_PLAY";
     }
     return "undefined";
+}
+
+void GameManager::Read(engine::FieldReader& r) {
+    r.OptionalRef("confetti", confetti);
 }
 
 void GameManager::OnFirstRun() {
@@ -62,7 +70,16 @@ void GameManager::OnWin() {
         sfx->Play("win");
         sfx->Play("confetti-burst");
     }
+    BurstConfetti();
     VibrationManager::Win();
+}
+
+void GameManager::BurstConfetti() {
+    if (!confetti) return;
+    Level* level = LevelGenerator::instance ? LevelGenerator::instance->CurrentLevel() : nullptr;
+    VillainController* villain = level ? level->Villain() : nullptr;
+    if (villain) confetti->Obj()->SetPosition(villain->Obj()->Position() + CONFETTI_ABOVE);
+    confetti->Emit(confetti->burst);
 }
 
 void GameManager::OnFail() {

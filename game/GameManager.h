@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/render/RenderComponents.h"
 #include "framework/core/SingleInstance.h"
 #include "game/GameSounds.h"
 
@@ -21,6 +22,11 @@ public:
     };
     static const char* StateName(State s);
 
+    // Where the win's confetti bursts from, above the villain: in front of the camera
+    // while it closes in, and clear of the car's roof.
+    static constexpr engine::Vec3 CONFETTI_ABOVE{0, 2.2f, -0.5f};
+
+    void Read(engine::FieldReader& r) override;
     void OnFirstRun() override;
     void OnFrame() override;
 
@@ -32,10 +38,13 @@ public:
     void RestartLevel();
 
     State state = State::NONE;
+    // The win's confetti, burst in the frame the confetti sound plays.
+    engine::Ref<engine::ParticleEmitter> confetti;
 
 private:
     GameSounds sounds_;
     void SetState(State s);
     void OnWin();
     void OnFail();
+    void BurstConfetti();
 };

@@ -117,7 +117,8 @@ void VillainController::PlayWinSequence() {
             .SetEase(engine::Ease::Linear)
             .SetDelay(0.8f)
             .OnComplete([this, v, carRef, door] {
-                MoveTo(v, Vec3{0, 0.25f, 0}, 0.3f).SetRelative();
+                // Down into the seat: seated, his hat stays below the car's roof.
+                MoveTo(v, Vec3{0, -0.3f, 0}, 0.3f).SetRelative();
                 if (animator) animator->SetTrigger("sit");
                 Tweens::DelayedCall(v, 0.75f, [door] {
                     if (door) door->Close();

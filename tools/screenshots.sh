@@ -40,6 +40,10 @@ shot settings '2 click StartMenu/SettingsButton\n3 screenshot\n3.1 quit\n'
 shot ingame '2 tap 270 420\n3 screenshot\n3.1 quit\n'
 shot fail '2 tap 270 420\n2.5 console fail\n4 screenshot\n4.1 quit\n'
 shot win '16 screenshot\n16.1 quit\n' --autoplay
+# The getaway: the confetti burst in the moment of the win, and the car driving off with the
+# camera riding along (the built-in player waits on the win menu meanwhile).
+shot win-confetti '14.3 screenshot\n14.4 quit\n' --autoplay --config AutoPlayer.nextLevelDelay=10
+shot win-getaway '20 screenshot\n20.1 quit\n' --autoplay --config AutoPlayer.nextLevelDelay=10
 shot rate '1.7 console level 4\n4 screenshot\n4.1 quit\n' --config AppConfig.ads=false
 shot message '1.7 console level 3\n3.3 click StartMenu/ButtonsBar/RateButton\n4 screenshot\n4.1 quit\n' \
     --config AppConfig.targetStore=MYKET

@@ -1,8 +1,13 @@
 #include "engine/render/TextureStore.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
+
+#include "engine/log/Log.h"
+#include "engine/render/ImageCodec.h"
 
 namespace engine {
 
@@ -10,6 +15,29 @@ namespace {
 std::map<std::string, std::unique_ptr<CpuTexture>>& Store() {
     static std::map<std::string, std::unique_ptr<CpuTexture>> store;
     return store;
+}
+// Files not decoded yet, by texture name.
+std::map<std::string, std::filesystem::path>& Pending() {
+    static std::map<std::string, std::filesystem::path> pending;
+    return pending;
+}
+
+void Decode(const std::string& name, const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    RgbaImage image;
+    std::string why;
+    if (!in || !DecodeImage(bytes.str(), image, &why)) {
+        Log::Error("The image " + file.string() +
+                   " could not be read: " + (why.empty() ? "unreadable file" : why));
+        return;
+    }
+    CpuTexture& t = TextureStore::Acquire(name);
+    t.width = image.width;
+    t.height = image.height;
+    t.rgba = std::move(image.pixels);
+    t.Touch();
 }
 }  // namespace
 
@@ -37,12 +65,23 @@ CpuTexture& TextureStore::Acquire(const std::string& name) {
 }
 
 const CpuTexture* TextureStore::Find(const std::string& name) {
+    if (auto p = Pending().find(name); p != Pending().end()) {
+        const std::filesystem::path file = p->second;
+        Pending().erase(p);
+        Decode(name, file);
+    }
     auto it = Store().find(name);
     return it == Store().end() ? nullptr : it->second.get();
 }
 
 void TextureStore::Remove(const std::string& name) {
     Store().erase(name);
+    Pending().erase(name);
+}
+
+void TextureStore::AddFile(const std::string& name, const std::filesystem::path& file) {
+    if (Store().count(name)) return;
+    Pending().emplace(name, file);
 }
 
 }  // namespace engine

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace engine {
 
-// Pixels made at run time (decoded video frames) that a RawImage shows by `texture` name.
-// The renderer uploads a texture again when its version changes.
+// Pixels that UI images show by texture name: made at run time (decoded video frames) or
+// read from a content image file. The renderer uploads a texture again when its version
+// changes.
 struct CpuTexture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // top row first
@@ -23,8 +25,14 @@ class TextureStore {
 public:
     // Made on first use; lives until Remove.
     static CpuTexture& Acquire(const std::string& name);
+    // A file-backed texture is decoded here, the first time it is asked for (only drawing
+    // asks, so runs that draw nothing never decode); one that cannot be decoded is logged
+    // once and stays empty.
     static const CpuTexture* Find(const std::string& name);
     static void Remove(const std::string& name);
+    // Names a texture whose pixels come from `file` (PNG or JPEG). A name already in the
+    // store keeps its pixels.
+    static void AddFile(const std::string& name, const std::filesystem::path& file);
 };
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/content/Content.h"
+#include "engine/render/TextureStore.h"
+#include "engine/storage/DataPaths.h"
 #include "engine/ui/UiControls.h"
 #include "engine/ui/UiLayoutGroup.h"
 #include "engine/ui/UiRect.h"
@@ -61,9 +63,23 @@ float OpacityGroup::EffectiveAlpha() const {
     return a;
 }
 
+bool ReadContentImage(FieldReader& r, const char* field, std::string& out) {
+    std::string name;
+    if (!r.Optional(field, name)) return false;
+    const std::filesystem::path file = DataPaths::Content() / name;
+    std::error_code ec;
+    if (name.empty() || !std::filesystem::is_regular_file(file, ec))
+        r.Fail(field,
+               "the image \"" + name + "\" is not in the content folder (" + file.string() + ")");
+    TextureStore::AddFile(name, file);
+    out = name;
+    return true;
+}
+
 void Image::Read(FieldReader& r) {
     r.Optional("color", color);
     r.Optional("sprite", sprite);
+    ReadContentImage(r, "image", image);
     r.OptionalEnum("imageType", type,
                    {{"Simple", ImageType::Simple},
                     {"Sliced", ImageType::Sliced},
@@ -94,6 +110,7 @@ float Image::CornerRadius() const {
 void RawImage::Read(FieldReader& r) {
     r.Optional("color", color);
     r.Optional("texture", texture);
+    ReadContentImage(r, "image", texture);
     std::vector<float> uv;
     if (r.Optional("uvRect", uv)) {
         if (uv.size() != 4) r.Fail("uvRect", "expected [x, y, width, height]");

@@ -64,6 +64,9 @@ public:
     void Read(FieldReader& r) override;
     Color color = Color::White();
     std::string sprite;
+    // A picture from the content folder (e.g. "Resources/UI/Images/icon-share.png"), drawn
+    // over the rectangle in place of the sprite and tinted by `color`.
+    std::string image;
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1;
@@ -94,6 +97,8 @@ class RawImage : public Component {
 public:
     void Read(FieldReader& r) override;
     Color color = Color::White();
+    // A run-time texture of the TextureStore; `image` in the content sets it to a picture
+    // from the content folder.
     std::string texture;
     float uvX = 0, uvY = 0, uvWidth = 1, uvHeight = 1;
     bool raycastTarget = true;
@@ -114,6 +119,10 @@ public:
     int cullingMask = -1;
     int depth = 0;
 };
+
+// Reads the optional content picture field `field` (a path relative to the content folder):
+// a missing file is a content error naming it. The picture is decoded when first drawn.
+bool ReadContentImage(FieldReader& r, const char* field, std::string& out);
 
 void RegisterUiBasics();
 

@@ -470,23 +470,27 @@ void GlRenderer::DrawUiShape(const UiDrawItem& item, int shape, int fillMethod, 
     StreamDraw(v);
 }
 
-void GlRenderer::DrawRawImage(const UiDrawItem& item) {
+bool GlRenderer::DrawTextured(const UiDrawItem& item, const std::string& texture, Vec2 uv,
+                              Vec2 uvSize) {
     const PixelRect& r = item.rect;
     gl::ActiveTexture(GL_TEXTURE0);
-    if (r.width <= 0 || r.height <= 0 || !item.rawImage ||
-        !runtimeTextures_.Bind(item.rawImage->texture)) {
-        DrawUiShape(item, 0, 0, 1, true);
-        return;
-    }
-    const RawImage& raw = *item.rawImage;
-    // Rows are stored top first: the top of the rectangle takes v = uvY.
+    if (r.width <= 0 || r.height <= 0 || !runtimeTextures_.Bind(texture)) return false;
+    // Rows are stored top first: the top of the rectangle takes v = uv.y.
     std::vector<Vertex2> v;
-    AppendQuad(v, item, {r.x, r.y}, {r.xMax(), r.yMax()}, {raw.uvX, raw.uvY + raw.uvHeight},
-               {raw.uvX + raw.uvWidth, raw.uvY});
+    AppendQuad(v, item, {r.x, r.y}, {r.xMax(), r.yMax()}, {uv.x, uv.y + uvSize.y},
+               {uv.x + uvSize.x, uv.y});
     gl::Uniform1i(ui_.U("u_tex"), 0);
     gl::Uniform1i(ui_.U("u_mode"), 2);
     gl::Uniform1i(ui_.U("u_fillMethod"), 0);
     StreamDraw(v);
+    return true;
+}
+
+void GlRenderer::DrawRawImage(const UiDrawItem& item) {
+    const RawImage* raw = item.rawImage;
+    if (!raw ||
+        !DrawTextured(item, raw->texture, {raw->uvX, raw->uvY}, {raw->uvWidth, raw->uvHeight}))
+        DrawUiShape(item, 0, 0, 1, true);
 }
 
 void GlRenderer::DrawGlyphQuads(Font& font, const std::vector<Vertex2>& quads) {
@@ -576,6 +580,7 @@ void GlRenderer::DrawUi(const FrameDraw& f) {
             case UiDrawItem::Kind::Image: {
                 const Image& img = *item.image;
                 const std::string& sprite = img.ShownSprite();
+                if (!img.image.empty() && DrawTextured(item, img.image, {0, 0}, {1, 1})) break;
                 if (uint32_t cp = IconCodepoint(sprite)) {
                     DrawIcon(item, cp);
                     break;

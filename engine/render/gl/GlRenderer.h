@@ -67,6 +67,8 @@ private:
     void DrawText(const UiDrawItem& item);
     // The run-time texture it names, or a flat colour when there is none.
     void DrawRawImage(const UiDrawItem& item);
+    // The named texture through a UV rectangle; false when it has no pixels.
+    bool DrawTextured(const UiDrawItem& item, const std::string& texture, Vec2 uv, Vec2 uvSize);
     void DrawGlyphQuads(Font& font, const std::vector<Vertex2>& quads);
     void DrawIcon(const UiDrawItem& item, uint32_t codepoint);
     void StreamDraw(const std::vector<Vertex2>& vertices);
