@@ -55,7 +55,7 @@ void BM_BuildFrameOfBusiestLevel(benchmark::State& state) {
         for (auto _ : state) {
             now += 1.0 / 60;
             auto t0 = Clock::now();
-            engine::FrameDraw f = builder.Build(1080, 1920, 1.0f / 60, now);
+            const engine::FrameDraw& f = builder.Build(1080, 1920, 1.0f / 60, now);
             building += std::chrono::duration<double>(Clock::now() - t0).count();
             items = f.parts.size() + f.sprites.size() + f.billboards.size() + f.ui.size();
             benchmark::DoNotOptimize(f.parts.data());

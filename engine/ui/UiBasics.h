@@ -106,6 +106,8 @@ public:
     void OnCreated() override;
     void OnDestroyed() override;
     static Camera* Main();
+    // Every camera that exists, in creation order.
+    static const std::vector<Camera*>& All();
     Color backgroundColor{0.2f, 0.25f, 0.3f, 1};
     float fieldOfView = 60;
     float nearClip = 0.3f;

@@ -45,6 +45,8 @@ public:
     void SetText(std::string t) { text = std::move(t); }
     // The text as drawn: link tags removed.
     std::string ShownText() const;
+    // The same into `out`, reusing its storage (the renderer calls it every frame).
+    void ShownText(std::string& out) const;
     std::vector<Link> Links() const;
 
     // Advance of a run of shown characters in UI units at this label's font size. The

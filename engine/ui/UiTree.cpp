@@ -116,11 +116,18 @@ bool IsShownOnScreen(const SceneObject* o) {
 
 std::vector<UiRoot*> DrawnUiRoots() {
     std::vector<UiRoot*> roots;
+    DrawnUiRoots(roots);
+    return roots;
+}
+
+void DrawnUiRoots(std::vector<UiRoot*>& roots) {
+    roots.clear();
     for (UiRoot* r : UiRoot::All())
         if (!r->IsDestroyed() && TopUiRootOf(r->Obj()) == r && RootDrawn(r)) roots.push_back(r);
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const UiRoot* a, const UiRoot* b) { return a->sortOrder < b->sortOrder; });
-    return roots;
+    // Stable, by insertion: a handful of roots, and no buffer to allocate each frame.
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && roots[j]->sortOrder < roots[j - 1]->sortOrder; --j)
+            std::swap(roots[j], roots[j - 1]);
 }
 
 namespace {
@@ -135,7 +142,9 @@ struct Walk {
 // Depth first over the drawn part of a root; `fn` sees each object with its frame.
 template <class Fn>
 void VisitDrawn(UiRoot* root, Fn&& fn) {
-    std::vector<Walk> stack;
+    // Kept between walks (main thread only), so drawing the UI does not allocate.
+    static std::vector<Walk> stack;
+    stack.clear();
     OpacityGroup* g = root->Obj()->GetComponent<OpacityGroup>();
     bool enabledGroup = g && g->IsEnabled();
     stack.push_back({root->Obj(), RootFrame(*root), enabledGroup ? g->alpha : 1.0f,
@@ -168,7 +177,16 @@ Color WithAlpha(Color c, float a) {
 
 std::vector<UiDrawItem> BuildUiDrawList() {
     std::vector<UiDrawItem> items;
-    for (UiRoot* root : DrawnUiRoots()) {
+    BuildUiDrawList(items);
+    return items;
+}
+
+void BuildUiDrawList(std::vector<UiDrawItem>& items) {
+    items.clear();
+    // Kept between frames: the renderer builds the list every frame.
+    static std::vector<UiRoot*> roots;
+    DrawnUiRoots(roots);
+    for (UiRoot* root : roots) {
         VisitDrawn(root, [&](const Walk& w) {
             if (w.alpha <= 0) return;
             UiDrawItem base;
@@ -216,7 +234,6 @@ std::vector<UiDrawItem> BuildUiDrawList() {
             }
         });
     }
-    return items;
 }
 
 namespace {
