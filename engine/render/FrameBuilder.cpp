@@ -206,8 +206,8 @@ void FrameBuilder::RefreshStatic() {
         }
     }
     for (MeshRenderer* r : lists.meshes) {
-        if (r->drawCache.considered) continue;
-        r->drawCache.considered = true;
+        if (r->drawCache.consideredBy == this) continue;
+        r->drawCache.consideredBy = this;
         ModelOf(*r);
         if (MayBatch(*r)) rebuild = true;
     }
@@ -229,19 +229,22 @@ void FrameBuilder::ReleaseMembers() {
     staticShadows_.clear();
 }
 
+bool FrameBuilder::MemberChanged() const {
+    for (const Member& m : members_) {
+        const MeshRenderer& r = *m.renderer;
+        if (!SameColor(r.material.color, m.material) || r.mesh != m.mesh) return true;
+    }
+    return false;
+}
+
 void FrameBuilder::RebuildBatches() {
     ReleaseMembers();
-    struct Key {
-        Color paint;
-        int layer;
-        bool unlit;
-        int cellX, cellZ;
-    };
-    std::vector<Key> keys;
+    std::vector<BatchKey>& keys = batchKeys_;
+    keys.clear();
     const float cell = std::max(1.0f, settings_.batchCellSize);
-    auto slot = [&](const Key& k) {
+    auto slot = [&](const BatchKey& k) {
         for (size_t i = 0; i < keys.size(); ++i) {
-            const Key& o = keys[i];
+            const BatchKey& o = keys[i];
             if (SameColor(o.paint, k.paint) && o.layer == k.layer && o.unlit == k.unlit &&
                 o.cellX == k.cellX && o.cellZ == k.cellZ)
                 return i;
@@ -257,11 +260,11 @@ void FrameBuilder::RebuildBatches() {
     };
     static std::atomic<uint64_t> revisions{0};
     for (MeshRenderer* r : RenderLists::Get().meshes) {
-        if (!r->drawCache.considered || !MayBatch(*r)) continue;
+        if (r->drawCache.consideredBy != this || !MayBatch(*r)) continue;
         const Model& model = *r->drawCache.model;
         SceneObject* o = r->Obj();
         const Mat4 world = o->LocalToWorld();
-        Key k{PaintOf(*r, model), o->GetLayer(), r->material.shader == "unlit",
+        BatchKey k{PaintOf(*r, model), o->GetLayer(), r->material.shader == "unlit",
               static_cast<int>(std::floor(world(0, 3) / cell)),
               static_cast<int>(std::floor(world(2, 3) / cell))};
         Batch& b = *batches_[slot(k)];
@@ -275,7 +278,7 @@ void FrameBuilder::RebuildBatches() {
         if (r->castShadows && model.shadowRadius > 0) staticShadows_.push_back(ShadowOf(*r, model));
         r->drawCache.batchedBy = this;
         o->WatchMoves(true);
-        members_.push_back({r, r->Cell(), world, k.paint, r->mesh});
+        members_.push_back({r, r->Cell(), world, k.paint, r->material.color, r->mesh});
     }
     batchCount_ = keys.size();
     for (size_t i = 0; i < batches_.size(); ++i) {
@@ -385,8 +388,9 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     f.ambient = RenderSettings::ambientLight;
     f.flatAmbient = RenderSettings::ambientMode == AmbientMode::Flat;
 
-    if (lists.meshChanges != seenMeshChanges_ || World::Get().WatchedMoves() != seenMoves_ ||
-        World::Current() != seenWorld_)
+    // Members are only looked at when no renderer went away: a destroyed one changes the lists.
+    if (lists.meshChanges != seenMeshChanges_ || World::Current() != seenWorld_ ||
+        World::Get().WatchedMoves() != seenMoves_ || MemberChanged())
         RefreshStatic();
     for (size_t i = 0; i < batchCount_; ++i) {
         const Batch& b = *batches_[i];

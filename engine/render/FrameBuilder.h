@@ -146,16 +146,25 @@ private:
         Vec3 center;
         float radius = 0;
     };
+    struct BatchKey {
+        Color paint;
+        int layer;
+        bool unlit;
+        int cellX, cellZ;
+    };
     struct Member {
         MeshRenderer* renderer;
         std::weak_ptr<ObjectCell> cell;
         Mat4 world;
         Color paint;
+        Color material;  // the material's colour as it was batched
         std::string mesh;
     };
     // Brings the batches up to date with the lists: takes out what moved, changed or went
     // away and adds renderers seen for the first time that may be batched.
     void RefreshStatic();
+    // A batched renderer's mesh or colour changed (moves and switching off are signalled).
+    bool MemberChanged() const;
     void RebuildBatches();
     void ReleaseMembers();
     bool MayBatch(const MeshRenderer& r) const;
@@ -183,6 +192,7 @@ private:
     // Static batches: the slots keep their addresses, so the GPU copies are reused.
     std::vector<std::unique_ptr<Batch>> batches_;
     size_t batchCount_ = 0;
+    std::vector<BatchKey> batchKeys_;
     std::vector<Member> members_;
     std::vector<FrameDraw::Shadow> staticShadows_;
     std::vector<MeshRenderer*> dynamic_;

@@ -55,7 +55,7 @@ public:
         const Animator* animator = nullptr;
         std::weak_ptr<ObjectCell> animatorCell;
         uint64_t animatorFor = ~uint64_t{0};  // the list change the animator was found at
-        bool considered = false;              // seen by a static batch build
+        const void* consideredBy = nullptr;  // the builder that last looked at batching it
         bool movable = false;  // changed after being batched: drawn on its own from then on
         const void* batchedBy = nullptr;
     } drawCache;
