@@ -245,15 +245,14 @@ void FrameBuilder::RebuildBatches() {
     auto slot = [&](const BatchKey& k) {
         for (size_t i = 0; i < keys.size(); ++i) {
             const BatchKey& o = keys[i];
-            if (SameColor(o.paint, k.paint) && o.layer == k.layer && o.unlit == k.unlit &&
-                o.cellX == k.cellX && o.cellZ == k.cellZ)
+            if (o.layer == k.layer && o.unlit == k.unlit && o.cellX == k.cellX &&
+                o.cellZ == k.cellZ)
                 return i;
         }
         keys.push_back(k);
         if (batches_.size() < keys.size()) batches_.push_back(std::make_unique<Batch>());
         Batch& b = *batches_[keys.size() - 1];
         b.mesh.vertices.clear();
-        b.paint = k.paint;
         b.layer = k.layer;
         b.unlit = k.unlit;
         return keys.size() - 1;
@@ -264,21 +263,28 @@ void FrameBuilder::RebuildBatches() {
         const Model& model = *r->drawCache.model;
         SceneObject* o = r->Obj();
         const Mat4 world = o->LocalToWorld();
-        BatchKey k{PaintOf(*r, model), o->GetLayer(), r->material.shader == "unlit",
-              static_cast<int>(std::floor(world(0, 3) / cell)),
-              static_cast<int>(std::floor(world(2, 3) / cell))};
+        const Color paint = PaintOf(*r, model);
+        BatchKey k{o->GetLayer(), r->material.shader == "unlit",
+                   static_cast<int>(std::floor(world(0, 3) / cell)),
+                   static_cast<int>(std::floor(world(2, 3) / cell))};
         Batch& b = *batches_[slot(k)];
-        // The vertices in the world, with the normals turned as the mesh shader turns them.
+        // The vertices in the world, with the normals turned as the mesh shader turns them
+        // and the main colour painted in as it paints it, so one batch takes every colour.
         for (const ModelPart& part : model.parts)
             for (MeshVertex v : part.mesh.vertices) {
                 v.position = world.MultiplyPoint(v.position);
                 v.normal = world.MultiplyVector(v.normal);
+                if (v.paint > 0) {
+                    v.color = {std::min(paint.r * v.paint, 1.0f), std::min(paint.g * v.paint, 1.0f),
+                               std::min(paint.b * v.paint, 1.0f), v.color.a};
+                    v.paint = 0;
+                }
                 b.mesh.vertices.push_back(v);
             }
         if (r->castShadows && model.shadowRadius > 0) staticShadows_.push_back(ShadowOf(*r, model));
         r->drawCache.batchedBy = this;
         o->WatchMoves(true);
-        members_.push_back({r, r->Cell(), world, k.paint, r->material.color, r->mesh});
+        members_.push_back({r, r->Cell(), world, paint, r->material.color, r->mesh});
     }
     batchCount_ = keys.size();
     for (size_t i = 0; i < batches_.size(); ++i) {
@@ -395,7 +401,8 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     for (size_t i = 0; i < batchCount_; ++i) {
         const Batch& b = *batches_[i];
         if (b.mesh.vertices.empty()) continue;
-        f.parts.push_back({&b.mesh, Mat4{}, b.paint, b.layer, b.unlit, -1.0f, b.center, b.radius});
+        f.parts.push_back(
+            {&b.mesh, Mat4{}, Color::White(), b.layer, b.unlit, -1.0f, b.center, b.radius});
     }
     f.shadows.insert(f.shadows.end(), staticShadows_.begin(), staticShadows_.end());
     for (const MeshRenderer* r : dynamic_) AddParts(*r, now);
@@ -448,6 +455,10 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     }
     f.ui.resize(kept);
     f.ui.insert(f.ui.end(), overlay_.begin(), overlay_.end());
+    if (!settings_.cull) {
+        for (auto& p : f.parts) p.radius = -1;
+        for (auto& s : f.sprites) s.radius = -1;
+    }
     return f;
 }
 

@@ -122,6 +122,9 @@ public:
     struct Settings {
         bool batchStatic = true;
         float batchCellSize = 24;  // metres of ground one batch covers at most, for culling
+        // Bounds for leaving out what a view cannot see; without, every part and sprite is
+        // drawn (shadows are always culled).
+        bool cull = true;
     };
     FrameBuilder() = default;
     explicit FrameBuilder(Settings settings) : settings_(settings) {}
@@ -140,14 +143,12 @@ public:
 private:
     struct Batch {
         MeshData mesh;
-        Color paint;
         int layer = 0;
         bool unlit = false;
         Vec3 center;
         float radius = 0;
     };
     struct BatchKey {
-        Color paint;
         int layer;
         bool unlit;
         int cellX, cellZ;

@@ -64,7 +64,8 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     gl::Uniform1i(sprite_.U("u_shape"), SHADOW_SHAPE);
     for (const auto& s : f.shadows) {
         if (!visible(s.layer) || s.strength <= 0) continue;
-        if (!v.frustum.Sees(s.position, s.radius)) {
+        // The quad is twice the radius across; its corners are half its diagonal away.
+        if (!v.frustum.Sees(s.position, s.radius * 1.4143f)) {
             ++stats_.culled;
             continue;
         }

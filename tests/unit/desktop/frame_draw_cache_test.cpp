@@ -94,13 +94,23 @@ TEST_F(FrameDrawCache, PropsThatStayPutAreDrawnAsOneBatchPerMaterial) {
     EXPECT_NEAR(batch.mesh->boundsMax.x, 7.5f, 1e-4f);
     EXPECT_GE(batch.radius, 3.5f);
 
-    // Another colour is another batch; something else on the object keeps it out.
-    props[1]->material.color = {0.1f, 0.2f, 0.9f, 1};
+    // Colours are painted into the batch; another shader is another batch; something else
+    // on the object keeps it out.
+    props[0]->material.color = {0.1f, 0.2f, 0.9f, 1};
+    props[1]->material.shader = "unlit";
     props[2]->Obj()->AddComponent<Light>();
     FrameBuilder fresh;
-    fresh.Build(540, 960, 1.0f / 60, now);
+    const FrameDraw& g = fresh.Build(540, 960, 1.0f / 60, now);
     EXPECT_EQ(fresh.Batches(), 2u);
     EXPECT_EQ(fresh.BatchedRenderers(), 2u);
+    size_t blue = 0, brown = 0;
+    for (auto& p : g.parts)
+        for (auto& v : p.mesh->vertices) {
+            blue += v.color.b == 0.9f && v.paint == 0;
+            brown += v.color.r == 0.5f && v.color.b == 0.3f;
+        }
+    EXPECT_EQ(blue, cubeVertices);
+    EXPECT_EQ(brown, cubeVertices) << "the unlit one, painted into its batch";
 }
 
 TEST_F(FrameDrawCache, AChangedBatchedRendererShowsAsItIsInTheNextFrame) {
@@ -110,10 +120,16 @@ TEST_F(FrameDrawCache, AChangedBatchedRendererShowsAsItIsInTheNextFrame) {
         bool drawn;
     };
     const Case cases[] = {
-        {"moved", [](FrameDrawCache& t) { t.props[0]->Obj()->SetLocalPosition({0, 0.5f, 4}); },
+        {"moved",
+         [](FrameDrawCache& t) {
+             t.props[0]->Obj()->SetLocalPosition({0, 0.5f, 4});
+         },
          true},
         {"its parent moved",
-         [](FrameDrawCache& t) { t.street->SetLocalPosition({0, 0, 2}); }, true},
+         [](FrameDrawCache& t) {
+             t.street->SetLocalPosition({0, 0, 2});
+         },
+         true},
         {"reparented",
          [](FrameDrawCache& t) {
              auto* holder = SceneObject::Create("Holder");
@@ -122,7 +138,10 @@ TEST_F(FrameDrawCache, AChangedBatchedRendererShowsAsItIsInTheNextFrame) {
          },
          true},
         {"recoloured",
-         [](FrameDrawCache& t) { t.props[0]->material.color = {1, 0, 0, 1}; }, true},
+         [](FrameDrawCache& t) {
+             t.props[0]->material.color = {1, 0, 0, 1};
+         },
+         true},
         {"disabled", [](FrameDrawCache& t) { t.props[0]->SetEnabled(false); }, false},
         {"switched off", [](FrameDrawCache& t) { t.props[0]->Obj()->SetActive(false); }, false},
         {"destroyed",
