@@ -73,7 +73,7 @@ FrameDraw::Shadow ShadowOf(const MeshRenderer& r, const Model& model) {
 }
 
 bool UnderOverlay(const UiDrawItem& item) {
-    const UiRoot* root = item.object ? TopUiRootOf(item.object) : nullptr;
+    const UiRoot* root = item.root;
     return root && root->Obj()->GetName() == OVERLAY_ROOT_NAME;
 }
 

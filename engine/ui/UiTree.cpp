@@ -191,6 +191,7 @@ void BuildUiDrawList(std::vector<UiDrawItem>& items) {
             if (w.alpha <= 0) return;
             UiDrawItem base;
             base.object = w.o;
+            base.root = root;
             base.rect = w.frame.Rect();
             base.pivotPoint = w.frame.origin;
             base.rotation = w.frame.rotation;

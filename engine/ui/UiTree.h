@@ -58,6 +58,7 @@ struct UiDrawItem {
     enum class Kind { Image, RawImage, Text };
     Kind kind = Kind::Image;
     const SceneObject* object = nullptr;
+    const UiRoot* root = nullptr;  // the topmost root it is drawn under
     const Image* image = nullptr;
     const RawImage* rawImage = nullptr;
     const Text* text = nullptr;
