@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -26,6 +27,8 @@ enum class TextAlign {
 // not shown. Line breaks are '\n'.
 class Text : public Component {
 public:
+    static constexpr uint8_t kKind = uikind::Text;
+    Text() { kindTag = kKind; }
     struct Link {
         std::string id;
         size_t begin = 0, end = 0;  // character range in the shown text
