@@ -21,9 +21,15 @@ Mat4 Translate(Vec3 t) {
 Mat4 Rotate(Quat q) {
     return Mat4::TRS({}, q, Vec3::One());
 }
-// A turn about a joint.
+// A turn about a joint: the turn, moved so the pivot stays put (the same numbers as
+// Translate(pivot) * Rotate(q) * Translate(-pivot), without the two products).
 Mat4 About(Vec3 pivot, Quat q) {
-    return Translate(pivot) * Rotate(q) * Translate(-pivot);
+    Mat4 m = Rotate(q);
+    Vec3 t = pivot - m.MultiplyVector(pivot);
+    m(0, 3) = t.x;
+    m(1, 3) = t.y;
+    m(2, 3) = t.z;
+    return m;
 }
 
 // Half the diagonal of a mesh's box in its own space, and its middle.
@@ -57,6 +63,10 @@ const Model* ModelOf(MeshRenderer& r) {
         c.meshName = r.mesh;
         c.model = MeshLibrary::Get(r.mesh);
         c.looked = true;
+        c.limbs.clear();
+        if (c.model)
+            for (const ModelPart& part : c.model->parts)
+                c.limbs.push_back(static_cast<int8_t>(Pose::LimbIndex(part.name)));
     }
     return c.model;
 }
@@ -324,8 +334,9 @@ void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
         Mat4 root = world * Translate(p.rootOffset) * Rotate(p.rootRotation);
         const ModelPart* torso = model->Part("torso");
         Mat4 upper = root * (torso ? About(torso->pivot, p.limbs[Pose::Torso]) : Mat4{});
-        for (const ModelPart& part : model->parts) {
-            int limb = Pose::LimbIndex(part.name);
+        for (size_t i = 0; i < model->parts.size(); ++i) {
+            const ModelPart& part = model->parts[i];
+            int limb = r.drawCache.limbs[i];
             if (limb == Pose::Torso)
                 add(part, upper);
             else if (limb == Pose::Head || limb == Pose::ArmL || limb == Pose::ArmR)

@@ -51,11 +51,12 @@ public:
     struct DrawCache {
         std::string meshName;  // `mesh` when `model` was looked up
         const Model* model = nullptr;
+        std::vector<int8_t> limbs;  // Pose::LimbIndex of each part of the model
         bool looked = false;
         const Animator* animator = nullptr;
         std::weak_ptr<ObjectCell> animatorCell;
         uint64_t animatorFor = ~uint64_t{0};  // the list change the animator was found at
-        const void* consideredBy = nullptr;  // the builder that last looked at batching it
+        const void* consideredBy = nullptr;   // the builder that last looked at batching it
         bool movable = false;  // changed after being batched: drawn on its own from then on
         const void* batchedBy = nullptr;
     } drawCache;
