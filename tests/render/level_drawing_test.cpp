@@ -90,3 +90,18 @@ TEST_F(LevelOffscreen, TenTimesThePropsOffScreenAddNoDrawCall) {
 }
 
 }  // namespace
+// Drawn every frame while the level is built and placed, as a window draws it: what stays
+// put once the level stands is still merged.
+TEST(LevelDrawnEveryFrame, TheStreetStaysMergedThroughTheLevelsStart) {
+    testsupport::TempDir data;
+    gameplaytest::GameplayWorld world(data.Path());
+    ASSERT_TRUE(world.booted);
+    FrameBuilder b;
+    gameplaytest::GameplayWorld::Console("level 24");
+    for (int i = 0; i < 200; ++i) {
+        World::Get().RunFrame();
+        b.Build(270, 480, 1.0f / 60, Time::TimeSinceStart());
+    }
+    EXPECT_GT(b.BatchedRenderers(), 50u);
+    EXPECT_LT(b.Batches(), 40u);
+}
