@@ -13,6 +13,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/render/FrameBuilder.h"
+#include "support/AllocCounter.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
 
 namespace {
@@ -52,17 +53,24 @@ void BM_BuildFrameOfBusiestLevel(benchmark::State& state) {
         double now = engine::Time::TimeSinceStart();
         size_t items = 0;
         double building = 0;
+        size_t allocations = 0;
+        builder.Build(1080, 1920, 1.0f / 60, now);  // the static batches are made once
         for (auto _ : state) {
             now += 1.0 / 60;
+            testsupport::AllocScope scope;
             auto t0 = Clock::now();
-            engine::FrameDraw f = builder.Build(1080, 1920, 1.0f / 60, now);
+            const engine::FrameDraw& f = builder.Build(1080, 1920, 1.0f / 60, now);
             building += std::chrono::duration<double>(Clock::now() - t0).count();
+            allocations += scope.Count();
             items = f.parts.size() + f.sprites.size() + f.billboards.size() + f.ui.size();
             benchmark::DoNotOptimize(f.parts.data());
         }
         const double perBuild =
             building / static_cast<double>(std::max<int64_t>(1, state.iterations()));
         state.counters["drawn_items"] = static_cast<double>(items);
+        state.counters["our_allocs_per_build"] =
+            static_cast<double>(allocations) /
+            static_cast<double>(std::max<int64_t>(1, state.iterations()));
         state.counters["game_frame_us"] = frame * 1e6;
         state.counters["x_game_frame"] = perBuild / frame;
     }

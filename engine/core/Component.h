@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -60,6 +61,9 @@ public:
     bool enabledCalled = false;  // OnEnabled was the last of the two hooks called
     static constexpr unsigned kFrameHook = 1, kAfterFrameHook = 2, kFixedStepHook = 4;
     unsigned lacksHooks = 0;  // hooks found empty when called
+    // A number the layer defining a component type gives it (its subclasses keep it), so hot
+    // loops find their components without dynamic_cast; 0 for none.
+    uint8_t kindTag = 0;
 
 protected:
     Component() = default;

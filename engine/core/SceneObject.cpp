@@ -187,6 +187,9 @@ void SceneObject::KeepAcrossLoads() {
 
 void SceneObject::MarkSubtreeDirty() {
     worldDirty_ = true;
+    // A clean object has only clean ancestors, so a watched one that was read since is
+    // reached by any move above it.
+    if (watchMoves_) World::Get().NoteWatchedMove();
     for (auto& c : children_)
         if (!c->worldDirty_) c->MarkSubtreeDirty();
 }

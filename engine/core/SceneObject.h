@@ -141,6 +141,10 @@ public:
     void AdoptChild(std::unique_ptr<SceneObject> child);
     void SetSceneRecursive(Scene* scene);
     void NotifyActiveChanged(bool wasActive);
+    // A watched object counts in World::WatchedMoves each time it or an ancestor moves or it
+    // changes parent (what a cache of its world transform needs to know).
+    void WatchMoves(bool on) { watchMoves_ = on; }
+    bool WatchesMoves() const { return watchMoves_; }
     std::vector<std::unique_ptr<SceneObject>>& ChildrenStorage() { return children_; }
     std::vector<std::unique_ptr<Component>>& ComponentStorage() { return components_; }
 
@@ -165,6 +169,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     mutable bool worldDirty_ = true;
+    bool watchMoves_ = false;
     mutable Mat4 world_;
     mutable Quat worldRotation_;
     int layer_ = 0;

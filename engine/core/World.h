@@ -87,6 +87,9 @@ public:
     // Something was enabled or switched on: components waiting for their first run may
     // be ready now.
     void NoteActivityChanged() { firstRunsDue_ = true; }
+    // Moves of objects that asked to be watched (SceneObject::WatchMoves) so far.
+    uint64_t WatchedMoves() const { return watchedMoves_; }
+    void NoteWatchedMove() { ++watchedMoves_; }
     // Components the frame loop still calls at each hook (for tests and the bench).
     size_t FrameHookCount() const;
 
@@ -119,6 +122,7 @@ private:
     std::vector<std::function<void()>> posted_;
     std::vector<std::function<void()>> postedSwap_;
     double fixedAccumulator_ = 0;
+    uint64_t watchedMoves_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/FrameBuilder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -20,47 +21,69 @@ Mat4 Translate(Vec3 t) {
 Mat4 Rotate(Quat q) {
     return Mat4::TRS({}, q, Vec3::One());
 }
-// A turn about a joint.
+// A turn about a joint: the turn, moved so the pivot stays put (the same numbers as
+// Translate(pivot) * Rotate(q) * Translate(-pivot), without the two products).
 Mat4 About(Vec3 pivot, Quat q) {
-    return Translate(pivot) * Rotate(q) * Translate(-pivot);
+    Mat4 m = Rotate(q);
+    Vec3 t = pivot - m.MultiplyVector(pivot);
+    m(0, 3) = t.x;
+    m(1, 3) = t.y;
+    m(2, 3) = t.z;
+    return m;
 }
 
-struct Collected {
-    std::vector<const MeshRenderer*> meshes;
-    std::vector<const SpriteRenderer*> sprites;
-    std::vector<ParticleEmitter*> emitters;
-    std::vector<const Camera*> cameras;
-    const Light* light = nullptr;
-};
+// Half the diagonal of a mesh's box in its own space, and its middle.
+void LocalSphere(const MeshData& m, Vec3& center, float& radius) {
+    center = (m.boundsMin + m.boundsMax) * 0.5f;
+    radius = (m.boundsMax - m.boundsMin).Length() * 0.5f;
+}
 
-void Walk(const SceneObject* o, Collected& c) {
-    if (!o->ActiveSelf() || o->IsDestroyed()) return;
-    // UI trees are drawn by the UI pass.
-    if (o->GetComponent<UiRoot>()) return;
-    for (auto& comp : o->Components()) {
-        Component* k = comp.get();
-        if (!k->IsEnabled() || k->IsDestroyed()) continue;
-        if (auto* m = dynamic_cast<MeshRenderer*>(k))
-            c.meshes.push_back(m);
-        else if (auto* s = dynamic_cast<SpriteRenderer*>(k))
-            c.sprites.push_back(s);
-        else if (auto* e = dynamic_cast<ParticleEmitter*>(k))
-            c.emitters.push_back(e);
-        else if (auto* cam = dynamic_cast<Camera*>(k))
-            c.cameras.push_back(cam);
-        else if (auto* l = dynamic_cast<Light*>(k); l && !c.light)
-            c.light = l;
+// The largest stretch of the matrix along any of its axes.
+float MaxScale(const Mat4& m) {
+    auto col = [&](int c) { return Vec3{m(0, c), m(1, c), m(2, c)}.Length(); };
+    return std::max({col(0), col(1), col(2)});
+}
+
+// The main colour a model is drawn in: a white material keeps the model's own.
+Color PaintOf(const MeshRenderer& r, const Model& model) {
+    Color tint = r.material.color;
+    if (tint.r == 1 && tint.g == 1 && tint.b == 1)
+        tint = {model.defaultPaint.r, model.defaultPaint.g, model.defaultPaint.b, tint.a};
+    return tint;
+}
+
+bool SameColor(Color a, Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// The model `mesh` names, looked up again only when the name changes.
+const Model* ModelOf(MeshRenderer& r) {
+    auto& c = r.drawCache;
+    if (!c.looked || c.meshName != r.mesh) {
+        c.meshName = r.mesh;
+        c.model = MeshLibrary::Get(r.mesh);
+        c.looked = true;
+        c.limbs.clear();
+        if (c.model)
+            for (const ModelPart& part : c.model->parts)
+                c.limbs.push_back(static_cast<int8_t>(Pose::LimbIndex(part.name)));
     }
-    for (size_t i = 0; i < o->ChildCount(); ++i) Walk(o->GetChild(i), c);
+    return c.model;
 }
 
-void WalkScene(const Scene* s, Collected& c) {
-    if (!s) return;
-    for (size_t i = 0; i < s->RootCount(); ++i) Walk(s->GetRoot(i), c);
+FrameDraw::Shadow ShadowOf(const MeshRenderer& r, const Model& model) {
+    const SceneObject* o = r.Obj();
+    Vec3 pos = o->Position();
+    Vec3 s = o->LossyScale();
+    float height = std::max(0.0f, pos.y);
+    return {{pos.x, 0.015f, pos.z},
+            model.shadowRadius * std::max(std::fabs(s.x), std::fabs(s.z)),
+            0.38f * std::clamp(1.0f - height / 3.0f, 0.0f, 1.0f),
+            o->GetLayer()};
 }
 
 bool UnderOverlay(const UiDrawItem& item) {
-    const UiRoot* root = item.object ? TopUiRootOf(item.object) : nullptr;
+    const UiRoot* root = item.root;
     return root && root->Obj()->GetName() == OVERLAY_ROOT_NAME;
 }
 
@@ -108,15 +131,32 @@ Mat4 CameraViewProjection(const Camera& camera, float aspect) {
            flip * world.Inverse();
 }
 
+FrameBuilder::~FrameBuilder() {
+    Reset();
+}
+
 void FrameBuilder::Reset() {
     particles_.Clear();
     poses_.clear();
     wheels_.clear();
+    ReleaseMembers();
+    dynamic_.clear();
+    batchCount_ = 0;
+    seenMeshChanges_ = ~uint64_t{0};
+    seenWorld_ = nullptr;
 }
 
 Pose FrameBuilder::PoseFor(const MeshRenderer& r, const PoseSet& set, double now) {
-    const Animator* animator = r.Obj()->GetComponentInParent<Animator>();
-    if (!animator) animator = r.Obj()->GetComponentInChildren<Animator>();
+    // The animator is looked for again only when renderers come and go (or it went away).
+    auto& c = const_cast<MeshRenderer&>(r).drawCache;
+    const uint64_t changes = RenderLists::Get().meshChanges;
+    if (c.animatorFor != changes || (c.animator && c.animatorCell.expired())) {
+        c.animator = r.Obj()->GetComponentInParent<Animator>();
+        if (!c.animator) c.animator = r.Obj()->GetComponentInChildren<Animator>();
+        c.animatorCell = c.animator ? c.animator->Cell() : std::weak_ptr<ObjectCell>{};
+        c.animatorFor = changes;
+    }
+    const Animator* animator = c.animator;
     const void* key = animator ? static_cast<const void*>(animator) : static_cast<const void*>(&r);
     const auto& cell = animator ? animator->Cell() : r.Cell();
     auto& st = poses_[key];
@@ -135,20 +175,214 @@ float FrameBuilder::WheelAngle(const MeshRenderer& r, float wheelRadius) {
     return st.angle;
 }
 
-FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
-    FrameDraw f;
+bool FrameBuilder::MayBatch(const MeshRenderer& r) const {
+    const Model* model = r.drawCache.model;
+    if (!settings_.batchStatic || r.drawCache.movable || !model) return false;
+    // Posed, rolling, see-through and arc-shaded models change from frame to frame.
+    if (!model->poseSet.empty() || model->wheelRadius > 0) return false;
+    if (r.material.shader == "arc" || PaintOf(r, *model).a < 0.999f) return false;
+    // Anything else on the object may move it or change its look.
+    for (const auto& c : r.Obj()->Components())
+        if (c.get() != &r && !dynamic_cast<const MeshRenderer*>(c.get())) return false;
+    return true;
+}
+
+void FrameBuilder::RefreshStatic() {
+    RenderLists& lists = RenderLists::Get();
+    const World* world = World::Current();
+    if (world != seenWorld_) {
+        // A new World: the old one's renderers are gone, their caches with them.
+        members_.clear();
+        staticShadows_.clear();
+        batchCount_ = 0;
+        seenWorld_ = world;
+    }
+    bool rebuild = false;
+    // Members that went away, moved or changed leave their batches for good.
+    for (Member& m : members_) {
+        if (m.cell.expired()) {
+            rebuild = true;
+            continue;
+        }
+        MeshRenderer& r = *m.renderer;
+        const Model* model = ModelOf(r);
+        const Mat4 now = r.Obj()->LocalToWorld();
+        bool same = r.IsActiveAndEnabled() && model && r.mesh == m.mesh &&
+                    SameColor(PaintOf(r, *model), m.paint) &&
+                    std::equal(std::begin(m.world.m), std::end(m.world.m), std::begin(now.m));
+        if (!same) {
+            r.drawCache.movable = true;
+            rebuild = true;
+        }
+    }
+    for (MeshRenderer* r : lists.meshes) {
+        if (r->drawCache.consideredBy == this) continue;
+        r->drawCache.consideredBy = this;
+        ModelOf(*r);
+        if (MayBatch(*r)) rebuild = true;
+    }
+    if (rebuild) RebuildBatches();
+    dynamic_.clear();
+    for (MeshRenderer* r : lists.meshes)
+        if (r->drawCache.batchedBy != this) dynamic_.push_back(r);
+    seenMeshChanges_ = lists.meshChanges;
+    seenMoves_ = World::Get().WatchedMoves();
+}
+
+void FrameBuilder::ReleaseMembers() {
+    for (Member& m : members_)
+        if (!m.cell.expired()) {
+            m.renderer->drawCache.batchedBy = nullptr;
+            m.renderer->Obj()->WatchMoves(false);
+        }
+    members_.clear();
+    staticShadows_.clear();
+}
+
+bool FrameBuilder::MemberChanged() const {
+    for (const Member& m : members_) {
+        const MeshRenderer& r = *m.renderer;
+        if (!SameColor(r.material.color, m.material) || r.mesh != m.mesh) return true;
+    }
+    return false;
+}
+
+void FrameBuilder::RebuildBatches() {
+    ReleaseMembers();
+    std::vector<BatchKey>& keys = batchKeys_;
+    keys.clear();
+    const float cell = std::max(1.0f, settings_.batchCellSize);
+    auto slot = [&](const BatchKey& k) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const BatchKey& o = keys[i];
+            if (o.layer == k.layer && o.unlit == k.unlit && o.cellX == k.cellX &&
+                o.cellZ == k.cellZ)
+                return i;
+        }
+        keys.push_back(k);
+        if (batches_.size() < keys.size()) batches_.push_back(std::make_unique<Batch>());
+        Batch& b = *batches_[keys.size() - 1];
+        b.mesh.vertices.clear();
+        b.layer = k.layer;
+        b.unlit = k.unlit;
+        return keys.size() - 1;
+    };
+    static std::atomic<uint64_t> revisions{0};
+    for (MeshRenderer* r : RenderLists::Get().meshes) {
+        if (r->drawCache.consideredBy != this || !MayBatch(*r)) continue;
+        const Model& model = *r->drawCache.model;
+        SceneObject* o = r->Obj();
+        const Mat4 world = o->LocalToWorld();
+        const Color paint = PaintOf(*r, model);
+        BatchKey k{o->GetLayer(), r->material.shader == "unlit",
+                   static_cast<int>(std::floor(world(0, 3) / cell)),
+                   static_cast<int>(std::floor(world(2, 3) / cell))};
+        Batch& b = *batches_[slot(k)];
+        // The vertices in the world, with the normals turned as the mesh shader turns them
+        // and the main colour painted in as it paints it, so one batch takes every colour.
+        for (const ModelPart& part : model.parts)
+            for (MeshVertex v : part.mesh.vertices) {
+                v.position = world.MultiplyPoint(v.position);
+                v.normal = world.MultiplyVector(v.normal);
+                if (v.paint > 0) {
+                    v.color = {std::min(paint.r * v.paint, 1.0f), std::min(paint.g * v.paint, 1.0f),
+                               std::min(paint.b * v.paint, 1.0f), v.color.a};
+                    v.paint = 0;
+                }
+                b.mesh.vertices.push_back(v);
+            }
+        if (r->castShadows && model.shadowRadius > 0) staticShadows_.push_back(ShadowOf(*r, model));
+        r->drawCache.batchedBy = this;
+        o->WatchMoves(true);
+        members_.push_back({r, r->Cell(), world, paint, r->material.color, r->mesh});
+    }
+    batchCount_ = keys.size();
+    for (size_t i = 0; i < batches_.size(); ++i) {
+        Batch& b = *batches_[i];
+        if (i >= batchCount_) b.mesh.vertices.clear();
+        ComputeBounds(b.mesh);
+        b.mesh.revision = ++revisions;
+        LocalSphere(b.mesh, b.center, b.radius);
+    }
+}
+
+void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
+    MeshRenderer& r = const_cast<MeshRenderer&>(cr);
+    const Model* model = ModelOf(r);
+    if (!model) return;
+    FrameDraw& f = frame_;
+    const SceneObject* o = r.Obj();
+    const Mat4 world = o->LocalToWorld();
+    int layer = o->GetLayer();
+    Color tint = PaintOf(r, *model);
+    bool unlit = r.material.shader == "unlit";
+    float arc = r.material.shader == "arc" ? ArcFill(r.material) : -1.0f;
+    auto add = [&](const ModelPart& part, const Mat4& m) {
+        FrameDraw::Part p{&part.mesh, m, tint, layer, unlit, arc, {}, -1};
+        Vec3 c;
+        LocalSphere(part.mesh, c, p.radius);
+        p.center = m.MultiplyPoint(c);
+        p.radius *= MaxScale(m);
+        f.parts.push_back(p);
+    };
+    const PoseSet* poses = model->poseSet.empty() ? nullptr : PoseSets::Get(model->poseSet);
+    if (!poses && !model->poseSet.empty() && warnedPoseSets_.insert(model->poseSet).second)
+        Log::Warning("The model \"" + model->name + "\" names the pose set \"" + model->poseSet +
+                     "\", which is not registered; drawn unposed");
+    if (poses) {
+        Pose p = PoseFor(r, *poses, now);
+        Mat4 root = world * Translate(p.rootOffset) * Rotate(p.rootRotation);
+        const ModelPart* torso = model->Part("torso");
+        Mat4 upper = root * (torso ? About(torso->pivot, p.limbs[Pose::Torso]) : Mat4{});
+        for (size_t i = 0; i < model->parts.size(); ++i) {
+            const ModelPart& part = model->parts[i];
+            int limb = r.drawCache.limbs[i];
+            if (limb == Pose::Torso)
+                add(part, upper);
+            else if (limb == Pose::Head || limb == Pose::ArmL || limb == Pose::ArmR)
+                add(part, upper * About(part.pivot, p.limbs[limb]));
+            else if (limb >= 0)
+                add(part, root * About(part.pivot, p.limbs[limb]));
+            else
+                add(part, root);
+        }
+    } else if (model->wheelRadius > 0) {
+        float spin = WheelAngle(r, model->wheelRadius);
+        for (const ModelPart& part : model->parts) {
+            bool wheel = part.name.rfind("wheel", 0) == 0;
+            add(part,
+                wheel ? world * About(part.pivot, Quat::AngleAxis(spin, Vec3::Right())) : world);
+        }
+    } else {
+        for (const ModelPart& part : model->parts) add(part, world);
+    }
+    if (r.castShadows && model->shadowRadius > 0) f.shadows.push_back(ShadowOf(r, *model));
+}
+
+const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now) {
+    FrameDraw& f = frame_;
     f.width = width;
     f.height = height;
-    Collected c;
-    WalkScene(World::Get().ActiveScene(), c);
-    WalkScene(World::Get().PersistentScene(), c);
+    f.views.clear();
+    f.parts.clear();
+    f.sprites.clear();
+    f.billboards.clear();
+    f.shadows.clear();
+    RenderLists& lists = RenderLists::Get();
 
-    std::sort(c.cameras.begin(), c.cameras.end(),
-              [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    cameras_.clear();
+    for (const Camera* cam : Camera::All())
+        if (cam->IsActiveAndEnabled() && !cam->Obj()->GetComponentInParent<UiRoot>())
+            cameras_.push_back(cam);
+    // Stable, by insertion: a camera or two, and no buffer to allocate each frame.
+    for (size_t i = 1; i < cameras_.size(); ++i)
+        for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j)
+            std::swap(cameras_[j], cameras_[j - 1]);
     float aspect = height > 0 ? static_cast<float>(width) / height : 1.0f;
-    for (const Camera* cam : c.cameras) {
+    for (const Camera* cam : cameras_) {
         FrameDraw::View v;
         v.viewProjection = CameraViewProjection(*cam, aspect);
+        v.frustum = Frustum::FromViewProjection(v.viewProjection);
         v.eye = cam->Obj()->Position();
         v.right = cam->Obj()->Right();
         v.up = cam->Obj()->Up();
@@ -159,76 +393,35 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
         f.views.push_back(v);
     }
 
-    if (c.light) {
-        f.lightDirection = c.light->Obj()->Forward().Normalized();
-        Color lc = c.light->color;
-        float k = std::max(0.0f, c.light->intensity);
+    f.lightDirection = FrameDraw{}.lightDirection;
+    f.lightColor = FrameDraw{}.lightColor;
+    if (!lists.lights.empty()) {
+        const Light* light = lists.lights.front();
+        f.lightDirection = light->Obj()->Forward().Normalized();
+        Color lc = light->color;
+        float k = std::max(0.0f, light->intensity);
         f.lightColor = {lc.r * k, lc.g * k, lc.b * k, 1};
     }
     f.ambient = RenderSettings::ambientLight;
     f.flatAmbient = RenderSettings::ambientMode == AmbientMode::Flat;
 
-    for (const MeshRenderer* r : c.meshes) {
-        const Model* model = MeshLibrary::Get(r->mesh);
-        if (!model) continue;
-        const SceneObject* o = r->Obj();
-        Mat4 world = o->LocalToWorld();
-        int layer = o->GetLayer();
-        Color tint = r->material.color;
-        // A white material leaves the model in its own main colour.
-        if (tint.r == 1 && tint.g == 1 && tint.b == 1)
-            tint = {model->defaultPaint.r, model->defaultPaint.g, model->defaultPaint.b, tint.a};
-        bool unlit = r->material.shader == "unlit";
-        float arc = r->material.shader == "arc" ? ArcFill(r->material) : -1.0f;
-        const PoseSet* poses = model->poseSet.empty() ? nullptr : PoseSets::Get(model->poseSet);
-        if (!poses && !model->poseSet.empty() && warnedPoseSets_.insert(model->poseSet).second)
-            Log::Warning("The model \"" + model->name + "\" names the pose set \"" +
-                         model->poseSet + "\", which is not registered; drawn unposed");
-        if (poses) {
-            Pose p = PoseFor(*r, *poses, now);
-            Mat4 root = world * Translate(p.rootOffset) * Rotate(p.rootRotation);
-            const ModelPart* torso = model->Part("torso");
-            Mat4 upper = root * (torso ? About(torso->pivot, p.limbs[Pose::Torso]) : Mat4{});
-            for (const ModelPart& part : model->parts) {
-                int limb = Pose::LimbIndex(part.name);
-                Mat4 m;
-                if (limb == Pose::Torso)
-                    m = upper;
-                else if (limb == Pose::Head || limb == Pose::ArmL || limb == Pose::ArmR)
-                    m = upper * About(part.pivot, p.limbs[limb]);
-                else if (limb >= 0)
-                    m = root * About(part.pivot, p.limbs[limb]);
-                else
-                    m = root;
-                f.parts.push_back({&part.mesh, m, tint, layer, unlit, arc});
-            }
-        } else if (model->wheelRadius > 0) {
-            float spin = WheelAngle(*r, model->wheelRadius);
-            for (const ModelPart& part : model->parts) {
-                bool wheel = part.name.rfind("wheel", 0) == 0;
-                Mat4 m =
-                    wheel ? world * About(part.pivot, Quat::AngleAxis(spin, Vec3::Right())) : world;
-                f.parts.push_back({&part.mesh, m, tint, layer, unlit, arc});
-            }
-        } else {
-            for (const ModelPart& part : model->parts)
-                f.parts.push_back({&part.mesh, world, tint, layer, unlit, arc});
-        }
-        if (r->castShadows && model->shadowRadius > 0) {
-            Vec3 pos = o->Position();
-            Vec3 s = o->LossyScale();
-            float height = std::max(0.0f, pos.y);
-            f.shadows.push_back({{pos.x, 0.015f, pos.z},
-                                 model->shadowRadius * std::max(std::fabs(s.x), std::fabs(s.z)),
-                                 0.38f * std::clamp(1.0f - height / 3.0f, 0.0f, 1.0f),
-                                 layer});
-        }
+    // Members are only looked at when no renderer went away: a destroyed one changes the lists.
+    if (lists.meshChanges != seenMeshChanges_ || World::Current() != seenWorld_ ||
+        World::Get().WatchedMoves() != seenMoves_ || MemberChanged())
+        RefreshStatic();
+    for (size_t i = 0; i < batchCount_; ++i) {
+        const Batch& b = *batches_[i];
+        if (b.mesh.vertices.empty()) continue;
+        f.parts.push_back(
+            {&b.mesh, Mat4{}, Color::White(), b.layer, b.unlit, -1.0f, b.center, b.radius});
     }
+    f.shadows.insert(f.shadows.end(), staticShadows_.begin(), staticShadows_.end());
+    for (const MeshRenderer* r : dynamic_) AddParts(*r, now);
     // Forget state of objects that are gone.
     std::erase_if(poses_, [](auto& kv) { return kv.second.cell.expired(); });
     std::erase_if(wheels_, [](auto& kv) { return kv.second.cell.expired(); });
 
-    for (const SpriteRenderer* s : c.sprites) {
+    for (const SpriteRenderer* s : lists.sprites) {
         FrameDraw::Sprite d;
         d.world = s->Obj()->LocalToWorld();
         d.color = s->color;
@@ -240,11 +433,13 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
         d.sortingOrder = s->sortingOrder;
         d.layer = s->Obj()->GetLayer();
         d.center = s->Obj()->Position();
+        // The unit quad's corners lie within half its diagonal.
+        d.radius = 0.7072f * MaxScale(d.world);
         if (d.color.a > 0) f.sprites.push_back(d);
     }
 
-    particles_.Update(c.emitters, dt, now);
-    for (const ParticleEmitter* e : c.emitters) {
+    particles_.Update(lists.emitters, dt, now);
+    for (const ParticleEmitter* e : lists.emitters) {
         const auto* list = particles_.ParticlesOf(e);
         if (!list) continue;
         bool glow = e->kind == "muzzle" || e->kind == "sparkle";
@@ -259,9 +454,22 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
         }
     }
 
-    f.ui = BuildUiDrawList();
-    std::stable_partition(f.ui.begin(), f.ui.end(),
-                          [](const UiDrawItem& i) { return !UnderOverlay(i); });
+    BuildUiDrawList(f.ui);
+    // The transition overlay goes last, everything else keeping its order.
+    overlay_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < f.ui.size(); ++i) {
+        if (UnderOverlay(f.ui[i]))
+            overlay_.push_back(f.ui[i]);
+        else
+            f.ui[kept++] = f.ui[i];
+    }
+    f.ui.resize(kept);
+    f.ui.insert(f.ui.end(), overlay_.begin(), overlay_.end());
+    if (!settings_.cull) {
+        for (auto& p : f.parts) p.radius = -1;
+        for (auto& s : f.sprites) s.radius = -1;
+    }
     return f;
 }
 

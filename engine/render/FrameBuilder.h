@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "engine/render/Frustum.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Pose.h"
@@ -16,6 +17,7 @@ namespace engine {
 
 class Camera;
 class MeshRenderer;
+class World;
 
 // Shapes that sprites and UI images are drawn as (signed-distance shapes in the shader).
 // Sprite names: "circle" (also "disc", "dot"), "ring", "arc", "gem" ("diamond"), "arrow",
@@ -56,6 +58,7 @@ struct FrameDraw {
         int cullingMask = -1;
         bool clearColor = true;
         float farClip = 1000;
+        Frustum frustum;  // of viewProjection
     };
     struct Part {
         const MeshData* mesh = nullptr;
@@ -65,6 +68,9 @@ struct FrameDraw {
         bool unlit = false;
         // The "arc" material: share of the ring shown, clockwise from +z; below 0 for none.
         float arcFill = -1;
+        // A sphere around the part in the world, for culling; a radius below 0: unbounded.
+        Vec3 center;
+        float radius = -1;
     };
     struct Sprite {
         Mat4 world;  // the unit quad lies in x/z, -0.5..0.5
@@ -75,6 +81,7 @@ struct FrameDraw {
         int sortingOrder = 0;
         int layer = 0;
         Vec3 center;
+        float radius = -1;  // around `center`, for culling; below 0: unbounded
     };
     struct Billboard {
         Vec3 position;
@@ -106,14 +113,63 @@ struct FrameDraw {
 
 // Turns the scene into a FrameDraw: cameras, the light, meshes (posed models follow their
 // animators, wheels roll), sprites, particles and the UI, back to front, with the transition
-// overlay always last. Keeps what must live across frames (poses, particles, wheel turns).
+// overlay always last. Keeps what must live across frames (poses, particles, wheel turns,
+// the frame's lists) and merges the meshes that stay put into one mesh per material and
+// patch of ground when they first appear (static batches); one that later moves, changes or
+// goes away is taken out of its batch and drawn on its own from then on.
 class FrameBuilder {
 public:
-    FrameDraw Build(int width, int height, float deltaTime, double now);
+    struct Settings {
+        bool batchStatic = true;
+        float batchCellSize = 24;  // metres of ground one batch covers at most, for culling
+        // Bounds for leaving out what a view cannot see; without, every part and sprite is
+        // drawn (shadows are always culled).
+        bool cull = true;
+    };
+    FrameBuilder() = default;
+    explicit FrameBuilder(Settings settings) : settings_(settings) {}
+    FrameBuilder(const FrameBuilder&) = delete;
+    FrameBuilder& operator=(const FrameBuilder&) = delete;
+    ~FrameBuilder();
+
+    // The frame, valid until the next Build or Reset.
+    const FrameDraw& Build(int width, int height, float deltaTime, double now);
     ParticleSimulation& Particles() { return particles_; }
     void Reset();
+    // Renderers drawn as parts of static batches, and the batches, after the last Build.
+    size_t BatchedRenderers() const { return members_.size(); }
+    size_t Batches() const { return batchCount_; }
 
 private:
+    struct Batch {
+        MeshData mesh;
+        int layer = 0;
+        bool unlit = false;
+        Vec3 center;
+        float radius = 0;
+    };
+    struct BatchKey {
+        int layer;
+        bool unlit;
+        int cellX, cellZ;
+    };
+    struct Member {
+        MeshRenderer* renderer;
+        std::weak_ptr<ObjectCell> cell;
+        Mat4 world;
+        Color paint;
+        Color material;  // the material's colour as it was batched
+        std::string mesh;
+    };
+    // Brings the batches up to date with the lists: takes out what moved, changed or went
+    // away and adds renderers seen for the first time that may be batched.
+    void RefreshStatic();
+    // A batched renderer's mesh or colour changed (moves and switching off are signalled).
+    bool MemberChanged() const;
+    void RebuildBatches();
+    void ReleaseMembers();
+    bool MayBatch(const MeshRenderer& r) const;
+    void AddParts(const MeshRenderer& r, double now);
     struct PoseState {
         std::weak_ptr<ObjectCell> cell;
         PoseTrack track;
@@ -126,10 +182,24 @@ private:
     Pose PoseFor(const MeshRenderer& r, const PoseSet& set, double now);
     float WheelAngle(const MeshRenderer& r, float wheelRadius);
 
+    Settings settings_;
+    FrameDraw frame_;
     ParticleSimulation particles_;
     std::unordered_map<const void*, PoseState> poses_;
     std::unordered_map<const void*, WheelState> wheels_;
     std::set<std::string> warnedPoseSets_;
+    std::vector<const Camera*> cameras_;
+    std::vector<UiDrawItem> overlay_;
+    // Static batches: the slots keep their addresses, so the GPU copies are reused.
+    std::vector<std::unique_ptr<Batch>> batches_;
+    size_t batchCount_ = 0;
+    std::vector<BatchKey> batchKeys_;
+    std::vector<Member> members_;
+    std::vector<FrameDraw::Shadow> staticShadows_;
+    std::vector<MeshRenderer*> dynamic_;
+    uint64_t seenMeshChanges_ = ~uint64_t{0};
+    uint64_t seenMoves_ = ~uint64_t{0};
+    const World* seenWorld_ = nullptr;
 };
 
 // The view of a camera on a screen of this aspect (width / height): world to clip space.

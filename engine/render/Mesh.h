@@ -22,6 +22,8 @@ struct MeshVertex {
 struct MeshData {
     std::vector<MeshVertex> vertices;  // three per triangle
     Vec3 boundsMin, boundsMax;
+    // Changes when the vertices are rebuilt in place, so GPU copies are uploaded again.
+    uint64_t revision = 0;
     size_t TriangleCount() const { return vertices.size() / 3; }
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderComponents.h"
@@ -118,14 +117,15 @@ void ParticleSimulation::Step(Particle& p, const std::string& kind, float gravit
 
 void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, float dt,
                                 double now) {
-    std::unordered_set<const ParticleEmitter*> seen;
+    ++updates_;
     for (ParticleEmitter* e : emitters) {
-        seen.insert(e);
         auto [it, fresh] = emitters_.try_emplace(e);
         Emitter& st = it->second;
+        st.lastUpdate = updates_;
         if (fresh || st.cell.expired() || st.cell.lock() != e->Cell()) {
             // A new emitter (or a new one at a reused address) starts with what it has.
             st = Emitter{};
+            st.lastUpdate = updates_;
             st.cell = e->Cell();
             st.rng ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e) >> 4);
             st.seenEmitted = e->emitted;
@@ -154,7 +154,7 @@ void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, f
     }
     // Emitters not drawn this frame lose their particles; their counters resync on return.
     for (auto it = emitters_.begin(); it != emitters_.end();) {
-        if (!seen.count(it->first))
+        if (it->second.lastUpdate != updates_)
             it = emitters_.erase(it);
         else
             ++it;

@@ -32,6 +32,7 @@ public:
         float streamDebt = 0;
         uint32_t rng = 0x9E3779B9u;
         std::vector<Particle> particles;
+        uint64_t lastUpdate = 0;  // the Update that last saw it
     };
 
     // One step of `dt` seconds for the emitters given (the active ones this frame); `now` is
@@ -50,6 +51,7 @@ public:
 
 private:
     std::unordered_map<const ParticleEmitter*, Emitter> emitters_;
+    uint64_t updates_ = 0;
 };
 
 }  // namespace engine

@@ -1,12 +1,17 @@
 #include "engine/render/RenderComponents.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "engine/content/Content.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/render/FrameBuilder.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Particles.h"
 #include "engine/render/Pose.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UiBasics.h"
 
 namespace engine {
 
@@ -23,7 +28,95 @@ void ReadMaterial(FieldReader& r, Material& m) {
         }
     }
 }
+// UI trees are drawn by the UI pass.
+bool UnderUi(const Component& c) {
+    return c.Obj() && c.Obj()->GetComponentInParent<UiRoot>();
+}
+
+template <class T>
+void Enter(std::vector<T*>& list, T* c) {
+    if (UnderUi(*c) || std::find(list.begin(), list.end(), c) != list.end()) return;
+    list.push_back(c);
+}
+// Removing keeps the order; lists change far less often than they are walked.
+template <class T>
+bool Leave(std::vector<T*>& list, T* c) {
+    auto it = std::find(list.begin(), list.end(), c);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+// From a destructor: only while the World that listed it is still there.
+template <class T>
+void LeaveOnDestruction(std::vector<T*> RenderLists::*list, T* c) {
+    if (World::Current()) Leave(RenderLists::Get().*list, c);
+}
 }  // namespace
+
+uint64_t RenderLists::FirstChangeCount() {
+    static std::atomic<uint64_t> worlds{0};
+    return ++worlds << 32;
+}
+
+RenderLists& RenderLists::Get() {
+    return WorldServices().Get<RenderLists>();
+}
+
+MeshRenderer::~MeshRenderer() {
+    if (World::Current() && Leave(RenderLists::Get().meshes, this))
+        ++RenderLists::Get().meshChanges;
+}
+void MeshRenderer::OnEnabled() {
+    auto& l = RenderLists::Get();
+    size_t before = l.meshes.size();
+    Enter(l.meshes, this);
+    if (l.meshes.size() != before) ++l.meshChanges;
+}
+void MeshRenderer::OnDisabled() {
+    if (Leave(RenderLists::Get().meshes, this)) ++RenderLists::Get().meshChanges;
+}
+void MeshRenderer::OnDestroyed() {
+    OnDisabled();
+}
+
+SpriteRenderer::~SpriteRenderer() {
+    LeaveOnDestruction(&RenderLists::sprites, this);
+}
+void SpriteRenderer::OnEnabled() {
+    Enter(RenderLists::Get().sprites, this);
+}
+void SpriteRenderer::OnDisabled() {
+    Leave(RenderLists::Get().sprites, this);
+}
+void SpriteRenderer::OnDestroyed() {
+    OnDisabled();
+}
+
+Light::~Light() {
+    LeaveOnDestruction(&RenderLists::lights, this);
+}
+void Light::OnEnabled() {
+    Enter(RenderLists::Get().lights, this);
+}
+void Light::OnDisabled() {
+    Leave(RenderLists::Get().lights, this);
+}
+void Light::OnDestroyed() {
+    OnDisabled();
+}
+
+ParticleEmitter::~ParticleEmitter() {
+    LeaveOnDestruction(&RenderLists::emitters, this);
+}
+void ParticleEmitter::OnEnabled() {
+    Enter(RenderLists::Get().emitters, this);
+}
+void ParticleEmitter::OnDisabled() {
+    Leave(RenderLists::Get().emitters, this);
+}
+void ParticleEmitter::OnDestroyed() {
+    OnDisabled();
+}
 
 void MeshRenderer::Read(FieldReader& r) {
     // A model the program forgot to register would otherwise just not be drawn.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -8,6 +10,10 @@
 #include "engine/math/Math.h"
 
 namespace engine {
+
+struct Model;
+struct PoseSet;
+class Animator;
 
 // A per-object material: a base colour plus named shader properties ("_Arc2" and the like).
 // The "arc" shader shows the part of a ring from +z clockwise (seen from above) that "_Arc2"
@@ -31,18 +37,41 @@ struct Material {
 // are posed by the first Animator at or above them (see engine/render/Pose.h).
 class MeshRenderer : public Component {
 public:
+    ~MeshRenderer() override;
     void Read(FieldReader& r) override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
     std::string mesh = "cube";
     // The copy that belongs to this object; changing it changes only this object.
     Material material;
     bool castShadows = true;
+
+    // What drawing resolved for this renderer and keeps between frames (FrameBuilder).
+    struct DrawCache {
+        std::string meshName;  // `mesh` when `model` was looked up
+        const Model* model = nullptr;
+        std::vector<int8_t> limbs;  // Pose::LimbIndex of each part of the model
+        bool looked = false;
+        const Animator* animator = nullptr;
+        std::weak_ptr<ObjectCell> animatorCell;
+        uint64_t animatorFor = ~uint64_t{0};  // the list change the animator was found at
+        const void* consideredBy = nullptr;   // the builder that last looked at batching it
+        bool movable = false;  // changed after being batched: drawn on its own from then on
+        const void* batchedBy = nullptr;
+    } drawCache;
 };
 
 // A flat sprite lying in the object's XZ plane (range indicators, gauges, markers), one unit
 // across. `color` is what is drawn; the material gives the shader and its floats.
 class SpriteRenderer : public Component {
 public:
+    ~SpriteRenderer() override;
     void Read(FieldReader& r) override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
     // "circle", "ring" (a zone: faint inside, a line at its edge), "square", "gem", "arrow",
     // "star"; the "arc" shader draws a ring sector by "_Arc2".
     std::string sprite = "circle";
@@ -53,7 +82,12 @@ public:
 
 class Light : public Component {
 public:
+    ~Light() override;
     void Read(FieldReader& r) override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
     Color color{1, 0.97f, 0.9f, 1};
     float intensity = 1;
 };
@@ -61,7 +95,12 @@ public:
 // Bursts or streams of simple particles (money, muzzle flash, confetti, pickups).
 class ParticleEmitter : public Component {
 public:
+    ~ParticleEmitter() override;
     void Read(FieldReader& r) override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
     void Play();
     void Stop();
     void Emit(int count);
@@ -100,6 +139,20 @@ private:
     std::unordered_map<std::string, bool> bools_;
     std::string lastTrigger_;
     double lastTriggerTime_ = -1;
+};
+
+// The enabled renderers, emitters and lights on active objects outside UI trees, kept as
+// they are enabled, disabled and destroyed, so drawing a frame visits only what it draws.
+// In the order they were enabled. One per World.
+struct RenderLists {
+    std::vector<MeshRenderer*> meshes;
+    std::vector<SpriteRenderer*> sprites;
+    std::vector<ParticleEmitter*> emitters;
+    std::vector<Light*> lights;
+    // Counts every change to `meshes`, from a start no other World's lists share.
+    uint64_t meshChanges = FirstChangeCount();
+    static uint64_t FirstChangeCount();
+    static RenderLists& Get();
 };
 
 void RegisterRenderComponents();

@@ -146,6 +146,10 @@ void Camera::OnDestroyed() {
     std::erase(Cameras(), this);
 }
 
+const std::vector<Camera*>& Camera::All() {
+    return Cameras();
+}
+
 Camera* Camera::Main() {
     for (Camera* c : Cameras())
         if (c->isMain && c->IsActiveAndEnabled()) return c;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -13,6 +14,8 @@ namespace engine {
 // sits below another root is drawn as part of that one (only its enabled flag matters).
 class UiRoot : public Component {
 public:
+    static constexpr uint8_t kKind = uikind::Root;
+    UiRoot() { kindTag = kKind; }
     void Read(FieldReader& r) override;
     void OnCreated() override;
     void OnDestroyed() override;
@@ -36,6 +39,8 @@ public:
 // Opacity, interactability and input blocking for a UI subtree (multiplied down the tree).
 class OpacityGroup : public Component {
 public:
+    static constexpr uint8_t kKind = uikind::Group;
+    OpacityGroup() { kindTag = kKind; }
     void Read(FieldReader& r) override;
     float alpha = 1;
     bool interactable = true;
@@ -58,6 +63,8 @@ struct SpriteOverride {
 
 class Image : public Component {
 public:
+    static constexpr uint8_t kKind = uikind::Image;
+    Image() { kindTag = kKind; }
     // Sprites are authored at this density: one UI unit is one sprite pixel at multiplier 1.
     static constexpr float REFERENCE_PIXELS_PER_UNIT = 100;
 
@@ -95,6 +102,8 @@ public:
 // A texture shown through a UV rectangle (x, y, width, height in texture space).
 class RawImage : public Component {
 public:
+    static constexpr uint8_t kKind = uikind::RawImage;
+    RawImage() { kindTag = kKind; }
     void Read(FieldReader& r) override;
     Color color = Color::White();
     // A run-time texture of the TextureStore; `image` in the content sets it to a picture
@@ -111,6 +120,8 @@ public:
     void OnCreated() override;
     void OnDestroyed() override;
     static Camera* Main();
+    // Every camera that exists, in creation order.
+    static const std::vector<Camera*>& All();
     Color backgroundColor{0.2f, 0.25f, 0.3f, 1};
     float fieldOfView = 60;
     float nearClip = 0.3f;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -36,6 +37,8 @@ public:
 // object's Image, when it has one, is the look of every particle (not drawn by itself).
 class ParticleSystem : public Component {
 public:
+    static constexpr uint8_t kKind = uikind::Particles;
+    ParticleSystem() { kindTag = kKind; }
     void Read(FieldReader& r) override;
     void OnFrame() override;
 

@@ -70,7 +70,7 @@ Vec2 RectSizeOf(const SceneObject* o) {
         float s = top->ScaleFactor(UiScreen::Width(), UiScreen::Height());
         return {UiScreen::Width() / s, UiScreen::Height() / s};
     }
-    if (auto* r = o->GetComponent<UiRect>()) return r->Size();
+    if (auto* r = FindUiPart<UiRect>(o)) return r->Size();
     return RectSizeOf(o->GetParent());
 }
 

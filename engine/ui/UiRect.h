@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -17,6 +18,8 @@ namespace engine {
 // A UI object without a UiRect fills its parent's rectangle, moved by its local position.
 class UiRect : public Component {
 public:
+    static constexpr uint8_t kKind = uikind::Rect;
+    UiRect() { kindTag = kKind; }
     void Read(FieldReader& r) override;
 
     Vec2 anchorMin{0.5f, 0.5f};

@@ -62,8 +62,16 @@ void Text::Read(FieldReader& r) {
 
 std::string Text::ShownText() const {
     std::string s;
-    Parse(text, &s, nullptr);
+    ShownText(s);
     return s;
+}
+
+void Text::ShownText(std::string& out) const {
+    // Text without links is shown as written: copied into the storage `out` already has.
+    if (text.find(LINK_OPEN) == std::string::npos)
+        out.assign(text);
+    else
+        Parse(text, &out, nullptr);
 }
 
 std::vector<Text::Link> Text::Links() const {

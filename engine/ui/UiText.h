@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -26,6 +27,8 @@ enum class TextAlign {
 // not shown. Line breaks are '\n'.
 class Text : public Component {
 public:
+    static constexpr uint8_t kKind = uikind::Text;
+    Text() { kindTag = kKind; }
     struct Link {
         std::string id;
         size_t begin = 0, end = 0;  // character range in the shown text
@@ -45,6 +48,8 @@ public:
     void SetText(std::string t) { text = std::move(t); }
     // The text as drawn: link tags removed.
     std::string ShownText() const;
+    // The same into `out`, reusing its storage (the renderer calls it every frame).
+    void ShownText(std::string& out) const;
     std::vector<Link> Links() const;
 
     // Advance of a run of shown characters in UI units at this label's font size. The

@@ -27,7 +27,7 @@ Vec2 UiFrame::ToLocal(Vec2 p) const {
 const UiRoot* TopUiRootOf(const SceneObject* o) {
     const UiRoot* top = nullptr;
     for (; o; o = o->GetParent())
-        if (auto* r = o->GetComponent<UiRoot>()) top = r;
+        if (auto* r = FindUiPart<UiRoot>(o)) top = r;
     return top;
 }
 
@@ -45,7 +45,7 @@ UiFrame RootFrame(const UiRoot& root) {
 
 UiFrame ChildFrame(const UiFrame& parent, const SceneObject* child) {
     Vec2 aMin{0, 0}, aMax{1, 1}, pivot{0.5f, 0.5f}, delta{0, 0};
-    if (auto* r = child->GetComponent<UiRect>()) {
+    if (auto* r = FindUiPart<UiRect>(child)) {
         aMin = r->anchorMin;
         aMax = r->anchorMax;
         pivot = r->pivot;
@@ -92,7 +92,7 @@ PixelRect ScreenRectOf(const SceneObject* o) {
 float EffectiveOpacity(const SceneObject* o) {
     float a = 1;
     for (; o; o = o->GetParent())
-        if (auto* g = o->GetComponent<OpacityGroup>(); g && g->IsEnabled()) a *= g->alpha;
+        if (auto* g = FindUiPart<OpacityGroup>(o); g && g->IsEnabled()) a *= g->alpha;
     return a;
 }
 
@@ -100,7 +100,7 @@ bool IsShownOnScreen(const SceneObject* o) {
     if (!o || !o->ActiveInHierarchy()) return false;
     const UiRoot* top = nullptr;
     for (const SceneObject* p = o; p; p = p->GetParent())
-        if (auto* r = p->GetComponent<UiRoot>()) {
+        if (auto* r = FindUiPart<UiRoot>(p)) {
             if (!r->IsEnabled()) return false;
             top = r;
         }
@@ -116,11 +116,18 @@ bool IsShownOnScreen(const SceneObject* o) {
 
 std::vector<UiRoot*> DrawnUiRoots() {
     std::vector<UiRoot*> roots;
+    DrawnUiRoots(roots);
+    return roots;
+}
+
+void DrawnUiRoots(std::vector<UiRoot*>& roots) {
+    roots.clear();
     for (UiRoot* r : UiRoot::All())
         if (!r->IsDestroyed() && TopUiRootOf(r->Obj()) == r && RootDrawn(r)) roots.push_back(r);
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const UiRoot* a, const UiRoot* b) { return a->sortOrder < b->sortOrder; });
-    return roots;
+    // Stable, by insertion: a handful of roots, and no buffer to allocate each frame.
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0 && roots[j]->sortOrder < roots[j - 1]->sortOrder; --j)
+            std::swap(roots[j], roots[j - 1]);
 }
 
 namespace {
@@ -135,8 +142,10 @@ struct Walk {
 // Depth first over the drawn part of a root; `fn` sees each object with its frame.
 template <class Fn>
 void VisitDrawn(UiRoot* root, Fn&& fn) {
-    std::vector<Walk> stack;
-    OpacityGroup* g = root->Obj()->GetComponent<OpacityGroup>();
+    // Kept between walks (main thread only), so drawing the UI does not allocate.
+    static std::vector<Walk> stack;
+    stack.clear();
+    OpacityGroup* g = FindUiPart<OpacityGroup>(root->Obj());
     bool enabledGroup = g && g->IsEnabled();
     stack.push_back({root->Obj(), RootFrame(*root), enabledGroup ? g->alpha : 1.0f,
                      !(enabledGroup && !g->blocksInput)});
@@ -147,10 +156,10 @@ void VisitDrawn(UiRoot* root, Fn&& fn) {
         for (size_t i = w.o->ChildCount(); i-- > 0;) {
             const SceneObject* c = w.o->GetChild(i);
             if (!c->ActiveSelf() || c->IsDestroyed()) continue;
-            if (auto* r = c->GetComponent<UiRoot>(); r && !r->IsEnabled()) continue;
+            if (auto* r = FindUiPart<UiRoot>(c); r && !r->IsEnabled()) continue;
             float a = w.alpha;
             bool hit = w.hittable;
-            if (auto* cg = c->GetComponent<OpacityGroup>(); cg && cg->IsEnabled()) {
+            if (auto* cg = FindUiPart<OpacityGroup>(c); cg && cg->IsEnabled()) {
                 a *= cg->alpha;
                 hit = hit && cg->blocksInput;
             }
@@ -168,18 +177,28 @@ Color WithAlpha(Color c, float a) {
 
 std::vector<UiDrawItem> BuildUiDrawList() {
     std::vector<UiDrawItem> items;
-    for (UiRoot* root : DrawnUiRoots()) {
+    BuildUiDrawList(items);
+    return items;
+}
+
+void BuildUiDrawList(std::vector<UiDrawItem>& items) {
+    items.clear();
+    // Kept between frames: the renderer builds the list every frame.
+    static std::vector<UiRoot*> roots;
+    DrawnUiRoots(roots);
+    for (UiRoot* root : roots) {
         VisitDrawn(root, [&](const Walk& w) {
             if (w.alpha <= 0) return;
             UiDrawItem base;
             base.object = w.o;
+            base.root = root;
             base.rect = w.frame.Rect();
             base.pivotPoint = w.frame.origin;
             base.rotation = w.frame.rotation;
             base.pixelScale = std::fabs(w.frame.scale.y);
             // A particle system's image is the look of its particles, drawn once each.
-            if (auto* ps = w.o->GetComponent<ParticleSystem>(); ps && ps->IsEnabled()) {
-                if (auto* img = w.o->GetComponent<Image>()) {
+            if (auto* ps = FindUiPart<ParticleSystem>(w.o); ps && ps->IsEnabled()) {
+                if (auto* img = FindUiPart<Image>(w.o)) {
                     for (const UiParticle& p : ps->Particles()) {
                         UiDrawItem it = base;
                         it.kind = UiDrawItem::Kind::Image;
@@ -192,7 +211,7 @@ std::vector<UiDrawItem> BuildUiDrawList() {
                         items.push_back(it);
                     }
                 }
-            } else if (auto* img = w.o->GetComponent<Image>(); img && img->IsEnabled()) {
+            } else if (auto* img = FindUiPart<Image>(w.o); img && img->IsEnabled()) {
                 UiDrawItem it = base;
                 it.kind = UiDrawItem::Kind::Image;
                 it.image = img;
@@ -200,14 +219,14 @@ std::vector<UiDrawItem> BuildUiDrawList() {
                 it.cornerRadius = img->CornerRadius() * base.pixelScale;
                 items.push_back(it);
             }
-            if (auto* raw = w.o->GetComponent<RawImage>(); raw && raw->IsEnabled()) {
+            if (auto* raw = FindUiPart<RawImage>(w.o); raw && raw->IsEnabled()) {
                 UiDrawItem it = base;
                 it.kind = UiDrawItem::Kind::RawImage;
                 it.rawImage = raw;
                 it.color = WithAlpha(raw->color, w.alpha);
                 items.push_back(it);
             }
-            if (auto* txt = w.o->GetComponent<Text>(); txt && txt->IsEnabled()) {
+            if (auto* txt = FindUiPart<Text>(w.o); txt && txt->IsEnabled()) {
                 UiDrawItem it = base;
                 it.kind = UiDrawItem::Kind::Text;
                 it.text = txt;
@@ -216,14 +235,13 @@ std::vector<UiDrawItem> BuildUiDrawList() {
             }
         });
     }
-    return items;
 }
 
 namespace {
 bool CatchesPointer(const SceneObject* o) {
-    if (auto* i = o->GetComponent<Image>(); i && i->IsEnabled() && i->raycastTarget) return true;
-    if (auto* r = o->GetComponent<RawImage>(); r && r->IsEnabled() && r->raycastTarget) return true;
-    if (auto* t = o->GetComponent<Text>(); t && t->IsEnabled() && t->raycastTarget) return true;
+    if (auto* i = FindUiPart<Image>(o); i && i->IsEnabled() && i->raycastTarget) return true;
+    if (auto* r = FindUiPart<RawImage>(o); r && r->IsEnabled() && r->raycastTarget) return true;
+    if (auto* t = FindUiPart<Text>(o); t && t->IsEnabled() && t->raycastTarget) return true;
     return false;
 }
 }  // namespace
@@ -246,7 +264,7 @@ std::vector<SceneObject*> RaycastUi(Vec2 p) {
 bool TakesInput(const SceneObject* o) {
     if (!o || !o->ActiveInHierarchy()) return false;
     for (const SceneObject* p = o; p; p = p->GetParent())
-        if (auto* g = p->GetComponent<OpacityGroup>(); g && g->IsEnabled() && !g->blocksInput)
+        if (auto* g = FindUiPart<OpacityGroup>(p); g && g->IsEnabled() && !g->blocksInput)
             return false;
     bool handler = false;
     for (auto& c : o->Components()) {
@@ -288,13 +306,13 @@ void DumpRec(const SceneObject* o, const std::string& path, std::ostream& out) {
             << " rect=" << static_cast<int>(std::lround(r.x)) << ","
             << static_cast<int>(std::lround(r.y)) << "," << static_cast<int>(std::lround(r.width))
             << "," << static_cast<int>(std::lround(r.height));
-        if (auto* im = c->GetComponent<Image>(); im && im->IsEnabled()) {
+        if (auto* im = FindUiPart<Image>(c); im && im->IsEnabled()) {
             char colour[80];
             std::snprintf(colour, sizeof colour, " color=%.3f,%.3f,%.3f,%.3f", im->color.r,
                           im->color.g, im->color.b, im->color.a);
             out << colour;
         }
-        if (auto* t = c->GetComponent<Text>(); t && t->IsEnabled())
+        if (auto* t = FindUiPart<Text>(c); t && t->IsEnabled())
             out << " text=\"" << Escaped(t->ShownText()) << "\"";
         out << "\n";
         DumpRec(c, p, out);

@@ -58,6 +58,7 @@ struct UiDrawItem {
     enum class Kind { Image, RawImage, Text };
     Kind kind = Kind::Image;
     const SceneObject* object = nullptr;
+    const UiRoot* root = nullptr;  // the topmost root it is drawn under
     const Image* image = nullptr;
     const RawImage* rawImage = nullptr;
     const Text* text = nullptr;
@@ -71,6 +72,8 @@ struct UiDrawItem {
 
 // Everything to draw this frame, back to front.
 std::vector<UiDrawItem> BuildUiDrawList();
+// The same into `out`, reusing its storage.
+void BuildUiDrawList(std::vector<UiDrawItem>& out);
 
 // Every UI object that catches a pointer at `screenPoint`, topmost first: an enabled image,
 // raw image or raycast text whose rectangle holds the point, with no opacity group above
@@ -79,6 +82,7 @@ std::vector<SceneObject*> RaycastUi(Vec2 screenPoint);
 
 // The root layers in draw order (lowest sortOrder first).
 std::vector<UiRoot*> DrawnUiRoots();
+void DrawnUiRoots(std::vector<UiRoot*>& out);
 
 // Whether a press on `o` reaches a handler that would act on it.
 bool TakesInput(const SceneObject* o);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -9,17 +10,23 @@
 #include "engine/render/FrameBuilder.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/gl/GlApi.h"
+#include "engine/render/gl/GlMeshStore.h"
+#include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/GlTextureCache.h"
 
 namespace engine {
 
 // Draws a FrameDraw with OpenGL 3.3 core (keeping to what OpenGL ES 3.0 also has) into the
 // framebuffer that is bound. Needs a current context with the functions loaded.
+// GlRenderer.cpp sets up and runs the frame; GlWorldPass.cpp draws each view of the world
+// (meshes, shadows, sprites, particles) and GlUiPass.cpp the UI on top.
 class GlRenderer {
 public:
     struct Stats {
         int drawCalls = 0;
         int triangles = 0;
+        // Parts, shadows and sprites left out because they lie outside the view.
+        int culled = 0;
     };
 
     GlRenderer() = default;
@@ -37,15 +44,6 @@ public:
     const Stats& LastStats() const { return stats_; }
 
 private:
-    struct Program {
-        GLuint id = 0;
-        std::unordered_map<std::string, GLint> uniforms;
-        GLint U(const char* name);
-    };
-    struct GpuMesh {
-        GLuint vao = 0, vbo = 0;
-        GLsizei count = 0;
-    };
     struct FontTexture {
         GLuint texture = 0;
         int version = -1;
@@ -54,10 +52,15 @@ private:
     struct Vertex2 {
         float x, y, z, u, v, r, g, b, a;
     };
+    // A see-through thing of a view, sorted back to front.
+    struct Blended {
+        const FrameDraw::Sprite* sprite;
+        const FrameDraw::Part* part;
+        int order;
+        float distance;
+        size_t index;  // ties keep the frame's order
+    };
 
-    bool Build(Program& p, const char* vs, const char* fs, const std::vector<const char*>& attribs,
-               std::string& error);
-    GpuMesh& Upload(const MeshData& mesh);
     void DrawView(const FrameDraw& f, const FrameDraw::View& v);
     // One mesh part with the mesh program in use.
     void DrawPart(const FrameDraw::Part& p);
@@ -78,8 +81,8 @@ private:
                             Vec2 topLeft, float k);
     GLuint TextureFor(Font& font);
 
-    Program mesh_, sprite_, billboard_, ui_;
-    std::unordered_map<const MeshData*, GpuMesh> meshes_;
+    GlProgram mesh_, sprite_, billboard_, ui_;
+    GlMeshStore meshes_;
     std::unordered_map<const Font*, FontTexture> fontTextures_;
     GlTextureCache runtimeTextures_;
     GLuint quadVao_ = 0, quadVbo_ = 0;
@@ -87,6 +90,12 @@ private:
     bool ready_ = false;
     Stats stats_;
     int width_ = 0, height_ = 0;
+    // Kept between frames so a steady frame allocates nothing.
+    std::vector<const FrameDraw::Part*> transparent_;
+    std::vector<Blended> blended_;
+    std::vector<Vertex2> vertices_;
+    std::vector<std::string_view> lines_;
+    std::string shownText_;
 };
 
 }  // namespace engine

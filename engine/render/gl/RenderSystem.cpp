@@ -101,7 +101,7 @@ bool RenderSystem::DrawFrame(std::string& error) {
                    ? Time::DeltaTime()
                    : static_cast<float>(std::clamp(now - lastBuildTime_, 0.0, 1.0 / 3));
     lastBuildTime_ = now;
-    FrameDraw frame = builder_.Build(surface_->Width(), surface_->Height(), dt, now);
+    const FrameDraw& frame = builder_.Build(surface_->Width(), surface_->Height(), dt, now);
     renderer_.Draw(frame);
     if (everyFrame_ && overlay) overlay();
     surface_->End();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/render/FrameBuilder.h"
+
+namespace engine {
+
+// The shape numbers the sprite and UI shaders draw (u_shape).
+inline int ShapeIndex(SpriteShape s) {
+    switch (s) {
+        case SpriteShape::Square:
+            return 0;
+        case SpriteShape::Circle:
+            return 1;
+        case SpriteShape::Ring:
+            return 2;
+        case SpriteShape::Arc:
+            return 3;
+        case SpriteShape::Gem:
+            return 4;
+        case SpriteShape::Arrow:
+            return 5;
+        case SpriteShape::RoundedRect:
+            return 6;
+        case SpriteShape::Star:
+            return 7;
+        case SpriteShape::Camera:
+            return 10;
+        case SpriteShape::Lock:
+            return 11;
+        case SpriteShape::AdBadge:
+            return 12;
+        case SpriteShape::Rays:
+            return 13;
+        case SpriteShape::Spinner:
+            return 14;
+        case SpriteShape::Tap:
+            return 15;
+    }
+    return 0;
+}
+inline constexpr int SHADOW_SHAPE = 8;
+inline constexpr int ZONE_SHAPE = 9;
+
+}  // namespace engine

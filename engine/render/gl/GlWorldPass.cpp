@@ -1,0 +1,179 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/GlShapes.h"
+
+namespace engine {
+
+void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
+    auto visible = [&](int layer) {
+        return layer < 0 || layer > 31 || (v.cullingMask & (1 << layer)) != 0;
+    };
+    gl::DepthMask(GL_TRUE);
+    if (v.clearColor) {
+        gl::ClearColor(v.clear.r, v.clear.g, v.clear.b, 1);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        gl::Clear(GL_DEPTH_BUFFER_BIT);
+    }
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Disable(GL_CULL_FACE);
+
+    // Fog toward the sky colour in the far part of the view.
+    float fogEnd = std::max(1.0f, v.farClip);
+    float fogStart = fogEnd * 0.55f;
+
+    gl::UseProgram(mesh_.id);
+    gl::UniformMatrix4fv(mesh_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
+    Vec3 ld = f.lightDirection.Normalized();
+    gl::Uniform3f(mesh_.U("u_lightDir"), ld.x, ld.y, ld.z);
+    gl::Uniform3f(mesh_.U("u_lightColor"), f.lightColor.r, f.lightColor.g, f.lightColor.b);
+    gl::Uniform3f(mesh_.U("u_ambient"), f.ambient.r, f.ambient.g, f.ambient.b);
+    gl::Uniform1f(mesh_.U("u_hemisphere"), f.flatAmbient ? 0.0f : 0.22f);
+    gl::Uniform3f(mesh_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
+    gl::Uniform3f(mesh_.U("u_fogColor"), v.clear.r, v.clear.g, v.clear.b);
+    gl::Uniform2f(mesh_.U("u_fog"), fogStart, fogEnd);
+
+    transparent_.clear();
+    gl::Disable(GL_BLEND);
+    for (const auto& p : f.parts) {
+        if (!visible(p.layer) || !p.mesh || p.mesh->vertices.empty()) continue;
+        if (!v.frustum.Sees(p.center, p.radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        if (p.paint.a < 0.999f) {
+            transparent_.push_back(&p);
+            continue;
+        }
+        DrawPart(p);
+    }
+
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::DepthMask(GL_FALSE);
+
+    // Soft shadows under things, then everything see-through from back to front.
+    gl::UseProgram(sprite_.id);
+    gl::UniformMatrix4fv(sprite_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
+    gl::Uniform3f(sprite_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
+    gl::BindVertexArray(quadVao_);
+    gl::Uniform1f(sprite_.U("u_lift"), 0.16f);
+    gl::Uniform1i(sprite_.U("u_shape"), SHADOW_SHAPE);
+    for (const auto& s : f.shadows) {
+        if (!visible(s.layer) || s.strength <= 0) continue;
+        // The quad is twice the radius across; its corners are half its diagonal away.
+        if (!v.frustum.Sees(s.position, s.radius * 1.4143f)) {
+            ++stats_.culled;
+            continue;
+        }
+        Mat4 m = Mat4::TRS(s.position, Quat::Identity(), {s.radius * 2, 1, s.radius * 2});
+        gl::UniformMatrix4fv(sprite_.U("u_model"), 1, GL_FALSE, m.m);
+        gl::Uniform4f(sprite_.U("u_color"), 0.02f, 0.03f, 0.05f, s.strength);
+        gl::DrawArrays(GL_TRIANGLES, 0, 6);
+        ++stats_.drawCalls;
+        stats_.triangles += 2;
+    }
+
+    blended_.clear();
+    for (const auto& s : f.sprites) {
+        if (!visible(s.layer)) continue;
+        if (!v.frustum.Sees(s.center, s.radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        blended_.push_back(
+            {&s, nullptr, s.sortingOrder, (s.center - v.eye).Length(), blended_.size()});
+    }
+    for (const auto* p : transparent_) {
+        Vec3 c{p->world(0, 3), p->world(1, 3), p->world(2, 3)};
+        blended_.push_back({nullptr, p, 0, (c - v.eye).Length(), blended_.size()});
+    }
+    // Sorted with the index as the last key: as stable as stable_sort, without its buffer.
+    std::sort(blended_.begin(), blended_.end(), [](const Blended& a, const Blended& b) {
+        if (a.order != b.order) return a.order < b.order;
+        if (a.distance != b.distance) return a.distance > b.distance;
+        return a.index < b.index;
+    });
+    GLuint current = 0;
+    for (const Blended& it : blended_) {
+        if (it.sprite) {
+            if (current != sprite_.id) {
+                gl::UseProgram(sprite_.id);
+                gl::BindVertexArray(quadVao_);
+                current = sprite_.id;
+            }
+            const auto& s = *it.sprite;
+            gl::Uniform1f(sprite_.U("u_lift"), 0.14f);
+            gl::UniformMatrix4fv(sprite_.U("u_model"), 1, GL_FALSE, s.world.m);
+            gl::Uniform4f(sprite_.U("u_color"), s.color.r, s.color.g, s.color.b, s.color.a);
+            // A ring lying in the world marks a zone: faint inside, a line at its edge.
+            gl::Uniform1i(sprite_.U("u_shape"),
+                          s.shape == SpriteShape::Ring ? ZONE_SHAPE : ShapeIndex(s.shape));
+            gl::Uniform1f(sprite_.U("u_inner"), s.inner);
+            gl::Uniform1f(sprite_.U("u_fill"), s.fill);
+            gl::DrawArrays(GL_TRIANGLES, 0, 6);
+            ++stats_.drawCalls;
+            stats_.triangles += 2;
+        } else {
+            if (current != mesh_.id) {
+                gl::UseProgram(mesh_.id);
+                current = mesh_.id;
+            }
+            DrawPart(*it.part);
+        }
+    }
+
+    DrawBillboards(f, v, false);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    DrawBillboards(f, v, true);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl::DepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawPart(const FrameDraw::Part& p) {
+    const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.mesh);
+    gl::UniformMatrix4fv(mesh_.U("u_model"), 1, GL_FALSE, p.world.m);
+    gl::Uniform4f(mesh_.U("u_paint"), p.paint.r, p.paint.g, p.paint.b, p.paint.a);
+    gl::Uniform1f(mesh_.U("u_unlit"), p.unlit ? 1.0f : 0.0f);
+    gl::Uniform1f(mesh_.U("u_arc"), p.arcFill);
+    gl::BindVertexArray(g.vao);
+    gl::DrawArrays(GL_TRIANGLES, 0, g.count);
+    ++stats_.drawCalls;
+    stats_.triangles += g.count / 3;
+}
+
+void GlRenderer::DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bool glow) {
+    std::vector<Vertex2>& verts = vertices_;
+    verts.clear();
+    for (const auto& b : f.billboards) {
+        if (b.glow != glow) continue;
+        if (b.layer >= 0 && b.layer < 32 && !(v.cullingMask & (1 << b.layer))) continue;
+        float a = b.angle * DEG2RAD, c = std::cos(a), s = std::sin(a);
+        // Paper turning over: its width shrinks and grows.
+        float w = b.size * b.aspect * (glow ? 1.0f : (0.35f + 0.65f * std::fabs(std::cos(b.flip))));
+        float h = b.size;
+        Vec3 rx = (v.right * c + v.up * s) * (w * 0.5f);
+        Vec3 ry = (v.up * c - v.right * s) * (h * 0.5f);
+        Vec3 p00 = b.position - rx - ry, p10 = b.position + rx - ry, p11 = b.position + rx + ry,
+             p01 = b.position - rx + ry;
+        auto vert = [&](Vec3 p, float u, float t) {
+            return Vertex2{p.x, p.y, p.z, u, t, b.color.r, b.color.g, b.color.b, b.color.a};
+        };
+        verts.push_back(vert(p00, 0, 0));
+        verts.push_back(vert(p10, 1, 0));
+        verts.push_back(vert(p11, 1, 1));
+        verts.push_back(vert(p00, 0, 0));
+        verts.push_back(vert(p11, 1, 1));
+        verts.push_back(vert(p01, 0, 1));
+    }
+    if (verts.empty()) return;
+    gl::UseProgram(billboard_.id);
+    gl::UniformMatrix4fv(billboard_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
+    gl::Uniform1f(billboard_.U("u_glow"), glow ? 1.0f : 0.0f);
+    StreamDraw(verts);
+}
+
+}  // namespace engine
