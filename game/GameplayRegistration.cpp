@@ -4,6 +4,7 @@
 #include "framework/ads/AdComponents.h"
 #include "framework/progression/ProgressionComponents.h"
 #include "game/AdConfig.h"
+#include "game/AimCone.h"
 #include "game/AdManagerExtensions.h"
 #include "game/AdProviderInterface.h"
 #include "game/AnalyticsExtensions.h"
@@ -28,6 +29,7 @@ void RegisterGameplayComponents() {
     ComponentRegistry::Register<AdConfig>("AdConfig");
     ComponentRegistry::Register<AdManagerExtensions>("AdManagerExtensions");
     ComponentRegistry::Register<AdProviderInterface>("AdProviderInterface");
+    ComponentRegistry::Register<AimCone>("AimCone");
     ComponentRegistry::Register<AnalyticsExtensions>("AnalyticsExtensions");
     ComponentRegistry::Register<ChallengeDescriptions>("ChallengeDescriptions");
     ComponentRegistry::Register<GameManager>("GameManager");

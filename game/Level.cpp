@@ -10,6 +10,7 @@
 
 void Level::Read(engine::FieldReader& r) {
     r.OptionalRef("car", car);
+    r.Optional("setting", setting);
 }
 
 VillainController* Level::Villain() const {

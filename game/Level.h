@@ -30,4 +30,6 @@ public:
     std::string Validate() const;
 
     engine::Ref<engine::SceneObject> car;
+    // The look of the street (content/Config/LevelSettings.json); empty for the default.
+    std::string setting;
 };

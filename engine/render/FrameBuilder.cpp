@@ -30,6 +30,7 @@ struct Collected {
     std::vector<const SpriteRenderer*> sprites;
     std::vector<ParticleEmitter*> emitters;
     std::vector<const Camera*> cameras;
+    std::vector<const PointLight*> pointLights;
     const Light* light = nullptr;
 };
 
@@ -48,6 +49,8 @@ void Walk(const SceneObject* o, Collected& c) {
             c.emitters.push_back(e);
         else if (auto* cam = dynamic_cast<Camera*>(k))
             c.cameras.push_back(cam);
+        else if (auto* pl = dynamic_cast<PointLight*>(k))
+            c.pointLights.push_back(pl);
         else if (auto* l = dynamic_cast<Light*>(k); l && !c.light)
             c.light = l;
     }
@@ -57,6 +60,30 @@ void Walk(const SceneObject* o, Collected& c) {
 void WalkScene(const Scene* s, Collected& c) {
     if (!s) return;
     for (size_t i = 0; i < s->RootCount(); ++i) Walk(s->GetRoot(i), c);
+}
+
+// The lights nearest to what the first camera looks at; the rest do not light this frame.
+void CollectPointLights(const std::vector<const PointLight*>& lights, const Camera* camera,
+                        FrameDraw& f) {
+    constexpr float FOCUS_DISTANCE = 15;
+    const Vec3 eye = camera ? camera->Obj()->Position() + camera->Obj()->Forward() * FOCUS_DISTANCE
+                            : Vec3::Zero();
+    for (const PointLight* l : lights) {
+        float k = std::max(0.0f, l->intensity);
+        if (k <= 0) continue;
+        const Color c = l->color;
+        f.pointLights.push_back(
+            {l->Obj()->Position(), {c.r * k, c.g * k, c.b * k, 1}, l->range, l->Obj()->GetLayer()});
+    }
+    auto nearer = [eye](const FrameDraw::PointLight& a, const FrameDraw::PointLight& b) {
+        return (a.position - eye).Length() < (b.position - eye).Length();
+    };
+    if (f.pointLights.size() > FrameDraw::MAX_POINT_LIGHTS) {
+        std::partial_sort(f.pointLights.begin(),
+                          f.pointLights.begin() + FrameDraw::MAX_POINT_LIGHTS, f.pointLights.end(),
+                          nearer);
+        f.pointLights.resize(FrameDraw::MAX_POINT_LIGHTS);
+    }
 }
 
 bool UnderOverlay(const UiDrawItem& item) {
@@ -88,6 +115,8 @@ SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& sh
     if (sprite == "rays") return SpriteShape::Rays;
     if (sprite == "spinner") return SpriteShape::Spinner;
     if (sprite == "hand") return SpriteShape::Tap;
+    if (sprite == "cone") return SpriteShape::Cone;
+    if (sprite == "glow") return SpriteShape::Glow;
     return SpriteShape::Square;
 }
 
@@ -167,6 +196,10 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
     }
     f.ambient = RenderSettings::ambientLight;
     f.flatAmbient = RenderSettings::ambientMode == AmbientMode::Flat;
+    f.fogColor = RenderSettings::fogColor;
+    f.fogStart = RenderSettings::fogStart;
+    f.fogEnd = RenderSettings::fogEnd;
+    CollectPointLights(c.pointLights, c.cameras.empty() ? nullptr : c.cameras.front(), f);
 
     for (const MeshRenderer* r : c.meshes) {
         const Model* model = MeshLibrary::Get(r->mesh);
@@ -180,6 +213,8 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
             tint = {model->defaultPaint.r, model->defaultPaint.g, model->defaultPaint.b, tint.a};
         bool unlit = r->material.shader == "unlit";
         float arc = r->material.shader == "arc" ? ArcFill(r->material) : -1.0f;
+        const Color outline = r->outline;
+        const float outlineWidth = outline.a > 0 ? std::max(0.0f, r->outlineWidth) : 0.0f;
         const PoseSet* poses = model->poseSet.empty() ? nullptr : PoseSets::Get(model->poseSet);
         if (!poses && !model->poseSet.empty() && warnedPoseSets_.insert(model->poseSet).second)
             Log::Warning("The model \"" + model->name + "\" names the pose set \"" +
@@ -200,7 +235,7 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
                     m = root * About(part.pivot, p.limbs[limb]);
                 else
                     m = root;
-                f.parts.push_back({&part.mesh, m, tint, layer, unlit, arc});
+                f.parts.push_back({&part.mesh, m, tint, layer, unlit, arc, outline, outlineWidth});
             }
         } else if (model->wheelRadius > 0) {
             float spin = WheelAngle(*r, model->wheelRadius);
@@ -208,11 +243,12 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
                 bool wheel = part.name.rfind("wheel", 0) == 0;
                 Mat4 m =
                     wheel ? world * About(part.pivot, Quat::AngleAxis(spin, Vec3::Right())) : world;
-                f.parts.push_back({&part.mesh, m, tint, layer, unlit, arc});
+                f.parts.push_back({&part.mesh, m, tint, layer, unlit, arc, outline, outlineWidth});
             }
         } else {
             for (const ModelPart& part : model->parts)
-                f.parts.push_back({&part.mesh, world, tint, layer, unlit, arc});
+                f.parts.push_back(
+                    {&part.mesh, world, tint, layer, unlit, arc, outline, outlineWidth});
         }
         if (r->castShadows && model->shadowRadius > 0) {
             Vec3 pos = o->Position();
@@ -233,7 +269,8 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
         d.world = s->Obj()->LocalToWorld();
         d.color = s->color;
         d.shape = SpriteShapeFromName(s->sprite, s->material.shader);
-        d.fill = d.shape == SpriteShape::Arc ? ArcFill(s->material) : 1.0f;
+        d.fill = d.shape == SpriteShape::Arc || d.shape == SpriteShape::Cone ? ArcFill(s->material)
+                                                                             : 1.0f;
         d.inner = d.shape == SpriteShape::Ring || d.shape == SpriteShape::Arc
                       ? Clamp01(s->material.GetFloat("_Inner", 0.72f))
                       : 0.0f;

@@ -36,6 +36,10 @@ public:
     // The copy that belongs to this object; changing it changes only this object.
     Material material;
     bool castShadows = true;
+    // A line drawn round the model's outline in this colour (alpha 0: none), `outlineWidth`
+    // world units wide.
+    Color outline{0, 0, 0, 0};
+    float outlineWidth = 0.035f;
 };
 
 // A flat sprite lying in the object's XZ plane (range indicators, gauges, markers), one unit
@@ -58,6 +62,16 @@ public:
     float intensity = 1;
 };
 
+// A light at the object's position that fades to nothing at `range` world units (street
+// lamps). Only the few nearest the camera light a frame.
+class PointLight : public Component {
+public:
+    void Read(FieldReader& r) override;
+    Color color{1, 0.85f, 0.6f, 1};
+    float intensity = 1;
+    float range = 6;
+};
+
 // Bursts or streams of simple particles (money, muzzle flash, confetti, pickups).
 class ParticleEmitter : public Component {
 public:
@@ -66,7 +80,8 @@ public:
     void Stop();
     void Emit(int count);
     bool IsPlaying() const { return playing; }
-    std::string kind = "confetti";  // "money", "muzzle", "confetti", "sparkle"
+    void OnFirstRun() override;
+    std::string kind = "confetti";  // "money", "muzzle", "confetti", "sparkle", "rain"
     Color color = Color::White();
     bool playOnEnable = false;
     bool loop = false;
@@ -75,6 +90,8 @@ public:
     float lifetime = 1.2f;
     float speed = 4;
     float gravity = 9.8f;
+    // Particles start anywhere in a square this many units either side of the object (x/z).
+    float area = 0;
     // What the renderer animates; increased by Emit and Play.
     int emitted = 0;
     double lastEmitTime = -1;

@@ -18,6 +18,14 @@ std::string WalkWith(const std::string& object) {
     return level.replace(level.find(anchor), 0, object + ",\n    ");
 }
 
+// The walking test level set in a street of that name.
+std::string WalkSetIn(const std::string& setting) {
+    std::string level = ReadText(FixtureLevels() / "walk.json");
+    const std::string anchor = "\"car\": \"Car\"";
+    return level.replace(level.find(anchor) + anchor.size(), 0,
+                         ", \"setting\": \"" + setting + "\"");
+}
+
 std::string Nested(int depth) {
     std::string inner = "{\"name\": \"N\"}";
     for (int i = 0; i < depth; ++i) inner = "{\"name\": \"N\", \"children\": [" + inner + "]}";
@@ -103,6 +111,13 @@ const BrokenLevel CASES[] = {
      WalkWith(R"({"name": "Odd", "components": [{"type": "ParticleEmitter", "kind": "smoke"}]})"),
      "object Walk/Pickups/Odd: field ParticleEmitter.kind: unknown particle kind \"smoke\"",
      false},
+    {"UnknownSetting",
+     {"walk", "walk"},
+     WalkSetIn("marsh"),
+     "[error] content error: content/Resources/Levels/Level1.json: object Walk: field "
+     "Level.setting: unknown setting \"marsh\" (content/Config/LevelSettings.json names "
+     "downtown-day, suburb-dusk, harbour-night, rain)",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenLevels, ::testing::ValuesIn(CASES),
