@@ -20,6 +20,7 @@
 #include "game/LevelGenerator.h"
 #include "game/LevelPool.h"
 #include "game/PoliceController.h"
+#include "game/RangeRings.h"
 #include "game/VillainController.h"
 
 void RegisterGameplayComponents() {
@@ -38,6 +39,7 @@ void RegisterGameplayComponents() {
     ComponentRegistry::Register<LevelPool>("LevelPool");
     ComponentRegistry::Register<VillainController>("VillainController");
     ComponentRegistry::Register<PoliceController>("PoliceController");
+    ComponentRegistry::Register<RangeRings>("RangeRings");
     ComponentRegistry::Register<HostageController>("HostageController");
     ComponentRegistry::Register<CarDoor>("CarDoor");
     ComponentRegistry::Register<Gun>("Gun");

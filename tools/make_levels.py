@@ -511,8 +511,8 @@ def street(path, keep_clear, rng, style):
                 z = a[1] + dz * s + right[1] * off
                 n += 1
                 props["children"].append(mesh("Puddle%d" % n, "disc", (x, 0.012, z),
-                                              (rng.uniform(0.8, 1.8), 1, rng.uniform(0.6, 1.2)),
-                                              (0.32, 0.37, 0.46, 1), castShadows=False))
+                                              (rng.uniform(0.6, 1.3), 1, rng.uniform(0.4, 0.9)),
+                                              (0.2, 0.23, 0.3, 1), castShadows=False))
                 s += rng.uniform(5, 9)
     parts.append(props)
     return parts
@@ -628,7 +628,7 @@ def build_level(number, design):
         "children": [
             {"name": "Street", "children": street(path, spots, rng, style)},
             villain(path, style),
-            {"name": "Police", "children": officers},
+            {"name": "Police", "components": [{"type": "RangeRings"}], "children": officers},
             {"name": "Pickups", "children": pickups},
             {"name": "Bonus", "active": False, "children": bonus},
             {"name": "Car", "template": "Pool/Car",

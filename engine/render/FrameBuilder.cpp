@@ -270,7 +270,8 @@ FrameDraw FrameBuilder::Build(int width, int height, float dt, double now) {
         d.color = s->color;
         d.shape = SpriteShapeFromName(s->sprite, s->material.shader);
         d.fill = d.shape == SpriteShape::Arc || d.shape == SpriteShape::Cone ? ArcFill(s->material)
-                                                                             : 1.0f;
+                 : d.shape == SpriteShape::Ring ? Clamp01(s->material.GetFloat("_Fill", 1))
+                                                : 1.0f;
         d.inner = d.shape == SpriteShape::Ring || d.shape == SpriteShape::Arc
                       ? Clamp01(s->material.GetFloat("_Inner", 0.72f))
                       : 0.0f;

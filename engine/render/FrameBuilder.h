@@ -77,7 +77,9 @@ struct FrameDraw {
         Mat4 world;  // the unit quad lies in x/z, -0.5..0.5
         Color color;
         SpriteShape shape = SpriteShape::Circle;
-        float fill = 1;   // arc: share of the ring shown, clockwise from the top; cone: its width
+        // arc: share of the ring shown, clockwise from the top; cone: its width; ring: how
+        // strongly its inside shows ("_Fill", 1 by default), the edge line staying as it is
+        float fill = 1;
         float inner = 0;  // ring and arc: inner radius as a share of the outer
         int sortingOrder = 0;
         int layer = 0;

@@ -47,7 +47,8 @@ public:
 class SpriteRenderer : public Component {
 public:
     void Read(FieldReader& r) override;
-    // "circle", "ring" (a zone: faint inside, a line at its edge), "square", "gem", "arrow",
+    // "circle", "ring" (a zone: faint inside, times the float "_Fill", a line at its edge),
+    // "square", "gem", "arrow",
     // "star"; the "arc" shader draws a ring sector by "_Arc2".
     std::string sprite = "circle";
     Color color = Color::White();

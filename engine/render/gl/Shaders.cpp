@@ -161,8 +161,8 @@ float ShapeAlpha(int shape, vec2 q, float inner, float fill) {
     if (shape == 5) return Fill(max(abs(q.x) * 1.6 + q.y * 0.8 - 0.8, -q.y - 0.9));
     if (shape == 7) return Fill(Star(q));
     if (shape == 8) return pow(1.0 - smoothstep(0.15, 1.0, r), 1.6);
-    // A zone: faint inside, a clear line at its edge.
-    if (shape == 9) return disc * mix(1.0, 4.0, 1.0 - Edge(r - 0.955, aa));
+    // A zone: faint inside (times `fill`), a clear line at its edge.
+    if (shape == 9) return disc * mix(fill, 4.0, 1.0 - Edge(r - 0.955, aa));
     if (shape == 10) {
         float frame = abs(RoundBox(q, vec2(0.86), 0.3)) - 0.08;
         float lens = abs(r - 0.38) - 0.08;
