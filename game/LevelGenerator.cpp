@@ -23,15 +23,28 @@ void LevelGenerator::OnFirstRun() {
 }
 
 namespace {
+const std::string* StringField(const engine::Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string()) return nullptr;
+    return object[key].get_ptr<const std::string*>();
+}
+
+// The template's root name, for messages.
+std::string RootName(const engine::Template& t) {
+    const std::string* name = StringField(t.root, "name");
+    return name ? *name : t.resourcePath;
+}
+
 // The "setting" field of the template's Level component; empty when it has none.
 std::string SettingField(const engine::Template& t) {
-    const engine::Json& components =
-        t.root.contains("components") ? t.root["components"] : engine::Json::array();
+    if (!t.root.is_object() || !t.root.contains("components")) return "";
+    const engine::Json& components = t.root["components"];
     if (!components.is_array()) return "";
-    for (const engine::Json& c : components)
-        if (c.is_object() && c.value("type", "") == "Level" && c.contains("setting") &&
-            c["setting"].is_string())
-            return c["setting"].get<std::string>();
+    for (const engine::Json& c : components) {
+        const std::string* type = StringField(c, "type");
+        if (!type || *type != "Level" || !c.contains("setting")) continue;
+        if (const std::string* setting = StringField(c, "setting")) return *setting;
+        throw engine::ContentError(t.file, RootName(t), "Level.setting", "expected a string");
+    }
     return "";
 }
 }  // namespace
@@ -60,7 +73,7 @@ void LevelGenerator::CheckTemplates() {
     for (int32_t n = 1; n <= count; ++n) {
         try {
             auto t = engine::Resources::LoadTemplate(TemplatePath(n));
-            SettingOf(SettingField(*t), t->file, t->root.value("name", TemplatePath(n)));
+            SettingOf(SettingField(*t), t->file, RootName(*t));
         } catch (const engine::ContentError& error) {
             engine::ReportFatalContentError(error.Line());
             return;

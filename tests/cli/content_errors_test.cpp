@@ -18,12 +18,11 @@ std::string WalkWith(const std::string& object) {
     return level.replace(level.find(anchor), 0, object + ",\n    ");
 }
 
-// The walking test level set in a street of that name.
-std::string WalkSetIn(const std::string& setting) {
+// The walking test level with one more field on its Level component.
+std::string WalkWithLevelField(const std::string& field) {
     std::string level = ReadText(FixtureLevels() / "walk.json");
     const std::string anchor = "\"car\": \"Car\"";
-    return level.replace(level.find(anchor) + anchor.size(), 0,
-                         ", \"setting\": \"" + setting + "\"");
+    return level.replace(level.find(anchor) + anchor.size(), 0, ", " + field);
 }
 
 std::string Nested(int depth) {
@@ -113,10 +112,15 @@ const BrokenLevel CASES[] = {
      false},
     {"UnknownSetting",
      {"walk", "walk"},
-     WalkSetIn("marsh"),
+     WalkWithLevelField(R"("setting": "marsh")"),
      "[error] content error: content/Resources/Levels/Level1.json: object Walk: field "
      "Level.setting: unknown setting \"marsh\" (content/Config/LevelSettings.json names "
      "downtown-day, suburb-dusk, harbour-night, rain)",
+     true},
+    {"SettingNotAName",
+     {"walk"},
+     WalkWithLevelField(R"("setting": 5)"),
+     "content/Resources/Levels/Level1.json: object Walk: field Level.setting: expected a string",
      true},
 };
 
