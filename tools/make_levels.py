@@ -62,7 +62,7 @@ STYLES = {
     "suburb-dusk": {"asphalt": [0.3, 0.3, 0.32, 1], "paving": [0.8, 0.76, 0.68, 1],
                     "kerb": KERB, "ground": [0.42, 0.6, 0.32, 1], "lots": "houses",
                     "lamps_lit": False, "rain": False},
-    "harbour-night": {"asphalt": [0.2, 0.2, 0.22, 1], "paving": [0.55, 0.55, 0.56, 1],
+    "harbour-night": {"asphalt": [0.2, 0.2, 0.22, 1], "paving": [0.46, 0.46, 0.48, 1],
                       "kerb": [0.5, 0.5, 0.5, 1], "ground": [0.08, 0.2, 0.32, 1],
                       "lots": "docks", "lamps_lit": True, "rain": False},
     "rain": {"asphalt": [0.13, 0.14, 0.17, 1], "paving": [0.46, 0.47, 0.49, 1],
@@ -408,7 +408,7 @@ def street(path, keep_clear, rng, style):
     lots = style["lots"]
     setback = 1.8 if lots == "houses" else 0.8
     if lots == "docks":
-        # Quays along every leg; the water is the ground beyond them.
+        # Quays along every leg, their tops below the roads'; the water is the ground beyond.
         quays = {"name": "Quays", "children": []}
         for i, (a, b) in enumerate(legs):
             length, (dx, dz), right = leg_frame(a, b)
@@ -417,8 +417,8 @@ def street(path, keep_clear, rng, style):
                 mx = (a[0] + b[0]) / 2 + right[0] * off
                 mz = (a[1] + b[1]) / 2 + right[1] * off
                 quays["children"].append(mesh(
-                    "Quay%d%s" % (i + 1, label), "cube", (mx, -0.1, mz), (12, 0.2, length + 12),
-                    (0.5, 0.5, 0.5, 1), rotation=(0, math.degrees(math.atan2(dx, dz)), 0),
+                    "Quay%d%s" % (i + 1, label), "cube", (mx, -0.16, mz), (12, 0.2, length + 12),
+                    (0.4, 0.4, 0.42, 1), rotation=(0, math.degrees(math.atan2(dx, dz)), 0),
                     castShadows=False))
         parts.append(quays)
 
