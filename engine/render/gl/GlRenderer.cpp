@@ -15,6 +15,7 @@ namespace engine {
 
 namespace {
 
+
 // Icons drawn from the font's symbol glyphs: sprite "icon-NAME".
 struct Icon {
     const char* name;
@@ -80,7 +81,8 @@ constexpr int ZONE_SHAPE = 9;
 std::string VersionLine() {
     const char* v = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
     bool es = v && std::strstr(v, "OpenGL ES");
-    return es ? GLSL_ES_HEADER : "#version 330 core\n";
+    return es ? GLSL_ES_HEADER
+              : "#version 330 core\n";
 }
 
 Vec2 Rotated(Vec2 p, Vec2 pivot, float degrees) {
@@ -174,8 +176,8 @@ bool GlRenderer::Init(std::string& error) {
         const ShaderProgramSource& src = FindShaderProgram(name);
         return Build(p, src.vertex.c_str(), src.fragment.c_str(), src.attributes, error);
     };
-    if (!build(mesh_, "mesh") || !build(outline_, "outline") || !build(sprite_, "sprite") ||
-        !build(billboard_, "billboard") || !build(ui_, "ui"))
+    if (!build(mesh_, "mesh") || !build(sprite_, "sprite") || !build(billboard_, "billboard") ||
+        !build(ui_, "ui") || !build(outline_, "outline"))
         return false;
     const float quad[] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f,  0, 0.5f,
                           -0.5f, 0, -0.5f, 0.5f, 0, 0.5f,  -0.5f, 0, 0.5f};

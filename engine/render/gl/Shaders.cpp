@@ -309,14 +309,11 @@ void main() {
 const std::vector<ShaderProgramSource>& ShaderPrograms() {
     // Every fragment shader sees the shape functions.
     static const std::vector<ShaderProgramSource> programs = {
-        {"mesh",
-         MESH_VS,
-         std::string(SHAPES) + MESH_FS,
-         {"a_pos", "a_normal", "a_color", "a_paint"}},
-        {"outline", OUTLINE_VS, OUTLINE_FS, {"a_pos"}},
+        {"mesh", MESH_VS, std::string(SHAPES) + MESH_FS, {"a_pos", "a_normal", "a_color", "a_paint"}},
         {"sprite", SPRITE_VS, std::string(SHAPES) + SPRITE_FS, {"a_pos"}},
         {"billboard", STREAM_VS, std::string(SHAPES) + BILLBOARD_FS, {"a_pos", "a_uv", "a_color"}},
         {"ui", STREAM_VS, std::string(SHAPES) + UI_FS, {"a_pos", "a_uv", "a_color"}},
+        {"outline", OUTLINE_VS, OUTLINE_FS, {"a_pos"}},
     };
     return programs;
 }
