@@ -4,6 +4,7 @@
 #include "framework/ads/AdComponents.h"
 #include "framework/progression/ProgressionComponents.h"
 #include "game/AdConfig.h"
+#include "game/AimCone.h"
 #include "game/AdManagerExtensions.h"
 #include "game/AdProviderInterface.h"
 #include "game/AnalyticsExtensions.h"
@@ -19,6 +20,7 @@
 #include "game/LevelGenerator.h"
 #include "game/LevelPool.h"
 #include "game/PoliceController.h"
+#include "game/RangeRings.h"
 #include "game/VillainController.h"
 
 void RegisterGameplayComponents() {
@@ -28,6 +30,7 @@ void RegisterGameplayComponents() {
     ComponentRegistry::Register<AdConfig>("AdConfig");
     ComponentRegistry::Register<AdManagerExtensions>("AdManagerExtensions");
     ComponentRegistry::Register<AdProviderInterface>("AdProviderInterface");
+    ComponentRegistry::Register<AimCone>("AimCone");
     ComponentRegistry::Register<AnalyticsExtensions>("AnalyticsExtensions");
     ComponentRegistry::Register<ChallengeDescriptions>("ChallengeDescriptions");
     ComponentRegistry::Register<GameManager>("GameManager");
@@ -36,6 +39,7 @@ void RegisterGameplayComponents() {
     ComponentRegistry::Register<LevelPool>("LevelPool");
     ComponentRegistry::Register<VillainController>("VillainController");
     ComponentRegistry::Register<PoliceController>("PoliceController");
+    ComponentRegistry::Register<RangeRings>("RangeRings");
     ComponentRegistry::Register<HostageController>("HostageController");
     ComponentRegistry::Register<CarDoor>("CarDoor");
     ComponentRegistry::Register<Gun>("Gun");

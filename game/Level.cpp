@@ -12,6 +12,7 @@ void Level::Read(engine::FieldReader& r) {
     r.OptionalRef("car", car);
     r.OptionalEnum("curve", curve,
                    {{"normal", Curve::NORMAL}, {"hard", Curve::HARD}, {"relief", Curve::RELIEF}});
+    r.Optional("setting", setting);
 }
 
 const char* Level::CurveName(Curve c) {

@@ -36,4 +36,6 @@ public:
 
     engine::Ref<engine::SceneObject> car;
     Curve curve = Curve::NORMAL;
+    // The look of the street (content/Config/LevelSettings.json); empty for the default.
+    std::string setting;
 };

@@ -22,15 +22,58 @@ void LevelGenerator::OnFirstRun() {
                   [this](const Events::Progression::LoadLevel& e) { OnLoadLevel(e); }));
 }
 
+namespace {
+const std::string* StringField(const engine::Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string()) return nullptr;
+    return object[key].get_ptr<const std::string*>();
+}
+
+// The template's root name, for messages.
+std::string RootName(const engine::Template& t) {
+    const std::string* name = StringField(t.root, "name");
+    return name ? *name : t.resourcePath;
+}
+
+// The "setting" field of the template's Level component; empty when it has none.
+std::string SettingField(const engine::Template& t) {
+    if (!t.root.is_object() || !t.root.contains("components")) return "";
+    const engine::Json& components = t.root["components"];
+    if (!components.is_array()) return "";
+    for (const engine::Json& c : components) {
+        const std::string* type = StringField(c, "type");
+        if (!type || *type != "Level" || !c.contains("setting")) continue;
+        if (const std::string* setting = StringField(c, "setting")) return *setting;
+        throw engine::ContentError(t.file, RootName(t), "Level.setting", "expected a string");
+    }
+    return "";
+}
+}  // namespace
+
+const LevelSetting* LevelGenerator::SettingOf(const std::string& name, const std::string& file,
+                                              const std::string& level) const {
+    if (const LevelSetting* s = settings_.Find(name)) return s;
+    throw engine::ContentError(file, level, "Level.setting",
+                               "unknown setting \"" + name + "\" (" +
+                                   engine::Assets::FileLabel(LevelSettings::ASSET) + " names " +
+                                   settings_.Names() + ")");
+}
+
 void LevelGenerator::CheckTemplates() {
     // Found at start, not when a player reaches the level: every template the schedule can
-    // ask for is there and reads.
+    // ask for is there and reads, and names a setting that exists.
+    try {
+        settings_ = LevelSettings::Load();
+    } catch (const engine::ContentError& error) {
+        engine::ReportFatalContentError(error.Line());
+        return;
+    }
     auto* levels = LevelManager::instance;
     if (!levels) return;
     const int32_t count = std::max(levels->GetCommonLevelCount(), levels->GetBonusLevelCount());
     for (int32_t n = 1; n <= count; ++n) {
         try {
-            engine::Resources::LoadTemplate(TemplatePath(n));
+            auto t = engine::Resources::LoadTemplate(TemplatePath(n));
+            SettingOf(SettingField(*t), t->file, RootName(*t));
         } catch (const engine::ContentError& error) {
             engine::ReportFatalContentError(error.Line());
             return;
@@ -68,9 +111,21 @@ void LevelGenerator::OnLoadLevel(const Events::Progression::LoadLevel& e) {
         Utils::DSceneObject::DestroySafe(built);
         return;
     }
+    try {
+        currentSetting_ = SettingOf(component->setting, engine::Resources::LoadTemplate(path)->file,
+                                    built->GetName());
+    } catch (const engine::ContentError& error) {
+        engine::ReportFatalContentError("Level " + path + " could not be built: " + error.Line());
+        Utils::DSceneObject::DestroySafe(built);
+        return;
+    }
+    LevelSettings::Apply(*currentSetting_);
     component->SetBonus(e.levelType == LevelType::BONUS);
     level = built;
     currentlevel = component;
     car = component->car;
-    if (engine::Trace::Enabled()) engine::Trace::Line("level " + path);
+    if (engine::Trace::Enabled()) {
+        engine::Trace::Line("level " + path);
+        engine::Trace::Line("street " + currentSetting_->name);
+    }
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "framework/core/Events.h"
 #include "framework/core/SingleInstance.h"
+#include "game/LevelSettings.h"
 
 class Level;
 
@@ -18,6 +19,8 @@ public:
     void OnFirstRun() override;
     void OnLoadLevel(const Events::Progression::LoadLevel& e);
 
+    // The setting of the last level built; null before one.
+    const LevelSetting* CurrentSetting() const { return currentSetting_; }
     // Null when no level could be built.
     Level* CurrentLevel() const { return currentlevel.Get(); }
 
@@ -32,4 +35,10 @@ private:
     // A template the schedule can ask for that is missing or broken is a content error.
     void CheckTemplates();
     void Clear();
+    // The level's setting, or a content error naming the setting and the level.
+    const LevelSetting* SettingOf(const std::string& name, const std::string& file,
+                                  const std::string& level) const;
+
+    LevelSettings settings_;
+    const LevelSetting* currentSetting_ = nullptr;
 };

@@ -42,6 +42,34 @@ POLICE_BLUE = [0.16, 0.28, 0.62, 1]
 
 DIRECTIONS = {"N": (0, 1), "E": (1, 0), "W": (-1, 0), "S": (0, -1)}
 
+# The looks a street takes (palettes in content/Config/LevelSettings.json), in the order they
+# come round; the first levels stay in daylight downtown.
+SETTINGS = ["downtown-day", "suburb-dusk", "harbour-night", "rain"]
+LEVELS_PER_SETTING = 3
+# How far the street goes on behind the start and past the car.
+STREET_BEYOND = 40.0
+
+
+def setting_for(position):
+    """The setting of the level at this position (1-based): a new one every few levels."""
+    return SETTINGS[(position - 1) // LEVELS_PER_SETTING % len(SETTINGS)]
+
+
+# What each setting puts along the street.
+STYLES = {
+    "downtown-day": {"asphalt": ASPHALT, "paving": PAVING, "kerb": KERB, "ground": GRASS,
+                     "lots": "towers", "lamps_lit": False, "rain": False},
+    "suburb-dusk": {"asphalt": [0.3, 0.3, 0.32, 1], "paving": [0.8, 0.76, 0.68, 1],
+                    "kerb": KERB, "ground": [0.42, 0.6, 0.32, 1], "lots": "houses",
+                    "lamps_lit": False, "rain": False},
+    "harbour-night": {"asphalt": [0.2, 0.2, 0.22, 1], "paving": [0.46, 0.46, 0.48, 1],
+                      "kerb": [0.5, 0.5, 0.5, 1], "ground": [0.08, 0.2, 0.32, 1],
+                      "lots": "docks", "lamps_lit": True, "rain": False},
+    "rain": {"asphalt": [0.13, 0.14, 0.17, 1], "paving": [0.46, 0.47, 0.49, 1],
+             "kerb": [0.38, 0.38, 0.4, 1], "ground": [0.3, 0.42, 0.3, 1], "lots": "towers",
+             "lamps_lit": False, "rain": True},
+}
+
 
 def r3(v):
     return [round(float(x), 3) for x in v]
@@ -100,7 +128,15 @@ class Path:
 
 # ---- characters and pickups
 
-def villain(path):
+VILLAIN_OUTLINE = [1, 0.86, 0.25, 1]
+OFFICER_OUTLINE = [0.92, 0.95, 1, 1]
+# How far the aim cone reaches, and its width: the villain faces an officer within 30
+# degrees either side.
+AIM_RADIUS = 4.5
+AIM_DEGREES = 60
+
+
+def villain(path, style):
     points = [{"name": "P%d" % (i + 1), "position": r3([x, 0, z])}
               for i, (x, z) in enumerate(path.points[1:])]
     return {
@@ -117,9 +153,15 @@ def villain(path):
             {"name": "Range", "position": [0, 0.04, 0], "scale": [2.4, 1, 2.4],
              "components": [{"type": "SpriteRenderer", "sprite": "circle",
                              "color": [0.5, 0.5, 0.5, 0.5]}]},
+            {"name": "Aim", "position": [0, 0.05, 0],
+             "scale": [AIM_RADIUS * 2, 1, AIM_RADIUS * 2],
+             "components": [{"type": "SpriteRenderer", "sprite": "cone",
+                             "color": [1, 0.9, 0.45, 0.42], "floats": {"_Arc2": AIM_DEGREES}},
+                            {"type": "AimCone"}]},
             {"name": "Points", "children": points},
             {"name": "Model", "components": [
-                {"type": "MeshRenderer", "mesh": "villain", "color": [0.2, 0.2, 0.22, 1]},
+                {"type": "MeshRenderer", "mesh": "villain", "color": [0.2, 0.2, 0.22, 1],
+                 "outline": VILLAIN_OUTLINE, "outlineWidth": 0.04},
                 {"type": "Animator", "controller": "villain"}]},
             {"name": "Hostage", "position": [0.45, 0, 0.42],
              "components": [{"type": "HostageController"}],
@@ -129,11 +171,23 @@ def villain(path):
             {"name": "Money", "position": [0, 1.3, -0.35], "components": [
                 {"type": "ParticleEmitter", "kind": "money", "color": [0.45, 0.8, 0.35, 1],
                  "loop": True, "rate": 5, "burst": 4, "speed": 1.5, "gravity": 3}]},
-        ],
+        ] + ([RAIN] if style["rain"] else []),
     }
 
 
+# Rain falls round the villain wherever he walks.
+RAIN = {"name": "Rain", "position": [0, 9, 4], "components": [
+    {"type": "ParticleEmitter", "kind": "rain", "color": [0.86, 0.9, 1, 0.75], "loop": True,
+     "playOnEnable": True, "rate": 420, "burst": 0, "lifetime": 0.7, "speed": 15, "gravity": 0,
+     "area": 11}]}
+
+
 POLICE_KINDS = {"sit": "SITTING_FIXED", "follow": "STANDING_FOLLOWER", "walk": "WALKING"}
+# Each kind has its own model and poses: a marksman who sits with a rifle, a patrolling
+# officer with a pistol, a heavy in riot gear who comes for the villain with a baton.
+POLICE_MODELS = {"sit": ("police-marksman", [0.14, 0.22, 0.45, 1]),
+                 "walk": ("police", POLICE_BLUE),
+                 "follow": ("police-heavy", [0.22, 0.24, 0.28, 1])}
 
 
 def officer(index, kind, position, target=None, going_left=False):
@@ -147,8 +201,9 @@ def officer(index, kind, position, target=None, going_left=False):
         {"name": "Range", "position": [0, 0.03, 0], "scale": r3([reach * 2, 1, reach * 2]),
          "components": [{"type": "SpriteRenderer", "sprite": "ring", "color": tint}]},
         {"name": "Model", "components": [
-            {"type": "MeshRenderer", "mesh": "police", "color": POLICE_BLUE},
-            {"type": "Animator", "controller": "police"}]},
+            {"type": "MeshRenderer", "mesh": POLICE_MODELS[kind][0], "color": POLICE_MODELS[kind][1],
+             "outline": OFFICER_OUTLINE},
+            {"type": "Animator", "controller": POLICE_MODELS[kind][0]}]},
     ]
     if kind != "follow":
         children.append({"name": "Gun", "position": [0.28, 1.25, 0.55],
@@ -175,114 +230,242 @@ def overlaps(box, boxes):
     return any(x0 < b[2] and b[0] < x1 and z0 < b[3] and b[1] < z1 for b in boxes)
 
 
-def street(path, keep_clear, rng):
+def leg_frame(a, b):
+    """Length, unit direction and the unit vector to its right of the leg from a to b."""
+    length = math.dist(a, b)
+    dx, dz = (b[0] - a[0]) / length, (b[1] - a[1]) / length
+    return length, (dx, dz), (dz, -dx)
+
+
+def road(name, a, b, extend_start, extend_end, style):
+    length, (dx, dz), _ = leg_frame(a, b)
+    length += extend_start + extend_end
+    (ax, az), (bx, bz) = a, b
+    mx = (ax + bx) / 2 + dx * (extend_end - extend_start) / 2
+    mz = (az + bz) / 2 + dz * (extend_end - extend_start) / 2
+    yaw = math.degrees(math.atan2(dx, dz))
+    group = {"name": name, "position": r3([mx, 0, mz]), "rotation": [0, round(yaw, 3), 0],
+             "children": [
+                 mesh("Asphalt", "cube", (0, -0.05, 0), (ROAD_HALF * 2, 0.1, length),
+                      style["asphalt"], castShadows=False),
+                 mesh("PavementLeft", "cube", (-ROAD_HALF - PAVEMENT / 2, 0.0, 0),
+                      (PAVEMENT, 0.2, length), style["paving"], castShadows=False),
+                 mesh("PavementRight", "cube", (ROAD_HALF + PAVEMENT / 2, 0.0, 0),
+                      (PAVEMENT, 0.2, length), style["paving"], castShadows=False),
+                 mesh("KerbLeft", "cube", (-ROAD_HALF, 0.03, 0), (0.2, 0.26, length),
+                      style["kerb"], castShadows=False),
+                 mesh("KerbRight", "cube", (ROAD_HALF, 0.03, 0), (0.2, 0.26, length),
+                      style["kerb"], castShadows=False),
+             ]}
+    dashes = int(length // 4)
+    for i in range(dashes):
+        z = -length / 2 + 2 + i * 4
+        group["children"].append(mesh("Marking%d" % (i + 1), "cube", (0, 0.005, z),
+                                      (0.18, 0.02, 1.6), MARKING, castShadows=False))
+    return group
+
+
+def tower(name, x, z, yaw, sign, width, depth, rng):
+    height = rng.choice([9, 12, 15, 18, 22])
+    colour = rng.choice(FACADES)
+    node = {"name": name, "position": r3([x, 0, z]), "rotation": [0, round(yaw, 3), 0],
+            "children": [
+                mesh("Walls", "cube", (0, height / 2, 0), (width - 0.4, height, depth), colour),
+                mesh("Roof", "cube", (0, height + 0.15, 0), (width - 0.1, 0.3, depth + 0.3),
+                     [c * 0.72 for c in colour[:3]] + [1]),
+                mesh("Door", "cube", (0, 1.1, -sign * depth / 2), (1.2, 2.2, 0.1),
+                     (0.35, 0.25, 0.2, 1)),
+            ]}
+    for w in range(int(height // 3)):
+        node["children"].append(mesh(
+            "Windows%d" % (w + 1), "cube", (0, 2.8 + w * 3, -sign * depth / 2),
+            (width - 1.6, 1.1, 0.08), (0.55, 0.72, 0.85, 1)))
+    return node
+
+
+HOUSE_WALLS = [[0.95, 0.9, 0.8, 1], [0.86, 0.9, 0.95, 1], [0.98, 0.85, 0.7, 1],
+               [0.85, 0.93, 0.82, 1], [0.96, 0.8, 0.78, 1]]
+HOUSE_ROOFS = [[0.62, 0.26, 0.2, 1], [0.36, 0.3, 0.3, 1], [0.5, 0.34, 0.24, 1]]
+
+
+def house(name, x, z, yaw, sign, width, depth, rng):
+    """A low house with a gable roof, set back behind a lawn with a path to its door."""
+    walls = rng.uniform(3.0, 3.8)
+    colour = rng.choice(HOUSE_WALLS)
+    front = -sign * depth / 2
+    lawn = 1.8  # the lawn reaches this far in front of the house, up to the pavement
+    side = depth / math.sqrt(2)
+    node = {"name": name, "position": r3([x, 0, z]), "rotation": [0, round(yaw, 3), 0],
+            "children": [
+                mesh("Walls", "cube", (0, walls / 2, 0), (width - 0.6, walls, depth - 0.6),
+                     colour),
+                mesh("Roof", "cube", (0, walls, 0), (width, side, side),
+                     rng.choice(HOUSE_ROOFS), rotation=(45, 0, 0)),
+                mesh("Door", "cube", (0, 1.0, front + sign * 0.28), (1.0, 2.0, 0.1),
+                     (0.45, 0.28, 0.2, 1)),
+                mesh("WindowLeft", "cube", (-width / 4, 1.7, front + sign * 0.28),
+                     (1.1, 0.9, 0.08), (1.0, 0.86, 0.55, 1)),
+                mesh("WindowRight", "cube", (width / 4, 1.7, front + sign * 0.28),
+                     (1.1, 0.9, 0.08), (1.0, 0.86, 0.55, 1)),
+                mesh("Lawn", "cube", (0, -0.07, front - sign * lawn / 2),
+                     (width + 0.6, 0.1, lawn + 0.2), (0.38, 0.66, 0.3, 1), castShadows=False),
+                mesh("Path", "cube", (0, -0.05, front - sign * lawn / 2), (1.0, 0.1, lawn),
+                     (0.78, 0.74, 0.66, 1), castShadows=False),
+            ]}
+    if rng.random() < 0.6:
+        node["children"].append(mesh("Tree", "tree", (width / 2 - 0.6, 0, front - sign * 1.2),
+                                     (0.9, rng.uniform(0.9, 1.2), 0.9), (0.32, 0.52, 0.26, 1)))
+    else:
+        node["children"].append(mesh("Hedge", "cube", (0, 0.35, front - sign * (lawn - 0.3)),
+                                     (width - 2.0, 0.7, 0.6), (0.24, 0.45, 0.22, 1)))
+    return node
+
+
+CONTAINERS = [[0.75, 0.2, 0.16, 1], [0.16, 0.4, 0.66, 1], [0.85, 0.6, 0.15, 1],
+              [0.2, 0.5, 0.32, 1], [0.5, 0.52, 0.56, 1]]
+
+
+def dock_lot(name, x, z, yaw, sign, width, depth, rng, cranes):
+    """Containers in stacks on the quay, now and then a crane over them."""
+    node = {"name": name, "position": r3([x, 0, z]), "rotation": [0, round(yaw, 3), 0],
+            "children": []}
+    if cranes[0] <= 0:
+        cranes[0] = rng.randint(3, 5)
+        colour = (0.9, 0.7, 0.12, 1)
+        for i, lx in enumerate((-width / 2 + 0.6, width / 2 - 0.6)):
+            for j, lz in enumerate((-depth / 2 + 0.6, depth / 2 - 0.6)):
+                node["children"].append(mesh("Leg%d" % (i * 2 + j + 1), "cube", (lx, 6, lz),
+                                             (0.5, 12, 0.5), colour))
+        node["children"].append(mesh("Beam", "cube", (0, 12.2, 0), (width, 0.8, depth),
+                                     colour))
+        node["children"].append(mesh("Boom", "cube", (0, 13.2, -sign * 4), (0.9, 0.9,
+                                                                             depth + 12), colour))
+        node["children"].append(mesh("Cab", "cube", (0, 11.2, 0), (1.6, 1.4, 1.8),
+                                     (0.85, 0.85, 0.8, 1)))
+        return node
+    cranes[0] -= 1
+    for i, lx in enumerate((-width / 4, width / 4)):
+        for level in range(rng.randint(1, 3)):
+            node["children"].append(mesh("Container%d_%d" % (i + 1, level + 1), "cube",
+                                         (lx, 1.3 + level * 2.6, 0),
+                                         (width / 2 - 0.3, 2.5, depth - 0.4),
+                                         rng.choice(CONTAINERS)))
+    return node
+
+
+def lamp(name, x, z, towards, lit):
+    """A street lamp whose head hangs over the road; lit, it casts a pool of light."""
+    yaw = math.degrees(math.atan2(towards[0], towards[1]))
+    node = mesh(name, "lamp", (x, 0.1, z), color=(0.3, 0.3, 0.32, 1), rotation=(0, yaw, 0))
+    if lit:
+        node["children"] = [
+            {"name": "Light", "position": [0, 3.4, 0.6],
+             "components": [{"type": "PointLight", "color": [1, 0.8, 0.5, 1], "intensity": 1.1,
+                             "range": 7}]},
+            {"name": "Pool", "position": [0, 0.02, 0.9], "scale": [6, 1, 6],
+             "components": [{"type": "SpriteRenderer", "sprite": "glow",
+                             "color": [1, 0.78, 0.42, 0.22]}]},
+        ]
+    return node
+
+
+def street(path, keep_clear, rng, style):
     parts = []
     end_x, end_z = path.end()
     cross_z = end_z + 6.25
+    first_len, (ux, uz), _ = leg_frame(*path.segments[0])
+    # The street goes on behind the start, past the junction and both ways along the cross
+    # street, so no edge of the world shows.
+    behind = ((-ux * STREET_BEYOND, -uz * STREET_BEYOND), (0.0, 0.0))
+    onward_start = cross_z + ROAD_HALF + PAVEMENT
+    onward = ((end_x, onward_start), (end_x, onward_start + STREET_BEYOND))
+    cross = ((end_x - STREET_BEYOND - 20, cross_z), (end_x + STREET_BEYOND + 20, cross_z))
+    legs = list(path.segments) + [behind, onward, cross]
     corridors = []
-    for (ax, az), (bx, bz) in path.segments:
+    for (ax, az), (bx, bz) in legs:
         x0, x1 = sorted((ax, bx))
         z0, z1 = sorted((az, bz))
         corridors.append((x0 - CORRIDOR, z0 - CORRIDOR, x1 + CORRIDOR, z1 + CORRIDOR))
-    # The cross street the car takes, and room behind the start.
-    corridors.append((end_x - 40, cross_z - CORRIDOR, end_x + 40, cross_z + CORRIDOR))
-    corridors.append((-CORRIDOR, -8, CORRIDOR, 0))
     for (x, z) in keep_clear:
         corridors.append((x - 1.5, z - 1.5, x + 1.5, z + 1.5))
 
-    xs = [p[0] for p in path.points] + [end_x - 40, end_x + 40]
-    zs = [p[1] for p in path.points] + [cross_z + 20, -12]
+    xs = [x for leg in legs for x, _ in leg]
+    zs = [z for leg in legs for _, z in leg]
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     parts.append(mesh("Ground", "plane", (cx, -0.12, cz),
-                      (max(xs) - min(xs) + 40, 1, max(zs) - min(zs) + 40), GRASS,
+                      (max(xs) - min(xs) + 50, 1, max(zs) - min(zs) + 50), style["ground"],
                       castShadows=False))
-
-    def road(name, a, b, extend_start, extend_end):
-        (ax, az), (bx, bz) = a, b
-        length = math.dist(a, b) + extend_start + extend_end
-        dx, dz = (bx - ax) / math.dist(a, b), (bz - az) / math.dist(a, b)
-        mx = (ax + bx) / 2 + dx * (extend_end - extend_start) / 2
-        mz = (az + bz) / 2 + dz * (extend_end - extend_start) / 2
-        yaw = math.degrees(math.atan2(dx, dz))
-        group = {"name": name, "position": r3([mx, 0, mz]), "rotation": [0, round(yaw, 3), 0],
-                 "children": [
-                     mesh("Asphalt", "cube", (0, -0.05, 0), (ROAD_HALF * 2, 0.1, length),
-                          ASPHALT, castShadows=False),
-                     mesh("PavementLeft", "cube", (-ROAD_HALF - PAVEMENT / 2, 0.0, 0),
-                          (PAVEMENT, 0.2, length), PAVING, castShadows=False),
-                     mesh("PavementRight", "cube", (ROAD_HALF + PAVEMENT / 2, 0.0, 0),
-                          (PAVEMENT, 0.2, length), PAVING, castShadows=False),
-                     mesh("KerbLeft", "cube", (-ROAD_HALF, 0.03, 0), (0.2, 0.26, length), KERB,
-                          castShadows=False),
-                     mesh("KerbRight", "cube", (ROAD_HALF, 0.03, 0), (0.2, 0.26, length), KERB,
-                          castShadows=False),
-                 ]}
-        dashes = int(length // 4)
-        for i in range(dashes):
-            z = -length / 2 + 2 + i * 4
-            group["children"].append(mesh("Marking%d" % (i + 1), "cube", (0, 0.005, z),
-                                          (0.18, 0.02, 1.6), MARKING, castShadows=False))
-        return group
 
     roads = {"name": "Roads", "children": []}
     for i, (a, b) in enumerate(path.segments):
-        start_ext = CORRIDOR if i > 0 else 8
-        roads["children"].append(road("Road%d" % (i + 1), a, b, start_ext, CORRIDOR))
-    roads["children"].append(road("CrossStreet", (end_x - 40, cross_z), (end_x + 40, cross_z),
-                                  0, 0))
+        start_ext = CORRIDOR if i > 0 else 0
+        roads["children"].append(road("Road%d" % (i + 1), a, b, start_ext, CORRIDOR, style))
+    roads["children"].append(road("RoadBehind", behind[0], behind[1], 0, 0, style))
+    roads["children"].append(road("RoadOnward", onward[0], onward[1], 0, 0, style))
+    roads["children"].append(road("CrossStreet", cross[0], cross[1], 0, 0, style))
     parts.append(roads)
 
-    # Buildings in rows along both sides of every leg, wherever they leave the roads free.
+    lots = style["lots"]
+    setback = 1.8 if lots == "houses" else 0.8
+    if lots == "docks":
+        # Quays along every leg, their tops below the roads'; the water is the ground beyond.
+        quays = {"name": "Quays", "children": []}
+        for i, (a, b) in enumerate(legs):
+            length, (dx, dz), right = leg_frame(a, b)
+            for sign, label in ((-1, "Left"), (1, "Right")):
+                off = sign * (CORRIDOR + 6)
+                mx = (a[0] + b[0]) / 2 + right[0] * off
+                mz = (a[1] + b[1]) / 2 + right[1] * off
+                quays["children"].append(mesh(
+                    "Quay%d%s" % (i + 1, label), "cube", (mx, -0.16, mz), (12, 0.2, length + 12),
+                    (0.4, 0.4, 0.42, 1), rotation=(0, math.degrees(math.atan2(dx, dz)), 0),
+                    castShadows=False))
+        parts.append(quays)
+
+    # Lots in rows along both sides of every leg, wherever they leave the roads free.
     buildings = {"name": "Buildings", "children": []}
     placed = []
     count = 0
-    for (ax, az), (bx, bz) in path.segments + [((end_x - 40, cross_z), (end_x + 40, cross_z))]:
-        length = math.dist((ax, az), (bx, bz))
-        dx, dz = (bx - ax) / length, (bz - az) / length
-        right = (dz, -dx)
+    cranes = [rng.randint(1, 3)]
+    for a, b in legs:
+        length, (dx, dz), right = leg_frame(a, b)
+        ax, az = a
         for sign in (-1, 1):
             s = -6.0
             while s < length + 6:
-                width = rng.uniform(5, 8)
+                width = rng.uniform(5, 8) if lots != "docks" else 6.0
                 depth = rng.uniform(6, 9)
-                height = rng.choice([4.5, 6, 7.5, 9, 11])
                 mid = s + width / 2
-                off = sign * (CORRIDOR + 0.8 + depth / 2)
+                off = sign * (CORRIDOR + setback + depth / 2)
                 x = ax + dx * mid + right[0] * off
                 z = az + dz * mid + right[1] * off
-                hx = abs(dx) * width / 2 + abs(right[0]) * depth / 2
-                hz = abs(dz) * width / 2 + abs(right[1]) * depth / 2
+                hx = abs(dx) * width / 2 + abs(right[0]) * (depth / 2 + setback)
+                hz = abs(dz) * width / 2 + abs(right[1]) * (depth / 2 + setback)
                 box = (x - hx, z - hz, x + hx, z + hz)
                 if not overlaps(box, corridors) and not overlaps(box, placed):
                     placed.append(box)
                     count += 1
-                    colour = rng.choice(FACADES)
                     yaw = math.degrees(math.atan2(dx, dz))
-                    house = {"name": "Building%d" % count, "position": r3([x, 0, z]),
-                             "rotation": [0, round(yaw, 3), 0], "children": [
-                                 mesh("Walls", "cube", (0, height / 2, 0),
-                                      (width - 0.4, height, depth), colour),
-                                 mesh("Roof", "cube", (0, height + 0.15, 0),
-                                      (width - 0.1, 0.3, depth + 0.3),
-                                      [c * 0.72 for c in colour[:3]] + [1]),
-                                 mesh("Door", "cube", (0, 1.1, -sign * depth / 2),
-                                      (1.2, 2.2, 0.1), (0.35, 0.25, 0.2, 1)),
-                             ]}
-                    for w in range(int(height // 3)):
-                        house["children"].append(mesh(
-                            "Windows%d" % (w + 1), "cube", (0, 2.8 + w * 3, -sign * depth / 2),
-                            (width - 1.6, 1.1, 0.08), (0.55, 0.72, 0.85, 1)))
-                    buildings["children"].append(house)
+                    name = "Building%d" % count
+                    if lots == "houses":
+                        buildings["children"].append(
+                            house(name, x, z, yaw, sign, width, depth, rng))
+                    elif lots == "docks":
+                        buildings["children"].append(
+                            dock_lot(name, x, z, yaw, sign, width, depth, rng, cranes))
+                    else:
+                        buildings["children"].append(
+                            tower(name, x, z, yaw, sign, width, depth, rng))
                 s += width + rng.uniform(0.3, 1.5)
     parts.append(buildings)
 
-    # Trees and lamps on the pavements, benches and bins between them.
+    # Trees and lamps on the pavements, benches and bins between them; at night a lamp at
+    # every other spot.
     props = {"name": "Props", "children": []}
     n = 0
-    for (ax, az), (bx, bz) in path.segments:
-        length = math.dist((ax, az), (bx, bz))
-        dx, dz = (bx - ax) / length, (bz - az) / length
-        right = (dz, -dx)
+    for a, b in list(path.segments) + [behind, onward]:
+        length, (dx, dz), right = leg_frame(a, b)
+        ax, az = a
         s = 3.0
         while s < length - 2:
             for sign in (-1, 1):
@@ -293,14 +476,22 @@ def street(path, keep_clear, rng):
                     continue
                 n += 1
                 kind = rng.random()
-                if kind < 0.45:
+                towards = (-right[0] * sign, -right[1] * sign)
+                if style["lamps_lit"]:
+                    if n % 3 == 1:
+                        props["children"].append(lamp("Lamp%d" % n, x, z, towards, True))
+                    elif kind < 0.5:
+                        props["children"].append(mesh("Bollard%d" % n, "cylinder", (x, 0.4, z),
+                                                      (0.35, 0.5, 0.35), (0.2, 0.2, 0.22, 1)))
+                    continue
+                trees = 0.7 if lots == "houses" else 0.45
+                if kind < trees:
                     props["children"].append(mesh("Tree%d" % n, "tree", (x, 0.1, z),
                                                   (1.0, rng.uniform(0.9, 1.3), 1.0),
                                                   (0.3, 0.55, 0.28, 1)))
-                elif kind < 0.75:
-                    props["children"].append(mesh("Lamp%d" % n, "lamp", (x, 0.1, z),
-                                                  color=(0.3, 0.3, 0.32, 1)))
-                elif kind < 0.88:
+                elif kind < trees + 0.25:
+                    props["children"].append(lamp("Lamp%d" % n, x, z, towards, False))
+                elif kind < 0.93:
                     props["children"].append(mesh("Bench%d" % n, "cube", (x, 0.35, z),
                                                   (0.6, 0.5, 1.6), (0.55, 0.38, 0.22, 1),
                                                   rotation=(0, math.degrees(math.atan2(dx, dz)),
@@ -309,6 +500,20 @@ def street(path, keep_clear, rng):
                     props["children"].append(mesh("Bin%d" % n, "cylinder", (x, 0.45, z),
                                                   (0.5, 0.7, 0.5), (0.25, 0.45, 0.3, 1)))
             s += rng.uniform(5, 8)
+    if style["rain"]:
+        # Puddles shining on the wet road.
+        for i, (a, b) in enumerate(path.segments):
+            length, (dx, dz), right = leg_frame(a, b)
+            s = rng.uniform(2, 6)
+            while s < length:
+                off = rng.uniform(-2.2, 2.2)
+                x = a[0] + dx * s + right[0] * off
+                z = a[1] + dz * s + right[1] * off
+                n += 1
+                props["children"].append(mesh("Puddle%d" % n, "disc", (x, 0.012, z),
+                                              (rng.uniform(0.6, 1.3), 1, rng.uniform(0.4, 0.9)),
+                                              (0.2, 0.23, 0.3, 1), castShadows=False))
+                s += rng.uniform(5, 9)
     parts.append(props)
     return parts
 
@@ -429,6 +634,8 @@ DESIGNS = {
 
 def build_level(number, design):
     rng = random.Random(1000 + number)
+    setting = setting_for(number)
+    style = STYLES[setting]
     path = design.path
     officers = []
     spots = []
@@ -453,12 +660,12 @@ def build_level(number, design):
     car_final = (end_x + 1, end_z + 6.25)
     root = {
         "name": "Level%d" % number,
-        "components": [dict({"type": "Level", "car": "Car"},
+        "components": [dict({"type": "Level", "car": "Car", "setting": setting},
                             **({"curve": design.curve} if design.curve else {}))],
         "children": [
-            {"name": "Street", "children": street(path, spots, rng)},
-            villain(path),
-            {"name": "Police", "children": officers},
+            {"name": "Street", "children": street(path, spots, rng, style)},
+            villain(path, style),
+            {"name": "Police", "components": [{"type": "RangeRings"}], "children": officers},
             {"name": "Pickups", "children": pickups},
             {"name": "Bonus", "active": False, "children": bonus},
             {"name": "Car", "template": "Pool/Car",

@@ -93,6 +93,34 @@ seed video-lock 5
 shot video-lock "${menu}4.2 click $list/Challenge6\n5 screenshot\n5.1 quit\n"
 shot challenge-start '1.7 console challenge 3\n3.4 screenshot\n3.5 quit\n'
 
+# The street's settings, each with the built-in player walking its first level of that
+# setting; late levels' overlapping range rings; the aim cone and outlines, and the same
+# level without them (the template with its "Aim" node and outlines taken out).
+looks='--autoplay'
+shot setting-downtown '1.7 console level 1\n8.5 screenshot\n8.6 quit\n' $looks
+shot setting-suburb '1.7 console level 4\n8.5 screenshot\n8.6 quit\n' $looks
+shot setting-harbour '1.7 console level 7\n8.5 screenshot\n8.6 quit\n' $looks
+shot setting-rain '1.7 console level 10\n8.5 screenshot\n8.6 quit\n' $looks
+shot rings '1.7 console level 24\n9 screenshot\n9.1 quit\n' $looks
+shot aim-after '1.7 console level 2\n7.5 screenshot\n7.6 quit\n' $looks
+plain="$work/plain-content"
+cp -r "$root/content" "$plain"
+python3 - "$plain/Resources/Levels/Level2.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+level = json.load(open(path))
+def strip(node):
+    node["children"] = [strip(c) for c in node.get("children", []) if c.get("name") != "Aim"]
+    for c in node.get("components", []):
+        c.pop("outline", None)
+        c.pop("outlineWidth", None)
+    return node
+json.dump(strip(level), open(path, "w"))
+PY
+export GETAWAY_CONTENT_DIR="$plain"
+shot aim-before '1.7 console level 2\n7.5 screenshot\n7.6 quit\n' $looks
+unset GETAWAY_CONTENT_DIR
+
 # Without the menus, so only the villain and his hostage are in the picture.
 printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"
 "$game" --headless --data-dir "$work/icon" --script "$work/icon.txt" >/dev/null

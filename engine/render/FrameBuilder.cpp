@@ -82,6 +82,30 @@ FrameDraw::Shadow ShadowOf(const MeshRenderer& r, const Model& model) {
             o->GetLayer()};
 }
 
+// The lights nearest to what the first camera looks at; the rest do not light this frame.
+void CollectPointLights(const std::vector<PointLight*>& lights, const Camera* camera,
+                        FrameDraw& f) {
+    constexpr float FOCUS_DISTANCE = 15;
+    const Vec3 eye = camera ? camera->Obj()->Position() + camera->Obj()->Forward() * FOCUS_DISTANCE
+                            : Vec3::Zero();
+    for (const PointLight* l : lights) {
+        float k = std::max(0.0f, l->intensity);
+        if (k <= 0) continue;
+        const Color c = l->color;
+        f.pointLights.push_back(
+            {l->Obj()->Position(), {c.r * k, c.g * k, c.b * k, 1}, l->range, l->Obj()->GetLayer()});
+    }
+    auto nearer = [eye](const FrameDraw::PointLight& a, const FrameDraw::PointLight& b) {
+        return (a.position - eye).Length() < (b.position - eye).Length();
+    };
+    if (f.pointLights.size() > FrameDraw::MAX_POINT_LIGHTS) {
+        std::partial_sort(f.pointLights.begin(),
+                          f.pointLights.begin() + FrameDraw::MAX_POINT_LIGHTS, f.pointLights.end(),
+                          nearer);
+        f.pointLights.resize(FrameDraw::MAX_POINT_LIGHTS);
+    }
+}
+
 bool UnderOverlay(const UiDrawItem& item) {
     const UiRoot* root = item.root;
     return root && root->Obj()->GetName() == OVERLAY_ROOT_NAME;
@@ -111,6 +135,8 @@ SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& sh
     if (sprite == "rays") return SpriteShape::Rays;
     if (sprite == "spinner") return SpriteShape::Spinner;
     if (sprite == "hand") return SpriteShape::Tap;
+    if (sprite == "cone") return SpriteShape::Cone;
+    if (sprite == "glow") return SpriteShape::Glow;
     return SpriteShape::Square;
 }
 
@@ -181,6 +207,8 @@ bool FrameBuilder::MayBatch(const MeshRenderer& r) const {
     // Posed, rolling, see-through and arc-shaded models change from frame to frame.
     if (!model->poseSet.empty() || model->wheelRadius > 0) return false;
     if (r.material.shader == "arc" || PaintOf(r, *model).a < 0.999f) return false;
+    // An outline is drawn round each object on its own.
+    if (r.outline.a > 0) return false;
     // Anything else on the object may move it or change its look.
     for (const auto& c : r.Obj()->Components())
         if (c.get() != &r && !dynamic_cast<const MeshRenderer*>(c.get())) return false;
@@ -319,6 +347,8 @@ void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
     float arc = r.material.shader == "arc" ? ArcFill(r.material) : -1.0f;
     auto add = [&](const ModelPart& part, const Mat4& m) {
         FrameDraw::Part p{&part.mesh, m, tint, layer, unlit, arc, {}, -1};
+        p.outline = r.outline;
+        p.outlineWidth = r.outline.a > 0 ? std::max(0.0f, r.outlineWidth) : 0.0f;
         Vec3 c;
         LocalSphere(part.mesh, c, p.radius);
         p.center = m.MultiplyPoint(c);
@@ -368,6 +398,7 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     f.sprites.clear();
     f.billboards.clear();
     f.shadows.clear();
+    f.pointLights.clear();
     RenderLists& lists = RenderLists::Get();
 
     cameras_.clear();
@@ -404,6 +435,10 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     }
     f.ambient = RenderSettings::ambientLight;
     f.flatAmbient = RenderSettings::ambientMode == AmbientMode::Flat;
+    f.fogColor = RenderSettings::fogColor;
+    f.fogStart = RenderSettings::fogStart;
+    f.fogEnd = RenderSettings::fogEnd;
+    CollectPointLights(lists.pointLights, cameras_.empty() ? nullptr : cameras_.front(), f);
 
     // Members are only looked at when no renderer went away: a destroyed one changes the lists.
     if (lists.meshChanges != seenMeshChanges_ || World::Current() != seenWorld_ ||
@@ -426,7 +461,9 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
         d.world = s->Obj()->LocalToWorld();
         d.color = s->color;
         d.shape = SpriteShapeFromName(s->sprite, s->material.shader);
-        d.fill = d.shape == SpriteShape::Arc ? ArcFill(s->material) : 1.0f;
+        d.fill = d.shape == SpriteShape::Arc || d.shape == SpriteShape::Cone ? ArcFill(s->material)
+                 : d.shape == SpriteShape::Ring ? Clamp01(s->material.GetFloat("_Fill", 1))
+                                                : 1.0f;
         d.inner = d.shape == SpriteShape::Ring || d.shape == SpriteShape::Arc
                       ? Clamp01(s->material.GetFloat("_Inner", 0.72f))
                       : 0.0f;

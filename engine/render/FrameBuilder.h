@@ -22,11 +22,13 @@ class World;
 // Shapes that sprites and UI images are drawn as (signed-distance shapes in the shader).
 // Sprite names: "circle" (also "disc", "dot"), "ring", "arc", "gem" ("diamond"), "arrow",
 // "rounded" ("panel", "button"), "star", "icon-instagram", "icon-lock", "ad-icon", "rays",
-// "spinner", "hand" (a tap mark); any other name is a plain rectangle. UI images also take the
-// symbol icons "icon-settings", "icon-close", "icon-play", "icon-restart", "icon-sound",
-// "icon-star", "icon-rate", "icon-heart" ("heart"), "icon-check", "icon-home", "icon-back",
-// "icon-key", "icon-share", "icon-video", "icon-trophy", "icon-info", "icon-challenges",
-// "icon-skins", "icon-skip", "icon-vibration" and "icon-notifications", drawn from the font.
+// "spinner", "hand" (a tap mark), "cone" (a sector centred on the object's forward, "_Arc2"
+// degrees wide, fading toward its rim), "glow" (a soft pool of light); any other name is a plain
+// rectangle. UI images also take the symbol icons "icon-settings", "icon-close", "icon-play",
+// "icon-restart", "icon-sound", "icon-star", "icon-rate", "icon-heart" ("heart"), "icon-check",
+// "icon-home", "icon-back", "icon-key", "icon-share", "icon-video", "icon-trophy", "icon-info",
+// "icon-challenges", "icon-skins", "icon-skip", "icon-vibration" and "icon-notifications", drawn
+// from the font.
 enum class SpriteShape {
     Square,
     Circle,
@@ -41,7 +43,9 @@ enum class SpriteShape {
     AdBadge,
     Rays,
     Spinner,
-    Tap
+    Tap,
+    Cone,
+    Glow
 };
 SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& shader);
 // A name SpriteShapeFromName knows ("square" included).
@@ -71,12 +75,17 @@ struct FrameDraw {
         // A sphere around the part in the world, for culling; a radius below 0: unbounded.
         Vec3 center;
         float radius = -1;
+        // A line round the part in this colour (alpha 0: none), `outlineWidth` wide.
+        Color outline{0, 0, 0, 0};
+        float outlineWidth = 0;
     };
     struct Sprite {
         Mat4 world;  // the unit quad lies in x/z, -0.5..0.5
         Color color;
         SpriteShape shape = SpriteShape::Circle;
-        float fill = 1;   // arc: share of the ring shown, clockwise from the top
+        // arc: share of the ring shown, clockwise from the top; cone: its width; ring: how
+        // strongly its inside shows ("_Fill", 1 by default), the edge line staying as it is
+        float fill = 1;
         float inner = 0;  // ring and arc: inner radius as a share of the outer
         int sortingOrder = 0;
         int layer = 0;
@@ -90,6 +99,14 @@ struct FrameDraw {
         bool glow = false;  // added light (muzzle flashes, sparkles)
         int layer = 0;
     };
+    struct PointLight {
+        Vec3 position;
+        Color color;  // times its intensity
+        float range = 1;
+        int layer = 0;
+    };
+    // Lights no more than this many (the nearest to the first camera).
+    static constexpr size_t MAX_POINT_LIGHTS = 8;
     struct Shadow {
         Vec3 position;
         float radius = 0.5f;
@@ -104,6 +121,11 @@ struct FrameDraw {
     Color ambient{0.45f, 0.45f, 0.5f, 1};
     // Flat ambient: the same from every side; otherwise brighter from the sky than the ground.
     bool flatAmbient = false;
+    // Fog from `fogStart` to `fogEnd` (shares of a view's far clip) toward `fogColor`, or
+    // toward the view's clear colour when its alpha is 0.
+    Color fogColor{0, 0, 0, 0};
+    float fogStart = 0.55f, fogEnd = 1.0f;
+    std::vector<PointLight> pointLights;
     std::vector<Part> parts;
     std::vector<Sprite> sprites;
     std::vector<Billboard> billboards;

@@ -58,6 +58,8 @@ void ParticleSimulation::Spawn(Emitter& st, const ParticleEmitter& e, int count)
     for (int i = 0; i < count; ++i) {
         Particle p;
         p.position = origin;
+        if (e.area > 0)
+            p.position += Vec3{Range(st.rng, -e.area, e.area), 0, Range(st.rng, -e.area, e.area)};
         p.life = e.lifetime * Range(st.rng, 0.75f, 1.15f);
         p.angle = Range(st.rng, 0, 360);
         p.spin = Range(st.rng, -360, 360);
@@ -79,6 +81,15 @@ void ParticleSimulation::Spawn(Emitter& st, const ParticleEmitter& e, int count)
             p.size = Range(st.rng, 0.08f, 0.16f);
             p.color = Pick(st.rng, Color::Lerp({1, 1, 1, 1}, {1.0f, 0.9f, 0.4f, 1}, Rand01(st.rng)),
                            e.color);
+        } else if (e.kind == "rain") {
+            // Streaks falling straight at the emitter's speed, a little slanted by wind.
+            p.velocity = Vec3{0.6f, -1, 0.25f} * (e.speed * Range(st.rng, 0.85f, 1.1f));
+            p.size = Range(st.rng, 0.7f, 1.1f);
+            p.aspect = 0.05f;
+            p.angle = 0;
+            p.spin = 0;
+            p.flip = 0;
+            p.color = Pick(st.rng, {0.75f, 0.82f, 0.95f, 0.55f}, e.color);
         } else {  // confetti
             p.velocity = InCone(st.rng, up, 35) * (e.speed * Range(st.rng, 0.6f, 1.3f));
             p.size = Range(st.rng, 0.1f, 0.16f);
@@ -92,11 +103,16 @@ void ParticleSimulation::Spawn(Emitter& st, const ParticleEmitter& e, int count)
 }
 
 bool ParticleSimulation::IsKnownKind(const std::string& kind) {
-    return kind == "confetti" || kind == "money" || kind == "muzzle" || kind == "sparkle";
+    return kind == "confetti" || kind == "money" || kind == "muzzle" || kind == "sparkle" ||
+           kind == "rain";
 }
 
 void ParticleSimulation::Step(Particle& p, const std::string& kind, float gravity, float dt) {
     p.age += dt;
+    if (kind == "rain") {
+        p.position += p.velocity * dt;
+        return;
+    }
     float drag = kind == "muzzle"     ? 6.0f
                  : kind == "money"    ? 2.2f
                  : kind == "confetti" ? 1.4f
@@ -137,6 +153,18 @@ void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, f
                 for (float t = 0; t < ago; t += 1.0f / 60) {
                     float step = std::min(1.0f / 60, static_cast<float>(ago) - t);
                     for (auto& p : st.particles) Step(p, e->kind, e->gravity, step);
+                }
+            }
+            // A stream already running shows a lifetime's worth of what it has given off.
+            if (e->playing && e->loop && e->rate > 0 && ago > 0) {
+                const float warm = std::min(static_cast<float>(ago), e->lifetime * 1.15f);
+                for (float t = 0; t < warm; t += 1.0f / 60) {
+                    st.streamDebt += e->rate / 60;
+                    int n = static_cast<int>(st.streamDebt);
+                    st.streamDebt -= static_cast<float>(n);
+                    for (auto& p : st.particles) Step(p, e->kind, e->gravity, 1.0f / 60);
+                    std::erase_if(st.particles, [](const Particle& p) { return p.age >= p.life; });
+                    if (n > 0) Spawn(st, *e, n);
                 }
             }
         }

@@ -105,6 +105,19 @@ void Light::OnDestroyed() {
     OnDisabled();
 }
 
+PointLight::~PointLight() {
+    LeaveOnDestruction(&RenderLists::pointLights, this);
+}
+void PointLight::OnEnabled() {
+    Enter(RenderLists::Get().pointLights, this);
+}
+void PointLight::OnDisabled() {
+    Leave(RenderLists::Get().pointLights, this);
+}
+void PointLight::OnDestroyed() {
+    OnDisabled();
+}
+
 ParticleEmitter::~ParticleEmitter() {
     LeaveOnDestruction(&RenderLists::emitters, this);
 }
@@ -124,6 +137,8 @@ void MeshRenderer::Read(FieldReader& r) {
         r.Fail("mesh", "no mesh named \"" + mesh + "\" is registered");
     ReadMaterial(r, material);
     r.Optional("castShadows", castShadows);
+    r.Optional("outline", outline);
+    r.Optional("outlineWidth", outlineWidth);
 }
 
 void SpriteRenderer::Read(FieldReader& r) {
@@ -142,6 +157,13 @@ void Light::Read(FieldReader& r) {
     r.Optional("intensity", intensity);
 }
 
+void PointLight::Read(FieldReader& r) {
+    r.Optional("color", color);
+    r.Optional("intensity", intensity);
+    r.Optional("range", range);
+    if (range <= 0) r.Fail("range", "must be above 0");
+}
+
 void ParticleEmitter::Read(FieldReader& r) {
     r.Optional("kind", kind);
     if (!ParticleSimulation::IsKnownKind(kind))
@@ -154,6 +176,11 @@ void ParticleEmitter::Read(FieldReader& r) {
     r.Optional("lifetime", lifetime);
     r.Optional("speed", speed);
     r.Optional("gravity", gravity);
+    r.Optional("area", area);
+}
+
+void ParticleEmitter::OnFirstRun() {
+    if (playOnEnable && !playing) Play();
 }
 
 void ParticleEmitter::Play() {
@@ -204,6 +231,7 @@ void RegisterRenderComponents() {
     ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
     ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
     ComponentRegistry::Register<Light>("Light");
+    ComponentRegistry::Register<PointLight>("PointLight");
     ComponentRegistry::Register<ParticleEmitter>("ParticleEmitter");
     ComponentRegistry::Register<Animator>("Animator");
 }

@@ -46,6 +46,10 @@ public:
     // The copy that belongs to this object; changing it changes only this object.
     Material material;
     bool castShadows = true;
+    // A line drawn round the model's outline in this colour (alpha 0: none), `outlineWidth`
+    // world units wide.
+    Color outline{0, 0, 0, 0};
+    float outlineWidth = 0.035f;
 
     // What drawing resolved for this renderer and keeps between frames (FrameBuilder).
     struct DrawCache {
@@ -72,7 +76,8 @@ public:
     void OnDisabled() override;
     void OnDestroyed() override;
 
-    // "circle", "ring" (a zone: faint inside, a line at its edge), "square", "gem", "arrow",
+    // "circle", "ring" (a zone: faint inside, times the float "_Fill", a line at its edge),
+    // "square", "gem", "arrow",
     // "star"; the "arc" shader draws a ring sector by "_Arc2".
     std::string sprite = "circle";
     Color color = Color::White();
@@ -92,6 +97,21 @@ public:
     float intensity = 1;
 };
 
+// A light at the object's position that fades to nothing at `range` world units (street
+// lamps). Only the few nearest the camera light a frame.
+class PointLight : public Component {
+public:
+    ~PointLight() override;
+    void Read(FieldReader& r) override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
+    Color color{1, 0.85f, 0.6f, 1};
+    float intensity = 1;
+    float range = 6;
+};
+
 // Bursts or streams of simple particles (money, muzzle flash, confetti, pickups).
 class ParticleEmitter : public Component {
 public:
@@ -105,7 +125,8 @@ public:
     void Stop();
     void Emit(int count);
     bool IsPlaying() const { return playing; }
-    std::string kind = "confetti";  // "money", "muzzle", "confetti", "sparkle"
+    void OnFirstRun() override;
+    std::string kind = "confetti";  // "money", "muzzle", "confetti", "sparkle", "rain"
     Color color = Color::White();
     bool playOnEnable = false;
     bool loop = false;
@@ -114,6 +135,8 @@ public:
     float lifetime = 1.2f;
     float speed = 4;
     float gravity = 9.8f;
+    // Particles start anywhere in a square this many units either side of the object (x/z).
+    float area = 0;
     // What the renderer animates; increased by Emit and Play.
     int emitted = 0;
     double lastEmitTime = -1;
@@ -149,6 +172,7 @@ struct RenderLists {
     std::vector<SpriteRenderer*> sprites;
     std::vector<ParticleEmitter*> emitters;
     std::vector<Light*> lights;
+    std::vector<PointLight*> pointLights;
     // Counts every change to `meshes`, from a start no other World's lists share.
     uint64_t meshChanges = FirstChangeCount();
     static uint64_t FirstChangeCount();

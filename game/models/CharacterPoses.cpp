@@ -55,6 +55,19 @@ void Breathe(Pose& p, double now) {
     p.limbs[Pose::Head] = X(-1.0f * b);
 }
 
+// A shot's kick of the gun arm and the upper body: up in `rise` seconds, back in `fall`.
+struct Kick {
+    float aim, arm, torso, rise, fall;
+};
+void Recoil(Pose& p, const PoseInput& in, double now, Kick k) {
+    if (in.trigger != "fire") return;
+    float t = Since(in, now);
+    if (t >= k.rise + k.fall) return;
+    float kick = Clamp01(t < k.rise ? t / k.rise : 1 - (t - k.rise) / k.fall);
+    p.limbs[Pose::ArmR] = X(k.aim - k.arm * kick);
+    p.limbs[Pose::Torso] = p.limbs[Pose::Torso] * X(-k.torso * kick);
+}
+
 Pose Villain(const PoseInput& in, double now) {
     Pose p;
     Breathe(p, now);
@@ -94,13 +107,37 @@ Pose Police(const PoseInput& in, double now) {
         // Patrolling sideways: a slight lean into the step.
         p.limbs[Pose::Torso] = p.limbs[Pose::Torso] * Z(in.goingLeft ? 3.0f : -3.0f);
     }
+    Recoil(p, in, now, {-84, 28, 5, 0.06f, 0.29f});
+    return p;
+}
+
+// Seated, the rifle shouldered with both hands.
+Pose Marksman(const PoseInput& in, double now) {
+    Pose p;
+    Breathe(p, now);
+    Sit(p);
+    p.limbs[Pose::ArmR] = X(-86);
+    p.limbs[Pose::ArmL] = X(-80) * Z(-32);
+    p.limbs[Pose::Head] = X(8);
+    Recoil(p, in, now, {-86, 14, 8, 0.05f, 0.35f});
+    return p;
+}
+
+// Baton raised and the free hand reaching out; hunched forward when he comes on; the strike
+// brings the baton down.
+Pose Heavy(const PoseInput& in, double now) {
+    Pose p;
+    Breathe(p, now);
+    p.limbs[Pose::ArmR] = X(-150) * Z(12);
+    p.limbs[Pose::ArmL] = X(-62) * Z(-18);
+    if (in.walking) {
+        Walk(p, now, 1.8, 32, 0.07f, false);
+        p.limbs[Pose::Torso] = p.limbs[Pose::Torso] * X(12);
+    }
     if (in.trigger == "fire") {
-        float t = Since(in, now);
-        if (t < 0.35f) {
-            float kick = t < 0.06f ? t / 0.06f : 1 - (t - 0.06f) / 0.29f;
-            p.limbs[Pose::ArmR] = X(-84 - 28 * Clamp01(kick));
-            p.limbs[Pose::Torso] = p.limbs[Pose::Torso] * X(-5 * Clamp01(kick));
-        }
+        float t = Smooth(Since(in, now) / 0.25f);
+        p.limbs[Pose::ArmR] = X(-150 + 110 * t) * Z(12);
+        p.limbs[Pose::Torso] = p.limbs[Pose::Torso] * X(18 * t);
     }
     return p;
 }
@@ -133,6 +170,8 @@ void RegisterCharacterPoses() {
         PoseSets::Register("villain", {Villain, {}});
         // The shot's kick blends in and out by itself.
         PoseSets::Register("police", {Police, {"fire"}});
+        PoseSets::Register("police-marksman", {Marksman, {"fire"}});
+        PoseSets::Register("police-heavy", {Heavy, {}});
         PoseSets::Register("hostage", {Hostage, {}});
     });
 }

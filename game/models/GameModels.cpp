@@ -25,12 +25,15 @@ constexpr Color SHOE{0.12f, 0.1f, 0.09f, 1};
 struct Outfit {
     Color jacket, shirt, trousers, shoes = SHOE, skin = SKIN, hair;
     float jacketPaint = 0, trousersPaint = 0, hatPaint = 0;
-    enum class Head { Hair, Cap, Hat } head = Head::Hair;
+    enum class Head { Hair, Cap, Hat, Helmet } head = Head::Hair;
     Color hat, hatBand;
     bool bandana = false;  // a bandit's scarf over the lower face, knotted at the back
     bool badge = false;    // a gold badge on the chest
     bool tie = false;
     bool pistol = false;    // in the right hand
+    bool rifle = false;     // a long gun in the right hand
+    bool baton = false;     // a truncheon in the right hand
+    bool vest = false;      // a bright stripe round the chest
     bool moneyBag = false;  // on the back
     Color accent;           // tie, bandana and hat band
 };
@@ -61,6 +64,7 @@ Model Person(const std::string& name, const Outfit& o, Color defaultPaint) {
         if (o.tie)
             b.TaperedBox({0, 1.06f, 0.16f}, {0.08f, 0, 0.03f}, {0.05f, 0, 0.03f}, 0.36f, o.accent);
         if (o.badge) b.Box({-0.14f, 1.32f, 0.155f}, {0.08f, 0.09f, 0.02f}, {1.0f, 0.82f, 0.2f, 1});
+        if (o.vest) b.Box({0, 1.2f, 0}, {0.55f, 0.09f, 0.32f}, o.accent);
         if (o.moneyBag) {
             const Color sack{0.62f, 0.5f, 0.3f, 1};
             b.Sphere({0, 1.12f, -0.27f}, {0.25f, 0.3f, 0.17f}, 5, 8, sack);
@@ -97,6 +101,12 @@ Model Person(const std::string& name, const Outfit& o, Color defaultPaint) {
                 b.Cylinder({0, 1.78f, 0}, 0.16f, 0.17f, 10, o.hat);      // crown
                 b.Cylinder({0, 1.79f, 0}, 0.166f, 0.06f, 10, o.accent);  // band
                 break;
+            case Outfit::Head::Helmet:
+                b.SetPaint(o.hatPaint);
+                b.Sphere({0, 1.74f, 0}, {0.2f, 0.17f, 0.21f}, 5, 10, o.hat);
+                b.SetPaint(0);
+                b.Box({0, 1.68f, 0.19f}, {0.3f, 0.14f, 0.03f}, {0.55f, 0.7f, 0.8f, 1});  // visor
+                break;
         }
     });
     for (int side : {-1, 1}) {
@@ -108,6 +118,13 @@ Model Person(const std::string& name, const Outfit& o, Color defaultPaint) {
                          o.jacket);
             b.SetPaint(0);
             b.Sphere({x, shoulderY - 0.64f, 0}, {0.065f, 0.07f, 0.065f}, 4, 6, o.skin);
+            if (right && o.rifle) {
+                // Held along the forearm, reaching well past the hand.
+                b.Box({x, shoulderY - 0.9f, 0.05f}, {0.05f, 0.8f, 0.08f}, BLACK);
+                b.Box({x, shoulderY - 0.62f, 0.1f}, {0.045f, 0.14f, 0.1f}, {0.4f, 0.26f, 0.14f, 1});
+            }
+            if (right && o.baton)
+                b.Box({x, shoulderY - 0.92f, 0.02f}, {0.05f, 0.55f, 0.05f}, BLACK);
             if (right && o.pistol) {
                 b.Box({x, shoulderY - 0.74f, 0.03f}, {0.05f, 0.2f, 0.09f}, BLACK);
                 b.Box({x, shoulderY - 0.66f, 0.07f}, {0.045f, 0.08f, 0.06f}, BLACK);
@@ -212,6 +229,24 @@ void RegisterAll() {
     police.head = Outfit::Head::Cap;
     police.badge = police.pistol = true;
     AddPerson("police", police, {0.16f, 0.28f, 0.62f, 1});
+
+    Outfit marksman = police;  // sits and aims a rifle; a wide-brimmed hat
+    marksman.pistol = false;
+    marksman.rifle = true;
+    marksman.head = Outfit::Head::Hat;
+    marksman.hat = {0.62f, 0.5f, 0.32f, 1};
+    marksman.accent = {0.3f, 0.22f, 0.12f, 1};
+    AddPerson("police-marksman", marksman, {0.14f, 0.22f, 0.45f, 1});
+
+    Outfit heavy = police;  // riot gear: a helmet, a bright stripe, a baton and no gun
+    heavy.pistol = false;
+    heavy.baton = true;
+    heavy.badge = false;
+    heavy.vest = true;
+    heavy.head = Outfit::Head::Helmet;
+    heavy.hatPaint = 0.5f;
+    heavy.accent = {1.0f, 0.62f, 0.1f, 1};
+    AddPerson("police-heavy", heavy, {0.22f, 0.24f, 0.28f, 1});
 
     MeshLibrary::Register("car", Car);
     AddSingle("cardoor",

@@ -18,6 +18,13 @@ std::string WalkWith(const std::string& object) {
     return level.replace(level.find(anchor), 0, object + ",\n    ");
 }
 
+// The walking test level with one more field on its Level component.
+std::string WalkWithLevelField(const std::string& field) {
+    std::string level = ReadText(FixtureLevels() / "walk.json");
+    const std::string anchor = "\"car\": \"Car\"";
+    return level.replace(level.find(anchor) + anchor.size(), 0, ", " + field);
+}
+
 std::string Nested(int depth) {
     std::string inner = "{\"name\": \"N\"}";
     for (int i = 0; i < depth; ++i) inner = "{\"name\": \"N\", \"children\": [" + inner + "]}";
@@ -103,6 +110,18 @@ const BrokenLevel CASES[] = {
      WalkWith(R"({"name": "Odd", "components": [{"type": "ParticleEmitter", "kind": "smoke"}]})"),
      "object Walk/Pickups/Odd: field ParticleEmitter.kind: unknown particle kind \"smoke\"",
      false},
+    {"UnknownSetting",
+     {"walk", "walk"},
+     WalkWithLevelField(R"("setting": "marsh")"),
+     "[error] content error: content/Resources/Levels/Level1.json: object Walk: field "
+     "Level.setting: unknown setting \"marsh\" (content/Config/LevelSettings.json names "
+     "downtown-day, suburb-dusk, harbour-night, rain)",
+     true},
+    {"SettingNotAName",
+     {"walk"},
+     WalkWithLevelField(R"("setting": 5)"),
+     "content/Resources/Levels/Level1.json: object Walk: field Level.setting: expected a string",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenLevels, ::testing::ValuesIn(CASES),

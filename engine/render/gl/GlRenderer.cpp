@@ -10,7 +10,8 @@ GlRenderer::~GlRenderer() = default;
 bool GlRenderer::Init(std::string& error) {
     if (ready_) return true;
     if (!mesh_.Build("mesh", error) || !sprite_.Build("sprite", error) ||
-        !billboard_.Build("billboard", error) || !ui_.Build("ui", error))
+        !billboard_.Build("billboard", error) || !ui_.Build("ui", error) ||
+        !outline_.Build("outline", error))
         return false;
     const float quad[] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f,  0, 0.5f,
                           -0.5f, 0, -0.5f, 0.5f, 0, 0.5f,  -0.5f, 0, 0.5f};
@@ -50,7 +51,7 @@ void GlRenderer::Shutdown() {
     gl::DeleteVertexArrays(1, &quadVao_);
     gl::DeleteBuffers(1, &streamVbo_);
     gl::DeleteVertexArrays(1, &streamVao_);
-    for (GlProgram* p : {&mesh_, &sprite_, &billboard_, &ui_}) p->Destroy();
+    for (GlProgram* p : {&mesh_, &outline_, &sprite_, &billboard_, &ui_}) p->Destroy();
     ready_ = false;
 }
 

@@ -64,6 +64,14 @@ private:
     void DrawView(const FrameDraw& f, const FrameDraw::View& v);
     // One mesh part with the mesh program in use.
     void DrawPart(const FrameDraw::Part& p);
+    // The frame's point lights as the mesh program's uniforms (it must be in use).
+    void SetPointLights(const FrameDraw& f, const FrameDraw::View& v);
+    // Lines round the opaque parts that ask for one.
+    void DrawOutlines(const FrameDraw& f, const FrameDraw::View& v);
+    // The frame's point lights as the mesh program's uniforms (it must be in use).
+    void SetPointLights(const FrameDraw& f, const FrameDraw::View& v);
+    // Lines round the opaque parts that ask for one.
+    void DrawOutlines(const FrameDraw& f, const FrameDraw::View& v);
     void DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bool glow);
     void DrawUi(const FrameDraw& f);
     void DrawUiShape(const UiDrawItem& item, int shape, int fillMethod, float fill, bool clockwise);
@@ -81,7 +89,7 @@ private:
                             Vec2 topLeft, float k);
     GLuint TextureFor(Font& font);
 
-    GlProgram mesh_, sprite_, billboard_, ui_;
+    GlProgram mesh_, outline_, sprite_, billboard_, ui_;
     GlMeshStore meshes_;
     std::unordered_map<const Font*, FontTexture> fontTextures_;
     GlTextureCache runtimeTextures_;

@@ -35,6 +35,10 @@ inline int ShapeIndex(SpriteShape s) {
             return 14;
         case SpriteShape::Tap:
             return 15;
+        case SpriteShape::Cone:
+            return 16;
+        case SpriteShape::Glow:
+            return 8;
     }
     return 0;
 }

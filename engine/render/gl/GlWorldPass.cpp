@@ -21,9 +21,11 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     gl::DepthFunc(GL_LEQUAL);
     gl::Disable(GL_CULL_FACE);
 
-    // Fog toward the sky colour in the far part of the view.
-    float fogEnd = std::max(1.0f, v.farClip);
-    float fogStart = fogEnd * 0.55f;
+    // Fog in the far part of the view, toward the sky colour unless the frame names one.
+    float farClip = std::max(1.0f, v.farClip);
+    float fogEnd = farClip * std::max(0.01f, f.fogEnd);
+    float fogStart = std::min(farClip * std::max(0.0f, f.fogStart), fogEnd - 0.001f);
+    Color fog = f.fogColor.a > 0 ? f.fogColor : v.clear;
 
     gl::UseProgram(mesh_.id);
     gl::UniformMatrix4fv(mesh_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
@@ -33,8 +35,9 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     gl::Uniform3f(mesh_.U("u_ambient"), f.ambient.r, f.ambient.g, f.ambient.b);
     gl::Uniform1f(mesh_.U("u_hemisphere"), f.flatAmbient ? 0.0f : 0.22f);
     gl::Uniform3f(mesh_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
-    gl::Uniform3f(mesh_.U("u_fogColor"), v.clear.r, v.clear.g, v.clear.b);
+    gl::Uniform3f(mesh_.U("u_fogColor"), fog.r, fog.g, fog.b);
     gl::Uniform2f(mesh_.U("u_fog"), fogStart, fogEnd);
+    SetPointLights(f, v);
 
     transparent_.clear();
     gl::Disable(GL_BLEND);
@@ -50,6 +53,7 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
         }
         DrawPart(p);
     }
+    DrawOutlines(f, v);
 
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -174,6 +178,53 @@ void GlRenderer::DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bo
     gl::UniformMatrix4fv(billboard_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
     gl::Uniform1f(billboard_.U("u_glow"), glow ? 1.0f : 0.0f);
     StreamDraw(verts);
+}
+
+void GlRenderer::SetPointLights(const FrameDraw& f, const FrameDraw::View& v) {
+    float positions[3 * FrameDraw::MAX_POINT_LIGHTS] = {};
+    float colors[4 * FrameDraw::MAX_POINT_LIGHTS] = {};
+    int n = 0;
+    for (const auto& l : f.pointLights) {
+        if (n == static_cast<int>(FrameDraw::MAX_POINT_LIGHTS)) break;
+        if (l.layer >= 0 && l.layer < 32 && !(v.cullingMask & (1 << l.layer))) continue;
+        float* p = positions + 3 * n;
+        float* c = colors + 4 * n;
+        p[0] = l.position.x, p[1] = l.position.y, p[2] = l.position.z;
+        c[0] = l.color.r, c[1] = l.color.g, c[2] = l.color.b, c[3] = l.range;
+        ++n;
+    }
+    gl::Uniform1i(mesh_.U("u_pointCount"), n);
+    if (n == 0) return;
+    gl::Uniform3fv(mesh_.U("u_pointPos"), n, positions);
+    gl::Uniform4fv(mesh_.U("u_pointColor"), n, colors);
+}
+
+void GlRenderer::DrawOutlines(const FrameDraw& f, const FrameDraw::View& v) {
+    bool started = false;
+    for (const auto& p : f.parts) {
+        if (p.outline.a <= 0 || p.outlineWidth <= 0 || p.paint.a < 0.999f || !p.mesh ||
+            p.mesh->vertices.empty())
+            continue;
+        if (p.layer >= 0 && p.layer < 32 && !(v.cullingMask & (1 << p.layer))) continue;
+        if (!v.frustum.Sees(p.center, p.radius)) continue;
+        if (!started) {
+            gl::UseProgram(outline_.id);
+            gl::UniformMatrix4fv(outline_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
+            gl::Uniform3f(outline_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
+            started = true;
+        }
+        const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.mesh);
+        Vec3 c = (p.mesh->boundsMin + p.mesh->boundsMax) * 0.5f;
+        gl::UniformMatrix4fv(outline_.U("u_model"), 1, GL_FALSE, p.world.m);
+        gl::Uniform3f(outline_.U("u_center"), c.x, c.y, c.z);
+        gl::Uniform1f(outline_.U("u_width"), p.outlineWidth);
+        gl::Uniform4f(outline_.U("u_color"), p.outline.r, p.outline.g, p.outline.b, 1);
+        gl::BindVertexArray(g.vao);
+        gl::DrawArrays(GL_TRIANGLES, 0, g.count);
+        ++stats_.drawCalls;
+        stats_.triangles += g.count / 3;
+    }
+    if (started) gl::UseProgram(mesh_.id);
 }
 
 }  // namespace engine

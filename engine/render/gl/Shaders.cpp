@@ -47,6 +47,10 @@ uniform float u_unlit;
 uniform float u_arc;
 uniform vec3 u_fogColor;
 uniform vec2 u_fog;
+// Point lights: position, and colour with the range in w.
+uniform int u_pointCount;
+uniform vec3 u_pointPos[8];
+uniform vec4 u_pointColor[8];
 out vec4 o_color;
 void main() {
     if (u_arc >= 0.0) {
@@ -61,11 +65,47 @@ void main() {
         if (dot(n, u_eye - v_world) < 0.0) n = -n;
         float diffuse = max(dot(n, -u_lightDir), 0.0);
         float sky = 1.0 - u_hemisphere + u_hemisphere * n.y;
-        col = base * (u_ambient * sky + u_lightColor * diffuse * 0.78);
+        vec3 lamps = vec3(0.0);
+        for (int i = 0; i < 8; ++i) {
+            if (i >= u_pointCount) break;
+            vec3 l = u_pointPos[i] - v_world;
+            float dist = length(l);
+            float k = clamp(1.0 - dist / max(u_pointColor[i].w, 0.001), 0.0, 1.0);
+            lamps += u_pointColor[i].rgb * (k * k) * (0.35 + 0.65 * max(dot(n, l / max(dist, 0.001)), 0.0));
+        }
+        col = base * (u_ambient * sky + u_lightColor * diffuse * 0.78 + lamps);
     }
     float d = length(u_eye - v_world);
     float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
     o_color = vec4(mix(col, u_fogColor, f * f), u_paint.a);
+}
+)";
+
+// The outline: the part grown outward from its centre and pushed a little away from the eye,
+// so it shows only round the model's edge, in one flat colour.
+constexpr const char* OUTLINE_VS = R"(
+in vec3 a_pos;
+uniform mat4 u_viewProj;
+uniform mat4 u_model;
+uniform vec3 u_center;
+uniform vec3 u_eye;
+uniform float u_width;
+void main() {
+    vec4 w = u_model * vec4(a_pos, 1.0);
+    vec3 c = (u_model * vec4(u_center, 1.0)).xyz;
+    vec3 out_ = w.xyz - c;
+    float len = length(out_);
+    w.xyz += (len > 1e-5 ? out_ / len : vec3(0.0, 1.0, 0.0)) * u_width;
+    w.xyz += normalize(w.xyz - u_eye) * (u_width * 6.0);
+    gl_Position = u_viewProj * w;
+}
+)";
+
+constexpr const char* OUTLINE_FS = R"(
+uniform vec4 u_color;
+out vec4 o_color;
+void main() {
+    o_color = u_color;
 }
 )";
 
@@ -105,7 +145,8 @@ float Angle(vec2 q) {
     return a < 0.0 ? a + 6.2831853 : a;
 }
 // 0 square, 1 circle, 2 ring, 3 arc, 4 gem, 5 arrow, 6 rounded, 7 star, 8 soft shadow,
-// 9 range zone, 10 camera badge, 11 lock, 12 video-ad badge, 13 rays, 14 spinner, 15 tap mark
+// 9 range zone, 10 camera badge, 11 lock, 12 video-ad badge, 13 rays, 14 spinner, 15 tap mark,
+// 16 cone (a sector `fill` of a turn wide about +y, fading outward, its sides drawn as lines)
 float ShapeAlpha(int shape, vec2 q, float inner, float fill) {
     float r = length(q);
     float aa = max(fwidth(r), 1e-4);
@@ -120,8 +161,8 @@ float ShapeAlpha(int shape, vec2 q, float inner, float fill) {
     if (shape == 5) return Fill(max(abs(q.x) * 1.6 + q.y * 0.8 - 0.8, -q.y - 0.9));
     if (shape == 7) return Fill(Star(q));
     if (shape == 8) return pow(1.0 - smoothstep(0.15, 1.0, r), 1.6);
-    // A zone: faint inside, a clear line at its edge.
-    if (shape == 9) return disc * mix(1.0, 4.0, 1.0 - Edge(r - 0.955, aa));
+    // A zone: faint inside (times `fill`), a clear line at its edge.
+    if (shape == 9) return disc * mix(fill, 4.0, 1.0 - Edge(r - 0.955, aa));
     if (shape == 10) {
         float frame = abs(RoundBox(q, vec2(0.86), 0.3)) - 0.08;
         float lens = abs(r - 0.38) - 0.08;
@@ -148,6 +189,14 @@ float ShapeAlpha(int shape, vec2 q, float inner, float fill) {
     if (shape == 14) {
         float band = disc * (1.0 - Edge(r - 0.68, aa));
         return band * clamp(Angle(q) / 6.2831853, 0.0, 1.0);
+    }
+    if (shape == 16) {
+        float a = abs(atan(q.x, q.y));
+        float halfWidth = clamp(fill, 0.0, 1.0) * 3.1415927;
+        float side = r * sin(clamp(a - halfWidth, -1.5707963, 1.5707963));
+        float inside = Edge(side, aa) * disc;
+        float lines = Edge(abs(side) - 0.015, aa) * disc * step(a, halfWidth + 0.5);
+        return max(inside * mix(0.75, 0.2, r), lines);
     }
     if (shape == 15) {
         float ring = disc * (1.0 - Edge(r - 0.78, aa)) * 0.65;
@@ -264,6 +313,7 @@ const std::vector<ShaderProgramSource>& ShaderPrograms() {
         {"sprite", SPRITE_VS, std::string(SHAPES) + SPRITE_FS, {"a_pos"}},
         {"billboard", STREAM_VS, std::string(SHAPES) + BILLBOARD_FS, {"a_pos", "a_uv", "a_color"}},
         {"ui", STREAM_VS, std::string(SHAPES) + UI_FS, {"a_pos", "a_uv", "a_color"}},
+        {"outline", OUTLINE_VS, OUTLINE_FS, {"a_pos"}},
     };
     return programs;
 }

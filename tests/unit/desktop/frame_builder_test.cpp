@@ -2,6 +2,7 @@
 // order of the UI, built from a real scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Layers.h"
@@ -56,10 +57,18 @@ protected:
 
 TEST(MeshLibrary, EveryModelIsBuiltAndStandsOnTheGround) {
     RegisterGameModels();
-    for (const char* name :
-         {"cube", "cylinder", "sphere",  "capsule",  "plane", "cone",    "disc",
-          "arc",  "villain",  "hostage", "police",   "car",   "gem",     "key",
-          "tree", "lamp",     "cardoor", "building", "bench", "hydrant", "bin"}) {
+    for (const char* name : {"cube",        "cylinder",
+                             "sphere",      "capsule",
+                             "plane",       "cone",
+                             "disc",        "arc",
+                             "villain",     "hostage",
+                             "police",      "car",
+                             "gem",         "key",
+                             "tree",        "lamp",
+                             "cardoor",     "building",
+                             "bench",       "hydrant",
+                             "bin",         "police-marksman",
+                             "police-heavy"}) {
         SCOPED_TRACE(name);
         const Model* m = MeshLibrary::Get(name);
         ASSERT_NE(m, nullptr);
@@ -68,7 +77,7 @@ TEST(MeshLibrary, EveryModelIsBuiltAndStandsOnTheGround) {
             for (auto& v : part.mesh.vertices) ASSERT_NEAR(v.normal.Length(), 1.0f, 1e-3f);
         }
     }
-    for (const char* person : {"villain", "hostage", "police"}) {
+    for (const char* person : {"villain", "hostage", "police", "police-marksman", "police-heavy"}) {
         const Model* m = MeshLibrary::Get(person);
         float top = 0, bottom = 1;
         for (auto& part : m->parts) {
@@ -305,6 +314,65 @@ TEST_F(FrameBuilderTest, ARecentBurstShowsInAFrameDrawnLate) {
     e->Play();
     FrameDraw f = Build(e->lastEmitTime + 0.5);
     EXPECT_EQ(f.billboards.size(), 8u);
+}
+
+TEST_F(FrameBuilderTest, AStreamAlreadyRunningShowsInAFrameDrawnLate) {
+    // Rain that has been falling for a while is all over a capture's first frame.
+    auto* o = SceneObject::Create("Rain");
+    auto* e = o->AddComponent<ParticleEmitter>();
+    e->kind = "rain";
+    e->loop = true;
+    e->playOnEnable = true;
+    e->burst = 0;
+    e->rate = 100;
+    e->lifetime = 0.5f;
+    e->area = 5;
+    Frames(1);
+    ASSERT_TRUE(e->IsPlaying()) << "played when it first runs";
+    FrameDraw f = Build(e->lastEmitTime + 3);
+    EXPECT_GT(f.billboards.size(), 30u);
+    EXPECT_LT(f.billboards.size(), 70u) << "no more than a lifetime's worth";
+    float spread = 0;
+    for (auto& b : f.billboards) spread = std::max(spread, std::fabs(b.position.x));
+    EXPECT_GT(spread, 2.0f) << "spread over its area";
+}
+
+TEST_F(FrameBuilderTest, OnlyTheLampsNearestToWhatTheCameraSeesLightTheFrame) {
+    auto* cam = SceneObject::Create("Main Camera");
+    cam->SetPosition({0, 15, -12});
+    cam->SetRotation(Quat::Euler(45, 0, 0));
+    cam->AddComponent<Camera>();
+    // Twelve lamps along the street, from behind the camera to far ahead.
+    for (int i = 0; i < 12; ++i) {
+        auto* lamp = SceneObject::Create("Lamp" + std::to_string(i));
+        lamp->SetPosition({0, 3, -30.0f + i * 6});
+        lamp->AddComponent<PointLight>()->intensity = 2;
+    }
+    Frames(1);
+    FrameDraw f = Build(Time::TimeSinceStart());
+    ASSERT_EQ(f.pointLights.size(), FrameDraw::MAX_POINT_LIGHTS);
+    std::vector<float> zs;
+    for (auto& l : f.pointLights) zs.push_back(l.position.z);
+    std::sort(zs.begin(), zs.end());
+    // The camera looks at about z = -1.4: the lamps from 24 behind that to 30 ahead stay.
+    EXPECT_EQ(zs.front(), -24);
+    EXPECT_EQ(zs.back(), 18);
+    EXPECT_NEAR(f.pointLights[0].color.r, 2, 1e-5) << "colour times intensity";
+}
+
+TEST_F(FrameBuilderTest, OfficerKindsStandApart) {
+    // The patrol aims his pistol standing, the marksman sits, the heavy raises his baton.
+    Character("police");
+    Character("police-marksman");
+    Character("police-heavy");
+    FrameDraw f = Build(Time::TimeSinceStart() + 1);
+    auto hips = [&](const char* m) { return PartMatrix(f, m, "torso")(1, 3); };
+    auto hand = [&](const char* m) { return -Column(PartMatrix(f, m, "armR"), 1).Normalized(); };
+    EXPECT_NEAR(hips("police"), 0, 0.05f);
+    EXPECT_LT(hips("police-marksman"), -0.3f);
+    EXPECT_GT(hand("police").z, 0.9f);
+    EXPECT_GT(hand("police-marksman").z, 0.9f);
+    EXPECT_GT(hand("police-heavy").y, 0.5f) << "baton raised";
 }
 
 TEST_F(FrameBuilderTest, CamerasLookAlongTheirForwardAxis) {
