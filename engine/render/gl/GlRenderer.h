@@ -68,10 +68,6 @@ private:
     void SetPointLights(const FrameDraw& f, const FrameDraw::View& v);
     // Lines round the opaque parts that ask for one.
     void DrawOutlines(const FrameDraw& f, const FrameDraw::View& v);
-    // The frame's point lights as the mesh program's uniforms (it must be in use).
-    void SetPointLights(const FrameDraw& f, const FrameDraw::View& v);
-    // Lines round the opaque parts that ask for one.
-    void DrawOutlines(const FrameDraw& f, const FrameDraw::View& v);
     void DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bool glow);
     void DrawUi(const FrameDraw& f);
     void DrawUiShape(const UiDrawItem& item, int shape, int fillMethod, float fill, bool clockwise);
