@@ -17,12 +17,13 @@
 #include "engine/ui/UiBasics.h"
 #include "support/AllocCounter.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
+#include "bench/BenchLevels.h"
 
 namespace {
 
 using gameplaytest::GameplayWorld;
 
-constexpr int BUSIEST_LEVEL = 24;
+using benchlevels::BUSIEST_LEVEL;
 constexpr int W = 540, H = 960;
 
 struct DataDir {

@@ -1,5 +1,5 @@
 // Headless frame cost of the busiest level in three states, each as a ratio to the level
-// being played (counter "x_level24"), measured in the same run:
+// being played (counter "x_busiest"), measured in the same run:
 //   - played by the built-in player (the baseline);
 //   - waiting for its first tap with the rate offer up (its stars animate);
 //   - a crowded copy of it: ten times the officers (60) and ten times the props.
@@ -21,6 +21,7 @@
 #include "framework/core/UI/UiManagerBase.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
+#include "bench/BenchLevels.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ namespace fs = std::filesystem;
 using gameplaytest::GameplayWorld;
 using Clock = std::chrono::steady_clock;
 
-constexpr int BUSIEST_LEVEL = 24;
+using benchlevels::BUSIEST_LEVEL;
 constexpr int FRAMES = 300;
 constexpr int CROWD = 10;  // copies of each officer and prop in the crowded level
 
-double g_level24Seconds = 0;
+double g_busiestSeconds = 0;
 
 struct TempFolder {
     TempFolder() {
@@ -138,19 +139,19 @@ double PlayLevel(benchmark::State& state, const char* name) {
 
 void Report(benchmark::State& state, double perFrame) {
     state.counters["frame_us"] = perFrame * 1e6;
-    if (g_level24Seconds > 0) state.counters["x_level24"] = perFrame / g_level24Seconds;
+    if (g_busiestSeconds > 0) state.counters["x_busiest"] = perFrame / g_busiestSeconds;
 }
 
-void BM_FrameLevel24Playing(benchmark::State& state) {
+void BM_FrameBusiestLevelPlaying(benchmark::State& state) {
     TempFolder data;
     GameplayWorld world(data.path);
     if (!world.booted) return state.SkipWithError("the game did not boot");
-    g_level24Seconds = PlayLevel(state, "BM_FrameLevel24Playing");
-    Report(state, g_level24Seconds);
+    g_busiestSeconds = PlayLevel(state, "BM_FrameBusiestLevelPlaying");
+    Report(state, g_busiestSeconds);
 }
-BENCHMARK(BM_FrameLevel24Playing)->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameBusiestLevelPlaying)->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameLevel24RateOffer(benchmark::State& state) {
+void BM_FrameBusiestLevelRateOffer(benchmark::State& state) {
     TempFolder data;
     GameplayWorld world(data.path);
     if (!world.booted || !GameplayWorld::GoToLevel(BUSIEST_LEVEL))
@@ -159,10 +160,10 @@ void BM_FrameLevel24RateOffer(benchmark::State& state) {
     if (!ui || !ui->Show("RateOffer", false, true, 1.0f))
         return state.SkipWithError("the rate offer could not be shown");
     GameplayWorld::Frames(120);  // shown and settled; the stars keep animating
-    Report(state, SecondsPerFrame(state, "BM_FrameLevel24RateOffer",
+    Report(state, SecondsPerFrame(state, "BM_FrameBusiestLevelRateOffer",
                                   [] { engine::World::Get().RunFrame(); }));
 }
-BENCHMARK(BM_FrameLevel24RateOffer)->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameBusiestLevelRateOffer)->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameSixtyOfficersTenfoldProps(benchmark::State& state) {
     TempFolder data, content;

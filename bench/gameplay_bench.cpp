@@ -20,6 +20,7 @@
 #include "game/autoplay/AutoPlayer.h"
 #include "support/HttpsServer.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
+#include "bench/BenchLevels.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using gameplaytest::GameplayWorld;
 using Clock = std::chrono::steady_clock;
 
 // The level with the most officers of every kind.
-constexpr int BUSIEST_LEVEL = 24;
+using benchlevels::BUSIEST_LEVEL;
 constexpr int BASELINE_FRAMES = 600;
 
 std::filesystem::path FreshDataDir() {

@@ -15,13 +15,14 @@
 #include "engine/render/FrameBuilder.h"
 #include "support/AllocCounter.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
+#include "bench/BenchLevels.h"
 
 namespace {
 
 using gameplaytest::GameplayWorld;
 using Clock = std::chrono::steady_clock;
 
-constexpr int BUSIEST_LEVEL = 24;
+using benchlevels::BUSIEST_LEVEL;
 
 // A private data folder for the booted game, removed afterwards.
 struct DataDir {

@@ -437,7 +437,7 @@ TEST(Challenges, AVideoLockOpensOnlyForAWatchedAdAndThenForGood) {
         EXPECT_FALSE(d.Has("ChallengesMenu/VideoBox"));
         EXPECT_EQ(d.Text("ChallengesMenu/ChallengeBox/Box/TopBar/Title"), "Challenge #3");
         EXPECT_FALSE(d.Has(LIST + "Challenge3/NumberLayout/Video"));
-        EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(2, true).replace(13, 1, "\x01"))
+        EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(2, true).replace(13, 1, 1, '\x01'))
             << "challenge 3 unlocked, not finished";
         auto again = Play(data,
                           At(i + 1.4, OPEN_MENU) + At(i + 3.2, "click " + LIST + "Challenge3") +

@@ -98,7 +98,7 @@ TEST(RateOffer, StarsDecideWhetherTheStorePageOpensAndAnyRateStopsTheOffers) {
         auto dumps = Dumps(r.out);
         ASSERT_EQ(dumps.size(), 2u);
         for (int k = 1; k <= 5; ++k) {
-            std::string star = "RateOffer/Box/Stars/Star" + std::to_string(k);
+            std::string star = std::string("RateOffer/Box/Stars/Star") + std::to_string(k);
             EXPECT_EQ(dumps[0].Has(star + "/Active"), k <= c.star) << k;
             EXPECT_EQ(dumps[0].Has(star + "/Inactive"), k > c.star) << k;
         }

@@ -305,7 +305,7 @@ TEST_F(FrameCaches, SwitchingMovingAndReparentingDuringPlayAllocateNothingAfterW
     auto* right = SceneObject::Create("Right");
     std::vector<SceneObject*> movers;
     for (int i = 0; i < 8; ++i) {
-        auto* o = SceneObject::Create("m" + std::to_string(i), left);
+        auto* o = SceneObject::Create(std::string("m") + std::to_string(i), left);
         o->AddComponent<FrameOnly>();
         o->AddComponent<AfterFrameOnly>();
         o->AddComponent<NoHooks>();
