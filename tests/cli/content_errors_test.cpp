@@ -25,10 +25,16 @@ std::string WalkWithLevelField(const std::string& field) {
     return level.replace(level.find(anchor) + anchor.size(), 0, ", " + field);
 }
 
+// Built front and back in one pass: this table is made when the test binary starts, and
+// wrapping the string again per level copied it depth times (seconds under ASan, every run).
 std::string Nested(int depth) {
-    std::string inner = "{\"name\": \"N\"}";
-    for (int i = 0; i < depth; ++i) inner = "{\"name\": \"N\", \"children\": [" + inner + "]}";
-    return inner;
+    const std::string open = "{\"name\": \"N\", \"children\": [", close = "]}";
+    std::string nested;
+    nested.reserve(depth * (open.size() + close.size()) + 16);
+    for (int i = 0; i < depth; ++i) nested += open;
+    nested += "{\"name\": \"N\"}";
+    for (int i = 0; i < depth; ++i) nested += close;
+    return nested;
 }
 
 struct BrokenLevel {
