@@ -72,7 +72,8 @@ void LevelGenerator::CheckTemplates() {
     const int32_t count = std::max(levels->GetCommonLevelCount(), levels->GetBonusLevelCount());
     for (int32_t n = 1; n <= count; ++n) {
         try {
-            auto t = engine::Resources::LoadTemplate(TemplatePath(n));
+            // Whole trees are built only for the level being played.
+            auto t = engine::Resources::LoadTemplateOutline(TemplatePath(n));
             SettingOf(SettingField(*t), t->file, RootName(*t));
         } catch (const engine::ContentError& error) {
             engine::ReportFatalContentError(error.Line());

@@ -9,15 +9,23 @@ namespace engine::content_files {
 
 namespace fs = std::filesystem;
 
-Json ParseFile(const fs::path& path, const std::string& label) {
+std::string ReadContentFile(const fs::path& path, const std::string& label) {
     std::string text;
     std::string err;
     if (!ReadFile(path, text, &err))
         throw ContentError(label, "", "", "cannot read file (" + err + ")");
+    return text;
+}
+
+Json ParseContentText(std::string_view text, const std::string& label) {
     std::string why;
     auto j = ParseJson(text, why);
     if (!j) throw ContentError(label, "", "", "malformed JSON: " + why);
     return std::move(*j);
+}
+
+Json ParseFile(const fs::path& path, const std::string& label) {
+    return ParseContentText(ReadContentFile(path, label), label);
 }
 
 std::string RelativeLabel(const fs::path& p) {

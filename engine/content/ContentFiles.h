@@ -9,6 +9,9 @@ namespace engine::content_files {
 
 // Reads and parses one content file; throws ContentError naming `label`.
 Json ParseFile(const std::filesystem::path& path, const std::string& label);
+// The two halves of ParseFile.
+std::string ReadContentFile(const std::filesystem::path& path, const std::string& label);
+Json ParseContentText(std::string_view text, const std::string& label);
 // `p` relative to the folder holding content/, for messages.
 std::string RelativeLabel(const std::filesystem::path& p);
 // No way out of the content folder: no "..", no absolute path, no backslash.

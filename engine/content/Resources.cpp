@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/content/ContentFiles.h"
+#include "engine/content/JsonScan.h"
 #include "engine/core/ContentError.h"
 #include "engine/core/World.h"
 #include "engine/storage/DataPaths.h"
@@ -12,7 +13,9 @@
 namespace engine {
 
 namespace fs = std::filesystem;
+using content_files::ParseContentText;
 using content_files::ParseFile;
+using content_files::ReadContentFile;
 using content_files::RelativeLabel;
 using content_files::SafeResourcePath;
 
@@ -30,25 +33,57 @@ fs::path TemplatePath(const std::string& resourcePath) {
 }
 }  // namespace
 
-std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resourcePath) {
+namespace {
+std::shared_ptr<const Template> Cached(const std::string& resourcePath) {
     TemplateCacheState& cache = TemplateCache();
-    {
-        std::lock_guard lock(cache.mutex);
-        auto it = cache.templates.find(resourcePath);
-        if (it != cache.templates.end()) return it->second;
-    }
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.templates.find(resourcePath);
+    return it != cache.templates.end() ? it->second : nullptr;
+}
+
+// A template with its path and label, and where its file is; throws when there is none.
+std::shared_ptr<Template> NewTemplate(const std::string& resourcePath, fs::path& path) {
     if (!SafeResourcePath(resourcePath))
         throw ContentError(resourcePath, "", "", "not a resource path");
-    fs::path path = TemplatePath(resourcePath);
-    std::string label = RelativeLabel(path);
-    if (!fs::exists(path)) throw ContentError(label, "", "", "template not found");
+    path = TemplatePath(resourcePath);
     auto t = std::make_shared<Template>();
     t->resourcePath = resourcePath;
-    t->file = label;
-    t->root = ParseFile(path, label);
-    if (!t->root.is_object()) throw ContentError(label, "", "", "a template is one JSON object");
+    t->file = RelativeLabel(path);
+    if (!fs::exists(path)) throw ContentError(t->file, "", "", "template not found");
+    return t;
+}
+
+void CheckRoot(const Template& t) {
+    if (!t.root.is_object()) throw ContentError(t.file, "", "", "a template is one JSON object");
+}
+}  // namespace
+
+std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& resourcePath) {
+    if (auto cached = Cached(resourcePath)) return cached;
+    fs::path path;
+    auto t = NewTemplate(resourcePath, path);
+    t->root = ParseFile(path, t->file);
+    CheckRoot(*t);
+    TemplateCacheState& cache = TemplateCache();
     std::lock_guard lock(cache.mutex);
     cache.templates[resourcePath] = t;
+    return t;
+}
+
+std::shared_ptr<const Template> Resources::LoadTemplateOutline(const std::string& resourcePath) {
+    if (auto cached = Cached(resourcePath)) return cached;
+    fs::path path;
+    auto t = NewTemplate(resourcePath, path);
+    std::string text = ReadContentFile(path, t->file);
+    // The scan checks every byte; only what is left once the children are out is parsed.
+    // When the scan refuses, the whole parse gives the reason (or takes what the scan
+    // would not).
+    std::vector<JsonMember> members;
+    if (ScanJson(text, MAX_JSON_DEPTH, &members))
+        for (auto m = members.rbegin(); m != members.rend(); ++m)
+            if (m->key == "children") text.replace(m->begin, m->end - m->begin, "[]");
+    t->root = ParseContentText(text, t->file);
+    CheckRoot(*t);
     return t;
 }
 

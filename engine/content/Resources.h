@@ -19,6 +19,9 @@ public:
     // content/Resources/<path>.json, parsed once. Throws ContentError when missing or
     // malformed.
     static std::shared_ptr<const Template> LoadTemplate(const std::string& resourcePath);
+    // The same file checked whole but with the root's "children" left out, for looking at
+    // many templates without building their trees; not kept. Throws as LoadTemplate does.
+    static std::shared_ptr<const Template> LoadTemplateOutline(const std::string& resourcePath);
     static bool Exists(const std::string& resourcePath);
 };
 

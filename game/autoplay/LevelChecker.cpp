@@ -1,6 +1,7 @@
 #include "game/autoplay/LevelChecker.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -212,6 +213,14 @@ std::string Describe(const Job* job) {
     return job->row.result;
 }
 
+// The cores this process may run on (taskset, a container's share), not all the machine has.
+int CoresWeMayUse() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 int RunLevelCheck(const engine::Options& options, const level_check::Settings& settings) {
@@ -252,8 +261,8 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
             std::fprintf(stderr, "level check: cannot prepare %s\n", job.dataDir.c_str());
             return 2;
         }
-    const size_t parallel = settings.jobs > 0 ? static_cast<size_t>(settings.jobs)
-                                              : std::max(2u, std::thread::hardware_concurrency());
+    const size_t parallel =
+        settings.jobs > 0 ? static_cast<size_t>(settings.jobs) : std::max(2, CoresWeMayUse());
     size_t next = 0, running = 0;
     while (next < jobs.size() || running > 0) {
         while (running < parallel && next < jobs.size()) {
