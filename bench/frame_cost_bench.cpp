@@ -18,10 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/BenchLevels.h"
+#include "engine/storage/BuildPaths.h"
 #include "framework/core/UI/UiManagerBase.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "tests/unit/gameplay/GameplayWorld.h"
-#include "bench/BenchLevels.h"
 
 namespace {
 

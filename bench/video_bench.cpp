@@ -14,6 +14,7 @@
 #include "engine/media/desktop/FfmpegVideoDecoder.h"
 #endif
 #include "engine/render/TextureStore.h"
+#include "engine/storage/BuildPaths.h"
 #include "support/AllocCounter.h"
 #include "support/HeapCounter.h"
 

@@ -15,6 +15,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/Platform.h"
+#include "engine/storage/BuildPaths.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/SettingsStore.h"

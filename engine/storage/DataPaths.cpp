@@ -1,4 +1,5 @@
 #include "engine/storage/DataPaths.h"
+#include "engine/storage/BuildPaths.h"
 
 #include <fcntl.h>
 #include <unistd.h>

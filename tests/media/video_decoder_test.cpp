@@ -8,6 +8,7 @@
 
 #include "engine/media/desktop/FfmpegVideoDecoder.h"
 #include "support/AllocCounter.h"
+#include "support/BuildPaths.h"
 #include "support/GameRun.h"
 #include "support/HeapCounter.h"
 

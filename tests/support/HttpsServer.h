@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/BuildPaths.h"
 #include "support/GameRun.h"
 #include "support/Process.h"
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/BuildPaths.h"
+
 namespace gameplaytest {
 
 #if defined(GETAWAY_CONTENT)

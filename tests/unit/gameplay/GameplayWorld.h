@@ -25,6 +25,7 @@
 #include "game/GameManager.h"
 #include "game/LevelGenerator.h"
 #include "game/VillainController.h"
+#include "support/BuildPaths.h"
 
 namespace gameplaytest {
 
