@@ -56,13 +56,20 @@ grep -q "content $root/usr/share/getaway/content" "$work/scratch.err" ||
 
 if [ "$(id -u)" -eq 0 ] && [ "${CI:-}" = true ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
+  # The machine has one package database: another run of this test, or apt itself, is
+  # waited for rather than failing on the lock (and a second install cannot land between
+  # this one's removal and its check).
+  exec 9>/var/lock/getaway-package-test.lock
+  flock -w 300 9 || fail "another package test held the lock for 5 minutes"
+  apt_get() { apt-get -o DPkg::Lock::Timeout=300 "$@"; }
+  apt_get install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
   dpkg-query -W -f='${Status}' getaway | grep -q "install ok installed" || fail "the package is not installed"
   play "$(PATH=/usr/games:$PATH command -v getaway)" installed
   grep -q "content /usr/share/getaway/content" "$work/installed.err" || fail "the installed game did not read /usr/share/getaway"
-  apt-get remove -y -qq --purge getaway >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get remove failed"; }
+  apt_get remove -y -qq --purge getaway >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get remove failed"; }
   [ ! -e /usr/games/getaway ] && [ ! -e /usr/share/getaway ] && [ ! -e /usr/share/applications/com.quorvel.getaway.desktop ] ||
     fail "files are left after removing the package"
   echo "installed, played and removed with apt-get"
+  exec 9>&-
 fi
 echo "package checks passed"
