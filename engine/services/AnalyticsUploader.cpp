@@ -24,8 +24,12 @@ void Warn(const std::string& text) {
     Log::Warning("Analytics upload: " + text);
 }
 
+// On the virtual clock a disk step must not end sooner or later with the machine's speed,
+// as the HTTP client waits for its answers there: the run repeats exactly.
 bool Ready(const auto& future) {
-    return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (!future.valid()) return false;
+    if (HttpClient::Get().Deterministic()) future.wait();
+    return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 std::string NewInstallId() {
