@@ -86,7 +86,9 @@ void BM_DrawBusiestLevelOffscreen(benchmark::State& state) {
     piecewise.batchStatic = false;
     piecewise.cull = false;
     engine::FrameBuilder before(piecewise);
+    renderer.SetJoinModels(false);
     const int callsBefore = draw(before);
+    renderer.SetJoinModels(true);
     engine::FrameBuilder builder;
     int calls = draw(builder);
     size_t allocations = 0;

@@ -355,6 +355,7 @@ void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
         p.radius *= MaxScale(m);
         f.parts.push_back(p);
     };
+    const size_t first = f.parts.size();
     const PoseSet* poses = model->poseSet.empty() ? nullptr : PoseSets::Get(model->poseSet);
     if (!poses && !model->poseSet.empty() && warnedPoseSets_.insert(model->poseSet).second)
         Log::Warning("The model \"" + model->name + "\" names the pose set \"" + model->poseSet +
@@ -385,6 +386,10 @@ void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
         }
     } else {
         for (const ModelPart& part : model->parts) add(part, world);
+    }
+    if (!model->joined.vertices.empty() && f.parts.size() - first == model->parts.size()) {
+        f.parts[first].joined = &model->joined;
+        f.parts[first].joinedParts = static_cast<int>(model->parts.size());
     }
     if (r.castShadows && model->shadowRadius > 0) f.shadows.push_back(ShadowOf(r, *model));
 }

@@ -78,6 +78,11 @@ struct FrameDraw {
         // A line round the part in this colour (alpha 0: none), `outlineWidth` wide.
         Color outline{0, 0, 0, 0};
         float outlineWidth = 0;
+        // On the first part of a model with a joined mesh (Model::joined): that mesh, and
+        // how many parts from this one on are the model's, in its order; a renderer may draw
+        // them in one call.
+        const MeshData* joined = nullptr;
+        int joinedParts = 0;
     };
     struct Sprite {
         Mat4 world;  // the unit quad lies in x/z, -0.5..0.5

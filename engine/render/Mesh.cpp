@@ -203,6 +203,17 @@ std::map<std::string, Entry> Primitives() {
     return all;
 }
 
+void Join(Model& m) {
+    m.joined.vertices.clear();
+    if (m.parts.size() < 2 || m.parts.size() > Model::MAX_JOINED_PARTS) return;
+    for (size_t i = 0; i < m.parts.size(); ++i)
+        for (MeshVertex v : m.parts[i].mesh.vertices) {
+            v.part = static_cast<float>(i);
+            m.joined.vertices.push_back(v);
+        }
+    ComputeBounds(m.joined);
+}
+
 std::map<std::string, Entry>& Library() {
     static std::map<std::string, Entry> library = Primitives();
     return library;
@@ -226,6 +237,7 @@ const Model* MeshLibrary::Get(const std::string& name) {
             if (!e.model) {
                 e.model = e.build();
                 e.model->name = n;
+                Join(*e.model);
             }
     return &*it->second.model;
 }

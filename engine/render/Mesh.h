@@ -17,6 +17,8 @@ struct MeshVertex {
     Vec3 normal;
     Color color;
     float paint = 0;
+    // In a model's joined mesh: the index of the part the vertex belongs to.
+    float part = 0;
 };
 
 struct MeshData {
@@ -47,6 +49,11 @@ struct Model {
     std::string poseSet;
     // Parts named "wheel..." roll as the object moves, by this radius; 0 for none.
     float wheelRadius = 0;
+    // Every part in one mesh, each vertex marked with its part's index, so the model can be
+    // drawn in one call with a matrix per part; empty for a single part or more than
+    // MAX_JOINED_PARTS. Made by the library when the model is built.
+    MeshData joined;
+    static constexpr size_t MAX_JOINED_PARTS = 16;
     const ModelPart* Part(const std::string& partName) const;
 };
 

@@ -45,12 +45,15 @@ public:
     // The current state drawn through `builder`, at a fixed game time so two builders see
     // the same poses.
     Picture Draw(engine::FrameBuilder& builder, double now = 10) {
+        return DrawFrame(builder.Build(W, H, 0, now));
+    }
+    Picture DrawFrame(const engine::FrameDraw& frame) {
         Picture p;
         if (!surface->Begin()) {
             ADD_FAILURE() << "the offscreen context could not be made current";
             return p;
         }
-        renderer.Draw(builder.Build(W, H, 0, now));
+        renderer.Draw(frame);
         p.stats = renderer.LastStats();
         surface->End();
         p.image = renderer.ReadPixels(W, H);

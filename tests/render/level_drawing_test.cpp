@@ -89,6 +89,35 @@ TEST_F(LevelOffscreen, TenTimesThePropsOffScreenAddNoDrawCall) {
     EXPECT_EQ(Differing(crowded.image, plain.image, 0), 0u);
 }
 
+// The villain, the hostage and the officers are models of several parts, each part turned
+// by its pose: drawn whole, one call each, they look exactly as drawn part by part.
+TEST_F(LevelOffscreen, AFigureOfManyPartsIsOneDrawCall) {
+    FrameBuilder a, b;
+    const FrameDraw& frame = a.Build(W, H, 0, 10);
+    size_t figures = 0, joinedParts = 0;
+    for (const FrameDraw::Part& p : frame.parts)
+        if (p.joined) ++figures, joinedParts += static_cast<size_t>(p.joinedParts);
+    ASSERT_GE(figures, 3u) << "the villain, the hostage and officers";
+    renderer.SetJoinModels(false);
+    Picture separate = DrawFrame(frame);
+    renderer.SetJoinModels(true);
+    Picture joined = Draw(b);
+    EXPECT_EQ(joined.stats.triangles, separate.stats.triangles);
+    EXPECT_LT(joined.stats.drawCalls, separate.stats.drawCalls - 10);
+    EXPECT_EQ(Differing(separate.image, joined.image, 1), 0u);
+}
+
+TEST_F(LevelOffscreen, TheShadowsAreOneDrawCall) {
+    FrameBuilder builder;
+    FrameDraw frame = builder.Build(W, H, 0, 10);
+    ASSERT_GT(frame.shadows.size(), 5u);
+    Picture shaded = DrawFrame(frame);
+    frame.shadows.clear();
+    Picture bare = DrawFrame(frame);
+    EXPECT_EQ(shaded.stats.drawCalls, bare.stats.drawCalls + 1);
+    EXPECT_GT(Differing(shaded.image, bare.image, 3), 200u) << "the shadows show";
+}
+
 }  // namespace
 // Drawn every frame while the level is built and placed, as a window draws it: what stays
 // put once the level stands is still merged.

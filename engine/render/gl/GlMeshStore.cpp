@@ -38,6 +38,9 @@ const GlMeshStore::GpuMesh& GlMeshStore::Upload(const MeshData& mesh) {
         gl::EnableVertexAttribArray(3);
         gl::VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
                                 reinterpret_cast<void*>(offsetof(MeshVertex, paint)));
+        gl::EnableVertexAttribArray(4);
+        gl::VertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
+                                reinterpret_cast<void*>(offsetof(MeshVertex, part)));
     }
     g.count = static_cast<GLsizei>(mesh.vertices.size());
     g.revision = mesh.revision;

@@ -10,6 +10,7 @@ GlRenderer::~GlRenderer() = default;
 bool GlRenderer::Init(std::string& error) {
     if (ready_) return true;
     if (!mesh_.Build("mesh", error) || !sprite_.Build("sprite", error) ||
+        !shadow_.Build("shadow", error) ||
         !billboard_.Build("billboard", error) || !ui_.Build("ui", error) ||
         !outline_.Build("outline", error))
         return false;
@@ -51,7 +52,7 @@ void GlRenderer::Shutdown() {
     gl::DeleteVertexArrays(1, &quadVao_);
     gl::DeleteBuffers(1, &streamVbo_);
     gl::DeleteVertexArrays(1, &streamVao_);
-    for (GlProgram* p : {&mesh_, &outline_, &sprite_, &billboard_, &ui_}) p->Destroy();
+    for (GlProgram* p : {&mesh_, &outline_, &sprite_, &shadow_, &billboard_, &ui_}) p->Destroy();
     ready_ = false;
 }
 

@@ -42,6 +42,8 @@ public:
     // The bound framebuffer's pixels, top row first, opaque.
     RgbaImage ReadPixels(int width, int height);
     const Stats& LastStats() const { return stats_; }
+    // Models of several parts drawn in one call each (the default), or a call per part.
+    void SetJoinModels(bool join) { joinModels_ = join; }
 
 private:
     struct FontTexture {
@@ -64,6 +66,11 @@ private:
     void DrawView(const FrameDraw& f, const FrameDraw::View& v);
     // One mesh part with the mesh program in use.
     void DrawPart(const FrameDraw::Part& p);
+    // The model whose parts start at `first` may be drawn whole: it is opaque and every part
+    // is in view.
+    bool JoinedInView(const FrameDraw& f, size_t first, const FrameDraw::View& v) const;
+    // Those parts in one call through the model's joined mesh, with the mesh program in use.
+    void DrawJoined(const FrameDraw& f, size_t first);
     // The frame's point lights as the mesh program's uniforms (it must be in use).
     void SetPointLights(const FrameDraw& f, const FrameDraw::View& v);
     // Lines round the opaque parts that ask for one.
@@ -85,13 +92,15 @@ private:
                             Vec2 topLeft, float k);
     GLuint TextureFor(Font& font);
 
-    GlProgram mesh_, outline_, sprite_, billboard_, ui_;
+    GlProgram mesh_, outline_, sprite_, shadow_, billboard_, ui_;
     GlMeshStore meshes_;
     std::unordered_map<const Font*, FontTexture> fontTextures_;
     GlTextureCache runtimeTextures_;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint streamVao_ = 0, streamVbo_ = 0;
     bool ready_ = false;
+    bool joinModels_ = true;
+    float partMatrices_[16 * Model::MAX_JOINED_PARTS] = {};
     Stats stats_;
     int width_ = 0, height_ = 0;
     // Kept between frames so a steady frame allocates nothing.

@@ -42,7 +42,6 @@ inline int ShapeIndex(SpriteShape s) {
     }
     return 0;
 }
-inline constexpr int SHADOW_SHAPE = 8;
 inline constexpr int ZONE_SHAPE = 9;
 
 }  // namespace engine

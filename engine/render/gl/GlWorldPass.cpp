@@ -41,7 +41,13 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
 
     transparent_.clear();
     gl::Disable(GL_BLEND);
-    for (const auto& p : f.parts) {
+    for (size_t i = 0; i < f.parts.size(); ++i) {
+        const auto& p = f.parts[i];
+        if (joinModels_ && JoinedInView(f, i, v) && visible(p.layer)) {
+            DrawJoined(f, i);
+            i += static_cast<size_t>(p.joinedParts) - 1;
+            continue;
+        }
         if (!visible(p.layer) || !p.mesh || p.mesh->vertices.empty()) continue;
         if (!v.frustum.Sees(p.center, p.radius)) {
             ++stats_.culled;
@@ -59,13 +65,10 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
 
-    // Soft shadows under things, then everything see-through from back to front.
-    gl::UseProgram(sprite_.id);
-    gl::UniformMatrix4fv(sprite_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
-    gl::Uniform3f(sprite_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
-    gl::BindVertexArray(quadVao_);
-    gl::Uniform1f(sprite_.U("u_lift"), 0.16f);
-    gl::Uniform1i(sprite_.U("u_shape"), SHADOW_SHAPE);
+    // Soft shadows under things, all in one call, then everything see-through from back to
+    // front.
+    std::vector<Vertex2>& shade = vertices_;
+    shade.clear();
     for (const auto& s : f.shadows) {
         if (!visible(s.layer) || s.strength <= 0) continue;
         // The quad is twice the radius across; its corners are half its diagonal away.
@@ -73,13 +76,25 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
             ++stats_.culled;
             continue;
         }
-        Mat4 m = Mat4::TRS(s.position, Quat::Identity(), {s.radius * 2, 1, s.radius * 2});
-        gl::UniformMatrix4fv(sprite_.U("u_model"), 1, GL_FALSE, m.m);
-        gl::Uniform4f(sprite_.U("u_color"), 0.02f, 0.03f, 0.05f, s.strength);
-        gl::DrawArrays(GL_TRIANGLES, 0, 6);
-        ++stats_.drawCalls;
-        stats_.triangles += 2;
+        auto corner = [&](float u, float w) {
+            return Vertex2{s.position.x + u * s.radius, s.position.y, s.position.z + w * s.radius,
+                           u, w, 0.02f, 0.03f, 0.05f, s.strength};
+        };
+        for (auto [u, w] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f},
+                            {1.0f, 1.0f}, {-1.0f, 1.0f}})
+            shade.push_back(corner(u, w));
     }
+    if (!shade.empty()) {
+        gl::UseProgram(shadow_.id);
+        gl::UniformMatrix4fv(shadow_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
+        gl::Uniform3f(shadow_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
+        gl::Uniform1f(shadow_.U("u_lift"), 0.16f);
+        StreamDraw(shade);
+    }
+    gl::UseProgram(sprite_.id);
+    gl::UniformMatrix4fv(sprite_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
+    gl::Uniform3f(sprite_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
+    gl::BindVertexArray(quadVao_);
 
     blended_.clear();
     for (const auto& s : f.sprites) {
@@ -149,6 +164,38 @@ void GlRenderer::DrawPart(const FrameDraw::Part& p) {
     stats_.triangles += g.count / 3;
 }
 
+bool GlRenderer::JoinedInView(const FrameDraw& f, size_t first,
+                              const FrameDraw::View& v) const {
+    const FrameDraw::Part& p = f.parts[first];
+    const size_t n = static_cast<size_t>(p.joinedParts);
+    if (!p.joined || n < 2 || n > Model::MAX_JOINED_PARTS || first + n > f.parts.size() ||
+        p.joined->vertices.empty() || p.paint.a < 0.999f)
+        return false;
+    for (size_t i = first; i < first + n; ++i)
+        if (!v.frustum.Sees(f.parts[i].center, f.parts[i].radius)) return false;
+    return true;
+}
+
+void GlRenderer::DrawJoined(const FrameDraw& f, size_t first) {
+    const FrameDraw::Part& p = f.parts[first];
+    const int n = p.joinedParts;
+    for (int i = 0; i < n; ++i)
+        std::copy(std::begin(f.parts[first + static_cast<size_t>(i)].world.m),
+                  std::end(f.parts[first + static_cast<size_t>(i)].world.m),
+                  partMatrices_ + 16 * i);
+    const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.joined);
+    gl::UniformMatrix4fv(mesh_.U("u_parts"), n, GL_FALSE, partMatrices_);
+    gl::Uniform1i(mesh_.U("u_partCount"), n);
+    gl::Uniform4f(mesh_.U("u_paint"), p.paint.r, p.paint.g, p.paint.b, p.paint.a);
+    gl::Uniform1f(mesh_.U("u_unlit"), p.unlit ? 1.0f : 0.0f);
+    gl::Uniform1f(mesh_.U("u_arc"), p.arcFill);
+    gl::BindVertexArray(g.vao);
+    gl::DrawArrays(GL_TRIANGLES, 0, g.count);
+    gl::Uniform1i(mesh_.U("u_partCount"), 0);
+    ++stats_.drawCalls;
+    stats_.triangles += g.count / 3;
+}
+
 void GlRenderer::DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bool glow) {
     std::vector<Vertex2>& verts = vertices_;
     verts.clear();
@@ -201,28 +248,49 @@ void GlRenderer::SetPointLights(const FrameDraw& f, const FrameDraw::View& v) {
 
 void GlRenderer::DrawOutlines(const FrameDraw& f, const FrameDraw::View& v) {
     bool started = false;
-    for (const auto& p : f.parts) {
+    for (size_t i = 0; i < f.parts.size(); ++i) {
+        const auto& p = f.parts[i];
         if (p.outline.a <= 0 || p.outlineWidth <= 0 || p.paint.a < 0.999f || !p.mesh ||
             p.mesh->vertices.empty())
             continue;
         if (p.layer >= 0 && p.layer < 32 && !(v.cullingMask & (1 << p.layer))) continue;
-        if (!v.frustum.Sees(p.center, p.radius)) continue;
+        const bool whole = joinModels_ && JoinedInView(f, i, v);
+        if (!whole && !v.frustum.Sees(p.center, p.radius)) continue;
         if (!started) {
             gl::UseProgram(outline_.id);
             gl::UniformMatrix4fv(outline_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
             gl::Uniform3f(outline_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
             started = true;
         }
-        const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.mesh);
-        Vec3 c = (p.mesh->boundsMin + p.mesh->boundsMax) * 0.5f;
-        gl::UniformMatrix4fv(outline_.U("u_model"), 1, GL_FALSE, p.world.m);
-        gl::Uniform3f(outline_.U("u_center"), c.x, c.y, c.z);
         gl::Uniform1f(outline_.U("u_width"), p.outlineWidth);
         gl::Uniform4f(outline_.U("u_color"), p.outline.r, p.outline.g, p.outline.b, 1);
-        gl::BindVertexArray(g.vao);
-        gl::DrawArrays(GL_TRIANGLES, 0, g.count);
+        const GlMeshStore::GpuMesh* g = nullptr;
+        if (whole) {
+            // The parts of one renderer share its outline.
+            const int n = p.joinedParts;
+            float centers[3 * Model::MAX_JOINED_PARTS];
+            for (int k = 0; k < n; ++k) {
+                const FrameDraw::Part& q = f.parts[i + static_cast<size_t>(k)];
+                std::copy(std::begin(q.world.m), std::end(q.world.m), partMatrices_ + 16 * k);
+                Vec3 c = (q.mesh->boundsMin + q.mesh->boundsMax) * 0.5f;
+                centers[3 * k] = c.x, centers[3 * k + 1] = c.y, centers[3 * k + 2] = c.z;
+            }
+            gl::UniformMatrix4fv(outline_.U("u_parts"), n, GL_FALSE, partMatrices_);
+            gl::Uniform3fv(outline_.U("u_centers"), n, centers);
+            gl::Uniform1i(outline_.U("u_partCount"), n);
+            g = &meshes_.Upload(*p.joined);
+            i += static_cast<size_t>(n) - 1;
+        } else {
+            Vec3 c = (p.mesh->boundsMin + p.mesh->boundsMax) * 0.5f;
+            gl::UniformMatrix4fv(outline_.U("u_model"), 1, GL_FALSE, p.world.m);
+            gl::Uniform3f(outline_.U("u_center"), c.x, c.y, c.z);
+            gl::Uniform1i(outline_.U("u_partCount"), 0);
+            g = &meshes_.Upload(*p.mesh);
+        }
+        gl::BindVertexArray(g->vao);
+        gl::DrawArrays(GL_TRIANGLES, 0, g->count);
         ++stats_.drawCalls;
-        stats_.triangles += g.count / 3;
+        stats_.triangles += g->count / 3;
     }
     if (started) gl::UseProgram(mesh_.id);
 }

@@ -13,17 +13,22 @@ in vec3 a_pos;
 in vec3 a_normal;
 in vec4 a_color;
 in float a_paint;
+in float a_part;
 uniform mat4 u_viewProj;
 uniform mat4 u_model;
+// A model drawn whole: each vertex moves with its part's matrix.
+uniform mat4 u_parts[16];
+uniform int u_partCount;
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
 out float v_paint;
 out vec3 v_local;
 void main() {
-    vec4 w = u_model * vec4(a_pos, 1.0);
+    mat4 model = u_partCount > 0 ? u_parts[clamp(int(a_part + 0.5), 0, u_partCount - 1)] : u_model;
+    vec4 w = model * vec4(a_pos, 1.0);
     v_world = w.xyz;
-    v_normal = mat3(u_model) * a_normal;
+    v_normal = mat3(model) * a_normal;
     v_color = a_color;
     v_paint = a_paint;
     v_local = a_pos;
@@ -85,14 +90,22 @@ void main() {
 // so it shows only round the model's edge, in one flat colour.
 constexpr const char* OUTLINE_VS = R"(
 in vec3 a_pos;
+in float a_part;
 uniform mat4 u_viewProj;
 uniform mat4 u_model;
 uniform vec3 u_center;
+// A model outlined whole: each part with its matrix and its own centre.
+uniform mat4 u_parts[16];
+uniform vec3 u_centers[16];
+uniform int u_partCount;
 uniform vec3 u_eye;
 uniform float u_width;
 void main() {
-    vec4 w = u_model * vec4(a_pos, 1.0);
-    vec3 c = (u_model * vec4(u_center, 1.0)).xyz;
+    int k = clamp(int(a_part + 0.5), 0, max(u_partCount - 1, 0));
+    mat4 model = u_partCount > 0 ? u_parts[k] : u_model;
+    vec3 center = u_partCount > 0 ? u_centers[k] : u_center;
+    vec4 w = model * vec4(a_pos, 1.0);
+    vec3 c = (model * vec4(center, 1.0)).xyz;
     vec3 out_ = w.xyz - c;
     float len = length(out_);
     w.xyz += (len > 1e-5 ? out_ / len : vec3(0.0, 1.0, 0.0)) * u_width;
@@ -236,6 +249,36 @@ void main() {
 }
 )";
 
+// Soft shadows under things, streamed in the world as quads across -1..1 in u/v, each with
+// its strength in its colour's alpha, and lifted toward the eye like the sprites on the ground.
+constexpr const char* SHADOW_VS = R"(
+in vec3 a_pos;
+in vec2 a_uv;
+in vec4 a_color;
+uniform mat4 u_viewProj;
+uniform vec3 u_eye;
+uniform float u_lift;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    vec3 w = a_pos + normalize(u_eye - a_pos) * u_lift;
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_viewProj * vec4(w, 1.0);
+}
+)";
+
+constexpr const char* SHADOW_FS = R"(
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    float a = ShapeAlpha(8, v_uv, 0.0, 1.0) * v_color.a;
+    if (a < 0.003) discard;
+    o_color = vec4(v_color.rgb, a);
+}
+)";
+
 constexpr const char* BILLBOARD_FS = R"(
 in vec2 v_uv;
 in vec4 v_color;
@@ -309,11 +352,14 @@ void main() {
 const std::vector<ShaderProgramSource>& ShaderPrograms() {
     // Every fragment shader sees the shape functions.
     static const std::vector<ShaderProgramSource> programs = {
-        {"mesh", MESH_VS, std::string(SHAPES) + MESH_FS, {"a_pos", "a_normal", "a_color", "a_paint"}},
+        {"mesh", MESH_VS, std::string(SHAPES) + MESH_FS,
+         {"a_pos", "a_normal", "a_color", "a_paint", "a_part"}},
         {"sprite", SPRITE_VS, std::string(SHAPES) + SPRITE_FS, {"a_pos"}},
+        {"shadow", SHADOW_VS, std::string(SHAPES) + SHADOW_FS, {"a_pos", "a_uv", "a_color"}},
         {"billboard", STREAM_VS, std::string(SHAPES) + BILLBOARD_FS, {"a_pos", "a_uv", "a_color"}},
         {"ui", STREAM_VS, std::string(SHAPES) + UI_FS, {"a_pos", "a_uv", "a_color"}},
-        {"outline", OUTLINE_VS, OUTLINE_FS, {"a_pos"}},
+        // The mesh program's attribute places, so joined meshes feed it their part indices.
+        {"outline", OUTLINE_VS, OUTLINE_FS, {"a_pos", "a_normal", "a_color", "a_paint", "a_part"}},
     };
     return programs;
 }
