@@ -118,6 +118,25 @@ TEST_F(LevelOffscreen, TheShadowsAreOneDrawCall) {
     EXPECT_GT(Differing(shaded.image, bare.image, 3), 200u) << "the shadows show";
 }
 
+// The heads-up display is dozens of shapes, texts and icons; drawn in runs that break only
+// where another picture or font is bound, it costs a handful of calls however many there are.
+TEST_F(LevelOffscreen, TheUiIsDrawnInAFewCalls) {
+    FrameBuilder builder;
+    FrameDraw frame = builder.Build(W, H, 0, 10);
+    size_t texts = 0, shapes = 0;
+    for (const UiDrawItem& item : frame.ui)
+        (item.kind == UiDrawItem::Kind::Text ? texts : shapes) += item.color.a > 0;
+    ASSERT_GE(texts, 3u);
+    ASSERT_GE(shapes, 10u);
+    Picture withUi = DrawFrame(frame);
+    frame.ui.clear();
+    Picture bare = DrawFrame(frame);
+    const int uiCalls = withUi.stats.drawCalls - bare.stats.drawCalls;
+    EXPECT_GE(uiCalls, 1);
+    EXPECT_LE(uiCalls, static_cast<int>(texts + shapes) / 5) << texts + shapes << " items";
+    EXPECT_GT(Differing(withUi.image, bare.image, 3), 1000u) << "the display shows";
+}
+
 }  // namespace
 // Drawn every frame while the level is built and placed, as a window draws it: what stays
 // put once the level stands is still merged.

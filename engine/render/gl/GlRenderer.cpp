@@ -37,6 +37,22 @@ bool GlRenderer::Init(std::string& error) {
     gl::EnableVertexAttribArray(2);
     gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<void*>(offsetof(Vertex2, r)));
+
+    gl::GenVertexArrays(1, &uiVao_);
+    gl::GenBuffers(1, &uiVbo_);
+    gl::BindVertexArray(uiVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    const GLsizei uiStride = sizeof(UiVertex);
+    auto attribute = [&](GLuint index, GLint size, size_t offset) {
+        gl::EnableVertexAttribArray(index);
+        gl::VertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, uiStride,
+                                reinterpret_cast<void*>(offset));
+    };
+    attribute(0, 3, offsetof(UiVertex, at));
+    attribute(1, 2, offsetof(UiVertex, at) + offsetof(Vertex2, u));
+    attribute(2, 4, offsetof(UiVertex, at) + offsetof(Vertex2, r));
+    attribute(3, 4, offsetof(UiVertex, style));
+    attribute(4, 4, offsetof(UiVertex, style) + offsetof(UiStyle, width));
     gl::BindVertexArray(0);
     ready_ = true;
     return true;
@@ -52,6 +68,8 @@ void GlRenderer::Shutdown() {
     gl::DeleteVertexArrays(1, &quadVao_);
     gl::DeleteBuffers(1, &streamVbo_);
     gl::DeleteVertexArrays(1, &streamVao_);
+    gl::DeleteBuffers(1, &uiVbo_);
+    gl::DeleteVertexArrays(1, &uiVao_);
     for (GlProgram* p : {&mesh_, &outline_, &sprite_, &shadow_, &billboard_, &ui_}) p->Destroy();
     ready_ = false;
 }

@@ -50,9 +50,19 @@ private:
         GLuint texture = 0;
         int version = -1;
     };
-    // Interleaved 2D vertex for UI and billboards.
+    // Interleaved vertex for streamed quads: billboards, shadows and the UI.
     struct Vertex2 {
         float x, y, z, u, v, r, g, b, a;
+    };
+    // How the UI draws a quad, carried by its vertices so that one call takes many items.
+    static constexpr float UI_SHAPE = 0, UI_TEXT = 1, UI_IMAGE = 2;
+    struct UiStyle {
+        float mode = UI_SHAPE, shape = 0, fillMethod = 0, clockwise = 1;
+        float width = 0, height = 0, radius = 0, fill = 1;
+    };
+    struct UiVertex {
+        Vertex2 at;
+        UiStyle style;
     };
     // A see-through thing of a view, sorted back to front.
     struct Blended {
@@ -83,13 +93,16 @@ private:
     void DrawRawImage(const UiDrawItem& item);
     // The named texture through a UV rectangle; false when it has no pixels.
     bool DrawTextured(const UiDrawItem& item, const std::string& texture, Vec2 uv, Vec2 uvSize);
-    void DrawGlyphQuads(Font& font, const std::vector<Vertex2>& quads);
     void DrawIcon(const UiDrawItem& item, uint32_t codepoint);
+    // The UI's run so far in one call.
+    void FlushUi();
+    // Glyphs of `font` follow in the run (a different font ends it first).
+    void UseFont(Font& font);
     void StreamDraw(const std::vector<Vertex2>& vertices);
-    static void AppendQuad(std::vector<Vertex2>& out, const UiDrawItem& item, Vec2 lo, Vec2 hi,
-                           Vec2 uvLo, Vec2 uvHi);
-    static void AppendGlyph(std::vector<Vertex2>& out, const UiDrawItem& item, const Font::Glyph& g,
-                            Vec2 topLeft, float k);
+    static void AppendQuad(std::vector<UiVertex>& out, const UiDrawItem& item, Vec2 lo, Vec2 hi,
+                           Vec2 uvLo, Vec2 uvHi, const UiStyle& style);
+    static void AppendGlyph(std::vector<UiVertex>& out, const UiDrawItem& item,
+                            const Font::Glyph& g, Vec2 topLeft, float k);
     GLuint TextureFor(Font& font);
 
     GlProgram mesh_, outline_, sprite_, shadow_, billboard_, ui_;
@@ -98,6 +111,7 @@ private:
     GlTextureCache runtimeTextures_;
     GLuint quadVao_ = 0, quadVbo_ = 0;
     GLuint streamVao_ = 0, streamVbo_ = 0;
+    GLuint uiVao_ = 0, uiVbo_ = 0;
     bool ready_ = false;
     bool joinModels_ = true;
     float partMatrices_[16 * Model::MAX_JOINED_PARTS] = {};
@@ -107,6 +121,11 @@ private:
     std::vector<const FrameDraw::Part*> transparent_;
     std::vector<Blended> blended_;
     std::vector<Vertex2> vertices_;
+    // The UI run being gathered: its quads, the font of its glyphs and the picture bound.
+    std::vector<UiVertex> uiVertices_;
+    Font* uiFont_ = nullptr;
+    std::string uiTexture_;
+    bool uiTextureBound_ = false;
     std::vector<std::string_view> lines_;
     std::string shownText_;
 };

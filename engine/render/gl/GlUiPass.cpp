@@ -41,24 +41,27 @@ Vec2 Rotated(Vec2 p, Vec2 pivot, float degrees) {
 }  // namespace
 
 // Two triangles from `lo` to `hi` (pixels) with texture coordinates `uvLo`..`uvHi`, turned
-// with the item about its pivot and tinted with its colour.
-void GlRenderer::AppendQuad(std::vector<Vertex2>& out, const UiDrawItem& item, Vec2 lo, Vec2 hi,
-                            Vec2 uvLo, Vec2 uvHi) {
+// with the item about its pivot and tinted with its colour, drawn as `style` says.
+void GlRenderer::AppendQuad(std::vector<UiVertex>& out, const UiDrawItem& item, Vec2 lo, Vec2 hi,
+                            Vec2 uvLo, Vec2 uvHi, const UiStyle& style) {
     const Vec2 c[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
     const Vec2 uv[4] = {{uvLo.x, uvLo.y}, {uvHi.x, uvLo.y}, {uvHi.x, uvHi.y}, {uvLo.x, uvHi.y}};
     for (int i : {0, 1, 2, 0, 2, 3}) {
         Vec2 p = Rotated(c[i], item.pivotPoint, item.rotation);
-        out.push_back({p.x, p.y, 0, uv[i].x, uv[i].y, item.color.r, item.color.g, item.color.b,
-                       item.color.a});
+        out.push_back({{p.x, p.y, 0, uv[i].x, uv[i].y, item.color.r, item.color.g, item.color.b,
+                        item.color.a},
+                       style});
     }
 }
 
 // A glyph's bitmap as a quad, scaled from the bake size by `k`, its top-left at `topLeft`.
-void GlRenderer::AppendGlyph(std::vector<Vertex2>& out, const UiDrawItem& item,
+void GlRenderer::AppendGlyph(std::vector<UiVertex>& out, const UiDrawItem& item,
                              const Font::Glyph& g, Vec2 topLeft, float k) {
     const float inv = 1.0f / Font::ATLAS_SIZE;
+    UiStyle text;
+    text.mode = UI_TEXT;
     AppendQuad(out, item, {topLeft.x, topLeft.y - g.h * k}, {topLeft.x + g.w * k, topLeft.y},
-               {g.x * inv, (g.y + g.h) * inv}, {(g.x + g.w) * inv, g.y * inv});
+               {g.x * inv, (g.y + g.h) * inv}, {(g.x + g.w) * inv, g.y * inv}, text);
 }
 
 GLuint GlRenderer::TextureFor(Font& font) {
@@ -74,38 +77,59 @@ GLuint GlRenderer::TextureFor(Font& font) {
     return t.texture;
 }
 
+void GlRenderer::FlushUi() {
+    if (uiVertices_.empty()) return;
+    if (uiFont_) {
+        // Glyphs laid out since the run began may have grown the atlas; it only ever grows,
+        // so the quads already in the run keep their places in it.
+        gl::ActiveTexture(GL_TEXTURE1);
+        TextureFor(*uiFont_);
+        gl::ActiveTexture(GL_TEXTURE0);
+    }
+    gl::BindVertexArray(uiVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
+                   uiVertices_.data(), GL_STREAM_DRAW);
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices_.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(uiVertices_.size() / 3);
+    uiVertices_.clear();
+    uiFont_ = nullptr;
+    uiTextureBound_ = false;
+}
+
+void GlRenderer::UseFont(Font& font) {
+    if (uiFont_ && uiFont_ != &font) FlushUi();
+    uiFont_ = &font;
+}
+
 void GlRenderer::DrawUiShape(const UiDrawItem& item, int shape, int fillMethod, float fill,
                              bool clockwise) {
     const PixelRect& r = item.rect;
     if (r.width <= 0 || r.height <= 0) return;
-    std::vector<Vertex2>& v = vertices_;
-    v.clear();
-    AppendQuad(v, item, {r.x, r.y}, {r.xMax(), r.yMax()}, {0, 0}, {1, 1});
-    gl::Uniform1i(ui_.U("u_mode"), 0);
-    gl::Uniform1i(ui_.U("u_shape"), shape);
-    gl::Uniform2f(ui_.U("u_size"), r.width, r.height);
-    gl::Uniform1f(ui_.U("u_radius"), item.cornerRadius);
-    gl::Uniform1i(ui_.U("u_fillMethod"), fillMethod);
-    gl::Uniform1f(ui_.U("u_fill"), Clamp01(fill));
-    gl::Uniform1i(ui_.U("u_clockwise"), clockwise ? 1 : 0);
-    gl::Uniform1f(ui_.U("u_inner"), 0.8f);
-    StreamDraw(v);
+    UiStyle style{UI_SHAPE,        static_cast<float>(shape), static_cast<float>(fillMethod),
+                  clockwise ? 1.0f : 0.0f, r.width,          r.height,
+                  item.cornerRadius,       Clamp01(fill)};
+    AppendQuad(uiVertices_, item, {r.x, r.y}, {r.xMax(), r.yMax()}, {0, 0}, {1, 1}, style);
 }
 
 bool GlRenderer::DrawTextured(const UiDrawItem& item, const std::string& texture, Vec2 uv,
                               Vec2 uvSize) {
     const PixelRect& r = item.rect;
-    gl::ActiveTexture(GL_TEXTURE0);
-    if (r.width <= 0 || r.height <= 0 || !runtimeTextures_.Bind(texture)) return false;
+    if (r.width <= 0 || r.height <= 0) return false;
+    // One texture per run: another one ends the run before it is bound.
+    if (!uiTextureBound_ || texture != uiTexture_) {
+        if (uiTextureBound_) FlushUi();
+        gl::ActiveTexture(GL_TEXTURE0);
+        if (!runtimeTextures_.Bind(texture)) return false;
+        uiTexture_ = texture;
+        uiTextureBound_ = true;
+    }
     // Rows are stored top first: the top of the rectangle takes v = uv.y.
-    std::vector<Vertex2>& v = vertices_;
-    v.clear();
-    AppendQuad(v, item, {r.x, r.y}, {r.xMax(), r.yMax()}, {uv.x, uv.y + uvSize.y},
-               {uv.x + uvSize.x, uv.y});
-    gl::Uniform1i(ui_.U("u_tex"), 0);
-    gl::Uniform1i(ui_.U("u_mode"), 2);
-    gl::Uniform1i(ui_.U("u_fillMethod"), 0);
-    StreamDraw(v);
+    UiStyle image;
+    image.mode = UI_IMAGE;
+    AppendQuad(uiVertices_, item, {r.x, r.y}, {r.xMax(), r.yMax()}, {uv.x, uv.y + uvSize.y},
+               {uv.x + uvSize.x, uv.y}, image);
     return true;
 }
 
@@ -114,16 +138,6 @@ void GlRenderer::DrawRawImage(const UiDrawItem& item) {
     if (!raw ||
         !DrawTextured(item, raw->texture, {raw->uvX, raw->uvY}, {raw->uvWidth, raw->uvHeight}))
         DrawUiShape(item, 0, 0, 1, true);
-}
-
-void GlRenderer::DrawGlyphQuads(Font& font, const std::vector<Vertex2>& quads) {
-    if (quads.empty()) return;
-    gl::ActiveTexture(GL_TEXTURE0);
-    TextureFor(font);
-    gl::Uniform1i(ui_.U("u_tex"), 0);
-    gl::Uniform1i(ui_.U("u_mode"), 1);
-    gl::Uniform1i(ui_.U("u_fillMethod"), 0);
-    StreamDraw(quads);
 }
 
 void GlRenderer::DrawIcon(const UiDrawItem& item, uint32_t codepoint) {
@@ -138,10 +152,8 @@ void GlRenderer::DrawIcon(const UiDrawItem& item, uint32_t codepoint) {
     if (gw <= 0 || gh <= 0) return;
     float k = std::min(r.width / gw, r.height / gh) * 0.9f;
     Vec2 center = r.Center();
-    std::vector<Vertex2>& v = vertices_;
-    v.clear();
-    AppendGlyph(v, item, g, {center.x - g.w * k / 2, center.y + g.h * k / 2}, k);
-    DrawGlyphQuads(*font, v);
+    UseFont(*font);
+    AppendGlyph(uiVertices_, item, g, {center.x - g.w * k / 2, center.y + g.h * k / 2}, k);
 }
 
 void GlRenderer::DrawText(const UiDrawItem& item) {
@@ -169,8 +181,8 @@ void GlRenderer::DrawText(const UiDrawItem& item) {
     float top = a <= 2 ? r.yMax() : a <= 5 ? r.y + (r.height + blockH) * 0.5f : r.y + blockH;
     float ascent = font->Ascent(px), descent = font->Descent(px);
     float k = px / Font::BAKE_SIZE;
-    std::vector<Vertex2>& v = vertices_;
-    v.clear();
+    UseFont(*font);
+    std::vector<UiVertex>& v = uiVertices_;
     for (size_t li = 0; li < lines.size(); ++li) {
         std::string_view line = lines[li];
         float lineTop = top - lh * static_cast<float>(li);
@@ -188,7 +200,6 @@ void GlRenderer::DrawText(const UiDrawItem& item) {
             prev = cp;
         }
     }
-    DrawGlyphQuads(*font, v);
 }
 
 void GlRenderer::DrawUi(const FrameDraw& f) {
@@ -201,6 +212,13 @@ void GlRenderer::DrawUi(const FrameDraw& f) {
     Mat4 pixels =
         Mat4::Ortho(0, static_cast<float>(f.width), 0, static_cast<float>(f.height), -1, 1);
     gl::UniformMatrix4fv(ui_.U("u_viewProj"), 1, GL_FALSE, pixels.m);
+    gl::Uniform1i(ui_.U("u_tex"), 0);
+    gl::Uniform1i(ui_.U("u_font"), 1);
+    // Items go out in runs, one call each, a run ending only where another picture or font
+    // has to be bound: the order they are painted in stays the frame's.
+    uiVertices_.clear();
+    uiFont_ = nullptr;
+    uiTextureBound_ = false;
     for (const UiDrawItem& item : f.ui) {
         if (item.color.a <= 0) continue;
         switch (item.kind) {
@@ -231,6 +249,7 @@ void GlRenderer::DrawUi(const FrameDraw& f) {
                 break;
         }
     }
+    FlushUi();
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_TRUE);
 }

@@ -299,47 +299,71 @@ void main() {
 }
 )";
 
-// UI modes: 0 a shape, 1 distance-field text, 2 an RGBA texture.
+// The UI in screen pixels: each quad says how it is drawn in its vertices. Style: mode (0 a
+// shape, 1 distance-field text, 2 an RGBA picture), shape, fill method, clockwise; box: the
+// quad's size in pixels, its corner radius, how much of it is filled.
+constexpr const char* UI_VS = R"(
+in vec3 a_pos;
+in vec2 a_uv;
+in vec4 a_color;
+in vec4 a_style;
+in vec4 a_box;
+uniform mat4 u_viewProj;
+out vec2 v_uv;
+out vec4 v_color;
+flat out vec4 v_style;
+flat out vec4 v_box;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_style = a_style;
+    v_box = a_box;
+    gl_Position = u_viewProj * vec4(a_pos, 1.0);
+}
+)";
+
 constexpr const char* UI_FS = R"(
 in vec2 v_uv;
 in vec4 v_color;
-uniform int u_mode;
-uniform int u_shape;
-uniform vec2 u_size;
-uniform float u_radius;
-uniform int u_fillMethod;
-uniform float u_fill;
-uniform int u_clockwise;
-uniform float u_inner;
+flat in vec4 v_style;
+flat in vec4 v_box;
 uniform sampler2D u_tex;
+uniform sampler2D u_font;
 out vec4 o_color;
 void main() {
+    int mode = int(v_style.x + 0.5);
+    int shape = int(v_style.y + 0.5);
+    int fillMethod = int(v_style.z + 0.5);
+    bool clockwise = v_style.w > 0.5;
+    vec2 size = v_box.xy;
+    float radius = v_box.z;
+    float fill = v_box.w;
     float a = 1.0;
-    if (u_mode == 2) {
+    if (mode == 2) {
         vec4 c = texture(u_tex, v_uv) * v_color;
         if (c.a < 0.003) discard;
         o_color = c;
         return;
     }
-    if (u_mode == 1) {
-        float d = texture(u_tex, v_uv).r;
+    if (mode == 1) {
+        float d = texture(u_font, v_uv).r;
         float w = max(fwidth(d) * 0.75, 0.01);
         a = smoothstep(0.5 - w, 0.5 + w, d);
     } else {
         vec2 q = v_uv * 2.0 - 1.0;
-        if (u_fillMethod == 1 && v_uv.x > u_fill) discard;
-        if (u_fillMethod == 2 && v_uv.y > u_fill) discard;
-        if (u_fillMethod == 3) {
-            float ang = atan(u_clockwise == 1 ? q.x : -q.x, q.y);
+        if (fillMethod == 1 && v_uv.x > fill) discard;
+        if (fillMethod == 2 && v_uv.y > fill) discard;
+        if (fillMethod == 3) {
+            float ang = atan(clockwise ? q.x : -q.x, q.y);
             if (ang < 0.0) ang += 6.2831853;
-            if (ang > u_fill * 6.2831853) discard;
+            if (ang > fill * 6.2831853) discard;
         }
-        if (u_shape == 6 || (u_shape == 0 && u_radius > 0.0)) {
-            vec2 p = (v_uv - 0.5) * u_size;
-            float r = min(u_radius, min(u_size.x, u_size.y) * 0.5);
-            a = clamp(0.5 - RoundBox(p, u_size * 0.5, r), 0.0, 1.0);
-        } else if (u_shape != 0) {
-            a = ShapeAlpha(u_shape, q, u_inner, u_fill);
+        if (shape == 6 || (shape == 0 && radius > 0.0)) {
+            vec2 p = (v_uv - 0.5) * size;
+            float r = min(radius, min(size.x, size.y) * 0.5);
+            a = clamp(0.5 - RoundBox(p, size * 0.5, r), 0.0, 1.0);
+        } else if (shape != 0) {
+            a = ShapeAlpha(shape, q, 0.8, fill);
         }
     }
     a *= v_color.a;
@@ -357,7 +381,7 @@ const std::vector<ShaderProgramSource>& ShaderPrograms() {
         {"sprite", SPRITE_VS, std::string(SHAPES) + SPRITE_FS, {"a_pos"}},
         {"shadow", SHADOW_VS, std::string(SHAPES) + SHADOW_FS, {"a_pos", "a_uv", "a_color"}},
         {"billboard", STREAM_VS, std::string(SHAPES) + BILLBOARD_FS, {"a_pos", "a_uv", "a_color"}},
-        {"ui", STREAM_VS, std::string(SHAPES) + UI_FS, {"a_pos", "a_uv", "a_color"}},
+        {"ui", UI_VS, std::string(SHAPES) + UI_FS, {"a_pos", "a_uv", "a_color", "a_style", "a_box"}},
         // The mesh program's attribute places, so joined meshes feed it their part indices.
         {"outline", OUTLINE_VS, OUTLINE_FS, {"a_pos", "a_normal", "a_color", "a_paint", "a_part"}},
     };
