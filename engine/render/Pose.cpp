@@ -62,17 +62,22 @@ Pose PoseTrack::Update(const PoseSet& set, const PoseInput& in, double now) {
     // Walking with a different trigger is a different state; some triggers blend themselves.
     bool blendsItself = std::find(set.selfBlending.begin(), set.selfBlending.end(), in.trigger) !=
                         set.selfBlending.end();
-    std::string key = in.controller + "|" + (blendsItself ? "" : in.trigger) + "|" +
-                      (in.walking ? "w" : "") + (in.sitting ? "s" : "");
+    const std::string_view trigger = blendsItself ? std::string_view{} : in.trigger;
+    const bool same = state_.controller == in.controller && state_.trigger == trigger &&
+                      state_.walking == in.walking && state_.sitting == in.sitting;
+    if (!same) {
+        state_.controller = in.controller;
+        state_.trigger = trigger;
+        state_.walking = in.walking;
+        state_.sitting = in.sitting;
+    }
     Pose target = set.pose(in, now);
     if (!started_) {
         started_ = true;
-        key_ = key;
         last_ = target;
         return target;
     }
-    if (key != key_) {
-        key_ = key;
+    if (!same) {
         from_ = last_;
         blendStart_ = now;
     }

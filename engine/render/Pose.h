@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,7 +63,13 @@ public:
     Pose Update(const PoseSet& set, const PoseInput& in, double now);
 
 private:
-    std::string key_;
+    // The state the pose was last asked for in (kept field by field, so the steady frame
+    // builds no string).
+    struct State {
+        std::string controller, trigger;
+        bool walking = false, sitting = false;
+    };
+    State state_;
     bool started_ = false;
     Pose last_, from_;
     double blendStart_ = -1;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "LevelOffscreen.h"
+#include "support/AllocCounter.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiBasics.h"
 
@@ -135,6 +136,32 @@ TEST_F(LevelOffscreen, TheUiIsDrawnInAFewCalls) {
     EXPECT_GE(uiCalls, 1);
     EXPECT_LE(uiCalls, static_cast<int>(texts + shapes) / 5) << texts + shapes << " items";
     EXPECT_GT(Differing(withUi.image, bare.image, 3), 1000u) << "the display shows";
+}
+
+// The level in play, built and drawn frame after frame: figures walking and turning, their
+// poses blending, the display counting down. Once warmed up, our code allocates nothing
+// (the software driver's own allocations are not operator new and are not counted).
+TEST_F(LevelOffscreen, ASteadyDrawnFrameAllocatesNothing) {
+    if (!GETAWAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
+    FrameBuilder builder;
+    auto frame = [&] {
+        World::Get().RunFrame();
+        ASSERT_TRUE(surface->Begin());
+        renderer.Draw(builder.Build(W, H, 1.0f / 60, Time::TimeSinceStart()));
+        surface->End();
+    };
+    for (int i = 0; i < 120; ++i) frame();
+    size_t ours = 0;
+    for (int i = 0; i < 60; ++i) {
+        World::Get().RunFrame();
+        ASSERT_TRUE(surface->Begin());
+        testsupport::AllocScope scope;
+        renderer.Draw(builder.Build(W, H, 1.0f / 60, Time::TimeSinceStart()));
+        ours += scope.Count();
+        surface->End();
+    }
+    EXPECT_EQ(ours, 0u);
+    EXPECT_GT(renderer.LastStats().drawCalls, 10);
 }
 
 }  // namespace

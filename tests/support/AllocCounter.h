@@ -2,6 +2,18 @@
 
 #include <cstddef>
 
+// Whether counts mean anything in this build: a sanitizer allocates on its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define GETAWAY_ALLOCATIONS_COUNTED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GETAWAY_ALLOCATIONS_COUNTED 0
+#endif
+#endif
+#ifndef GETAWAY_ALLOCATIONS_COUNTED
+#define GETAWAY_ALLOCATIONS_COUNTED 1
+#endif
+
 namespace testsupport {
 
 // Counts heap allocations made on this thread while an AllocScope is alive.

@@ -15,17 +15,6 @@
 #include "support/AllocCounter.h"
 #include "support/KernelFixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DRAW_ALLOCATIONS_COUNTED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DRAW_ALLOCATIONS_COUNTED 0
-#endif
-#endif
-#ifndef DRAW_ALLOCATIONS_COUNTED
-#define DRAW_ALLOCATIONS_COUNTED 1
-#endif
-
 using namespace engine;
 using namespace testsupport;
 
@@ -177,7 +166,7 @@ TEST_F(FrameDrawCache, AChangedBatchedRendererShowsAsItIsInTheNextFrame) {
 }
 
 TEST_F(FrameDrawCache, RenderersThatComeAndGoDuringPlayAllocateNothingOnceWarmedUp) {
-    if (!DRAW_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
+    if (!GETAWAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
     auto* mover = SceneObject::Create("Mover");
     mover->AddComponent<MeshRenderer>()->mesh = "sphere";
     auto* holderA = SceneObject::Create("HolderA");

@@ -14,17 +14,6 @@
 #include "engine/ui/UiRect.h"
 #include "support/AllocCounter.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FRAME_ALLOCATIONS_COUNTED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FRAME_ALLOCATIONS_COUNTED 0
-#endif
-#endif
-#ifndef FRAME_ALLOCATIONS_COUNTED
-#define FRAME_ALLOCATIONS_COUNTED 1
-#endif
-
 namespace engine {
 namespace {
 
@@ -299,7 +288,7 @@ TEST_F(FrameCaches, ALayoutArrangesAgainWhenAChildChangesAndOnlyThen) {
 // ---- allocations
 
 TEST_F(FrameCaches, SwitchingMovingAndReparentingDuringPlayAllocateNothingAfterWarmUp) {
-    if (!FRAME_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
+    if (!GETAWAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
     g_log = nullptr;  // the hooks' notes would allocate
     auto* left = SceneObject::Create("Left");
     auto* right = SceneObject::Create("Right");

@@ -14,17 +14,6 @@
 
 using namespace gameplaytest;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GAMEPLAY_ALLOCATIONS_COUNTED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GAMEPLAY_ALLOCATIONS_COUNTED 0
-#endif
-#endif
-#ifndef GAMEPLAY_ALLOCATIONS_COUNTED
-#define GAMEPLAY_ALLOCATIONS_COUNTED 1
-#endif
-
 namespace {
 
 // The busiest level booted, the built-in player walking it, past the start delay and the
@@ -32,7 +21,7 @@ namespace {
 class WalkingAllocations : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!GAMEPLAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
+        if (!GETAWAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
         world = std::make_unique<GameplayWorld>(data.Path());
         ASSERT_TRUE(world->booted);
         // A hard level has the most officers: sitting, following and walking ones.

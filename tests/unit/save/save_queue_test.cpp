@@ -127,22 +127,11 @@ TEST_F(SaveQueueTest, DestroyedQueueNoLongerListensForPauses) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SAVE_ALLOCATIONS_COUNTED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SAVE_ALLOCATIONS_COUNTED 0
-#endif
-#endif
-#ifndef SAVE_ALLOCATIONS_COUNTED
-#define SAVE_ALLOCATIONS_COUNTED 1
-#endif
-
 namespace {
 
 // Saving a file that is already queued copies the bytes into its queued buffer.
 TEST_F(SaveQueueTest, SavingAQueuedFileAgainAllocatesNothing) {
-    if (!SAVE_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
+    if (!GETAWAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
     const std::string name = "progress.bin";
     GameSave w(GameSave::Type::WRITE, 1);
     for (int i = 0; i < 20; ++i) w.WriteInt(i);
