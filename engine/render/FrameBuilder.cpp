@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -54,6 +56,28 @@ Color PaintOf(const MeshRenderer& r, const Model& model) {
 
 bool SameColor(Color a, Color b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Equal, compared in place: this runs for every batched renderer every frame, and mesh names
+// are short.
+bool SameName(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (x[i] != y[i]) return false;
+        return true;
+    }
+    if (n > 16) return std::memcmp(x, y, n) == 0;
+    // Two words that overlap cover eight to sixteen bytes.
+    uint64_t x0, y0, x1, y1;
+    std::memcpy(&x0, x, 8);
+    std::memcpy(&y0, y, 8);
+    std::memcpy(&x1, x + n - 8, 8);
+    std::memcpy(&y1, y + n - 8, 8);
+    return x0 == y0 && x1 == y1;
 }
 
 // The model `mesh` names, looked up again only when the name changes.
@@ -270,7 +294,7 @@ void FrameBuilder::ReleaseMembers() {
 bool FrameBuilder::MemberChanged() const {
     for (const Member& m : members_) {
         const MeshRenderer& r = *m.renderer;
-        if (!SameColor(r.material.color, m.material) || r.mesh != m.mesh) return true;
+        if (!SameColor(r.material.color, m.material) || !SameName(r.mesh, m.mesh)) return true;
     }
     return false;
 }

@@ -76,6 +76,8 @@ Vec2 RectSizeOf(const SceneObject* o) {
 
 float ZAngle(const SceneObject* o) {
     Quat q = o->LocalRotation();
+    // Most of the UI is not turned at all.
+    if (q.z == 0) return 0;
     float a = 2.0f * std::atan2(q.z, q.w) * RAD2DEG;
     a = std::fmod(a, 360.0f);
     if (a < 0) a += 360.0f;

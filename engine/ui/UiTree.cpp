@@ -43,9 +43,52 @@ UiFrame RootFrame(const UiRoot& root) {
     return f;
 }
 
-UiFrame ChildFrame(const UiFrame& parent, const SceneObject* child) {
+// The UI parts of one object, found in one pass over its components (the first live one of
+// each kind, as FindUiPart finds it).
+struct UiParts {
+    UiRoot* root = nullptr;
+    OpacityGroup* group = nullptr;
+    UiRect* rect = nullptr;
+    Image* image = nullptr;
+    RawImage* raw = nullptr;
+    Text* text = nullptr;
+    ParticleSystem* particles = nullptr;
+    explicit UiParts(const SceneObject* o) {
+        for (const auto& c : o->Components()) {
+            if (c->kindTag == 0 || c->IsDestroyed()) continue;
+            Component* k = c.get();
+            switch (c->kindTag) {
+                case uikind::Root:
+                    if (!root) root = static_cast<UiRoot*>(k);
+                    break;
+                case uikind::Group:
+                    if (!group) group = static_cast<OpacityGroup*>(k);
+                    break;
+                case uikind::Rect:
+                    if (!rect) rect = static_cast<UiRect*>(k);
+                    break;
+                case uikind::Image:
+                    if (!image) image = static_cast<Image*>(k);
+                    break;
+                case uikind::RawImage:
+                    if (!raw) raw = static_cast<RawImage*>(k);
+                    break;
+                case uikind::Text:
+                    if (!text) text = static_cast<Text*>(k);
+                    break;
+                case uikind::Particles:
+                    if (!particles) particles = static_cast<ParticleSystem*>(k);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+};
+
+UiFrame ChildFrame(const UiFrame& parent, const SceneObject* child, const UiRect* r) {
     Vec2 aMin{0, 0}, aMax{1, 1}, pivot{0.5f, 0.5f}, delta{0, 0};
-    if (auto* r = FindUiPart<UiRect>(child)) {
+    if (r) {
         aMin = r->anchorMin;
         aMax = r->anchorMax;
         pivot = r->pivot;
@@ -64,6 +107,10 @@ UiFrame ChildFrame(const UiFrame& parent, const SceneObject* child) {
     f.scale = {parent.scale.x * ls.x, parent.scale.y * ls.y};
     f.rotation = parent.rotation + ZAngle(child);
     return f;
+}
+
+UiFrame ChildFrame(const UiFrame& parent, const SceneObject* child) {
+    return ChildFrame(parent, child, FindUiPart<UiRect>(child));
 }
 
 bool RootDrawn(const UiRoot* r) {
@@ -137,6 +184,7 @@ struct Walk {
     UiFrame frame;
     float alpha;
     bool hittable;
+    UiParts parts;
 };
 
 // Depth first over the drawn part of a root; `fn` sees each object with its frame.
@@ -145,10 +193,11 @@ void VisitDrawn(UiRoot* root, Fn&& fn) {
     // Kept between walks (main thread only), so drawing the UI does not allocate.
     static std::vector<Walk> stack;
     stack.clear();
-    OpacityGroup* g = FindUiPart<OpacityGroup>(root->Obj());
+    UiParts top(root->Obj());
+    OpacityGroup* g = top.group;
     bool enabledGroup = g && g->IsEnabled();
     stack.push_back({root->Obj(), RootFrame(*root), enabledGroup ? g->alpha : 1.0f,
-                     !(enabledGroup && !g->blocksInput)});
+                     !(enabledGroup && !g->blocksInput), top});
     while (!stack.empty()) {
         Walk w = stack.back();
         stack.pop_back();
@@ -156,14 +205,15 @@ void VisitDrawn(UiRoot* root, Fn&& fn) {
         for (size_t i = w.o->ChildCount(); i-- > 0;) {
             const SceneObject* c = w.o->GetChild(i);
             if (!c->ActiveSelf() || c->IsDestroyed()) continue;
-            if (auto* r = FindUiPart<UiRoot>(c); r && !r->IsEnabled()) continue;
+            UiParts parts(c);
+            if (parts.root && !parts.root->IsEnabled()) continue;
             float a = w.alpha;
             bool hit = w.hittable;
-            if (auto* cg = FindUiPart<OpacityGroup>(c); cg && cg->IsEnabled()) {
+            if (OpacityGroup* cg = parts.group; cg && cg->IsEnabled()) {
                 a *= cg->alpha;
                 hit = hit && cg->blocksInput;
             }
-            stack.push_back({c, ChildFrame(w.frame, c), a, hit});
+            stack.push_back({c, ChildFrame(w.frame, c, parts.rect), a, hit, parts});
         }
     }
 }
@@ -197,8 +247,9 @@ void BuildUiDrawList(std::vector<UiDrawItem>& items) {
             base.rotation = w.frame.rotation;
             base.pixelScale = std::fabs(w.frame.scale.y);
             // A particle system's image is the look of its particles, drawn once each.
-            if (auto* ps = FindUiPart<ParticleSystem>(w.o); ps && ps->IsEnabled()) {
-                if (auto* img = FindUiPart<Image>(w.o)) {
+            const UiParts& parts = w.parts;
+            if (auto* ps = parts.particles; ps && ps->IsEnabled()) {
+                if (auto* img = parts.image) {
                     for (const UiParticle& p : ps->Particles()) {
                         UiDrawItem it = base;
                         it.kind = UiDrawItem::Kind::Image;
@@ -211,7 +262,7 @@ void BuildUiDrawList(std::vector<UiDrawItem>& items) {
                         items.push_back(it);
                     }
                 }
-            } else if (auto* img = FindUiPart<Image>(w.o); img && img->IsEnabled()) {
+            } else if (auto* img = parts.image; img && img->IsEnabled()) {
                 UiDrawItem it = base;
                 it.kind = UiDrawItem::Kind::Image;
                 it.image = img;
@@ -219,14 +270,14 @@ void BuildUiDrawList(std::vector<UiDrawItem>& items) {
                 it.cornerRadius = img->CornerRadius() * base.pixelScale;
                 items.push_back(it);
             }
-            if (auto* raw = FindUiPart<RawImage>(w.o); raw && raw->IsEnabled()) {
+            if (auto* raw = parts.raw; raw && raw->IsEnabled()) {
                 UiDrawItem it = base;
                 it.kind = UiDrawItem::Kind::RawImage;
                 it.rawImage = raw;
                 it.color = WithAlpha(raw->color, w.alpha);
                 items.push_back(it);
             }
-            if (auto* txt = FindUiPart<Text>(w.o); txt && txt->IsEnabled()) {
+            if (auto* txt = parts.text; txt && txt->IsEnabled()) {
                 UiDrawItem it = base;
                 it.kind = UiDrawItem::Kind::Text;
                 it.text = txt;
