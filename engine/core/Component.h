@@ -61,6 +61,7 @@ public:
     bool enabledCalled = false;  // OnEnabled was the last of the two hooks called
     static constexpr unsigned kFrameHook = 1, kAfterFrameHook = 2, kFixedStepHook = 4;
     unsigned lacksHooks = 0;  // hooks found empty when called
+    uint64_t attachOrder = 0;  // when it was attached: the frame loop runs hooks in this order
     // A number the layer defining a component type gives it (its subclasses keep it), so hot
     // loops find their components without dynamic_cast; 0 for none.
     uint8_t kindTag = 0;

@@ -150,9 +150,7 @@ void World::DrainPosted() {
 
 void World::OnComponentAttached(Component* c) {
     components_.push_back(c);
-    frameHooks_.push_back(c);
-    afterFrameHooks_.push_back(c);
-    fixedStepHooks_.push_back(c);
+    c->attachOrder = ++attached_;
     firstRunsDue_ = true;
     if (building_ > 0) return;
     c->createdCalled = true;
@@ -206,6 +204,22 @@ void World::RequestDestroy(Component* c) {
     destroyComponents_.push_back(c);
 }
 
+void World::CloseHookListHoles() {
+    for (auto* list : {&frameHooks_, &afterFrameHooks_, &fixedStepHooks_})
+        std::erase(*list, nullptr);
+    hookListHoles_ = false;
+}
+
+void World::EnterHookLists(Component* c) {
+    // Called only before the frame's hook loops, so the lists may be closed up here.
+    if (hookListHoles_) CloseHookListHoles();
+    auto before = [](const Component* a, const Component* b) {
+        return a->attachOrder < b->attachOrder;
+    };
+    for (auto* list : {&frameHooks_, &afterFrameHooks_, &fixedStepHooks_})
+        list->insert(std::upper_bound(list->begin(), list->end(), c, before), c);
+}
+
 void World::RunFirstRuns() {
     // In place: the list may grow while hooks run; inactive ones stay for later.
     for (size_t i = 0; i < pendingFirstRun_.size(); ++i) {
@@ -218,6 +232,7 @@ void World::RunFirstRuns() {
         if (!c->IsActiveAndEnabled()) continue;
         c->firstRunDone = true;
         pendingFirstRun_[i] = nullptr;
+        EnterHookLists(c);
         SafeHook(c, "first run", [&] { c->OnFirstRun(); });
     }
     std::erase(pendingFirstRun_, nullptr);
@@ -302,6 +317,7 @@ void World::FlushDestroyed(bool compact) {
         auto forget = [&](Component* c) {
             for (auto& index : indexes) index.Clear(c);
             hookListHoles_ = true;
+            componentHoles_ = true;
             gone.insert(c);
         };
         // Freed only after the first-run list has let go of them, so a component made by a
@@ -360,11 +376,11 @@ void World::FlushDestroyed(bool compact) {
             owned.reset();
         }
     }
-    if (compact && (any || hookListHoles_)) {
-        for (auto* list : {&components_, &frameHooks_, &afterFrameHooks_, &fixedStepHooks_})
-            std::erase(*list, nullptr);
-        hookListHoles_ = false;
+    if (compact && (any || componentHoles_)) {
+        std::erase(components_, nullptr);
+        componentHoles_ = false;
     }
+    if (compact && (any || hookListHoles_)) CloseHookListHoles();
 }
 
 size_t World::LiveComponentCount() const {

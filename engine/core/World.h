@@ -97,6 +97,10 @@ private:
     World();
     static void HookFailed(Component* c, const char* hook, const std::exception& e);
     void RunFirstRuns();
+    // A component that had its first run joins the hook lists, in the order of attachment
+    // (components that never run, parts of objects kept switched off, cost the loop nothing).
+    void EnterHookLists(Component* c);
+    void CloseHookListHoles();
     void RunHookList(std::vector<Component*>& list, unsigned hookBit, const char* hook,
                      void (Component::*fn)());
 
@@ -112,6 +116,8 @@ private:
     std::vector<Component*> afterFrameHooks_;
     std::vector<Component*> fixedStepHooks_;
     bool hookListHoles_ = false;
+    bool componentHoles_ = false;
+    uint64_t attached_ = 0;
     std::vector<Component*> pendingFirstRun_;
     bool firstRunsDue_ = false;
     std::vector<SceneObject*> destroyObjects_;

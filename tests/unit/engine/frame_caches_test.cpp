@@ -96,6 +96,28 @@ TEST_F(FrameCaches, EveryHookIsCalledEveryFrameInCreationOrderAndOnlyWhereItExis
     EXPECT_EQ(World::Get().FrameHookCount(), 3u) << "only the three with a frame hook stay";
 }
 
+// A level keeps hundreds of components on objects that are switched off (pools, screens not
+// shown): until they first run, the frame loop does not look at them at all; when they do,
+// they take their place in creation order.
+TEST_F(FrameCaches, ComponentsThatNeverRanAreNotInTheFrameLoop) {
+    auto* pool = SceneObject::Create("Pool");
+    pool->SetActive(false);
+    auto* first = Make<FrameOnly>("first");
+    for (int i = 0; i < 200; ++i) Make<FrameOnly>("pooled" + std::to_string(i), pool);
+    auto* last = Make<FrameOnly>("last");
+    Frames(1);
+    EXPECT_EQ(World::Get().FrameHookCount(), 2u);
+    Take();
+    pool->GetChild(7)->SetParent(nullptr);  // out of the pool: switched on
+    Frames(1);
+    EXPECT_EQ(World::Get().FrameHookCount(), 3u);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"first frame", "pooled7 frame", "last frame"}));
+    first->Obj()->Destroy();
+    last->Obj()->Destroy();
+    Frames(1);
+    EXPECT_EQ(World::Get().FrameHookCount(), 1u);
+}
+
 TEST_F(FrameCaches, DisablingSwitchingOffAndReparentingKeepTheHooksAndTheirOrder) {
     auto* f1 = Make<FrameOnly>("f1");
     auto* off = SceneObject::Create("Off");
