@@ -287,8 +287,11 @@ TEST(DataFolderLock, SecondProcessIsRefusedAndAKilledHolderReleasesIt) {
     o.args = {"--headless", "--data-dir", data.Path().string(), "--fps", "1"};
     auto holder = Process::Spawn(GETAWAY_BIN, o);
     ASSERT_TRUE(holder->Started());
-    for (int i = 0; i < 200 && !fs::exists(data / "Saves/gems.bin"); ++i)
+    // It writes its saves only once it holds the folder; waited for however loaded the
+    // machine is (a few seconds were once not enough under a parallel build).
+    for (int i = 0; i < 6000 && !fs::exists(data / "Saves/gems.bin") && holder->Running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(data / "Saves/gems.bin")) << "the first game never wrote its saves";
     r = RunAsPlayer(data, {"--run-for", "1"});
     EXPECT_EQ(r.exitCode, 1) << "while the first runs";
     holder->Kill(SIGKILL);
