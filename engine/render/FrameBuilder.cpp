@@ -59,25 +59,30 @@ bool SameColor(Color a, Color b) {
 }
 
 // Equal, compared in place: this runs for every batched renderer every frame, and mesh names
-// are short.
+// are short. Two loads that overlap cover any length from one to twice their width.
+template <class Word>
+bool SameEnds(const char* x, const char* y, size_t n) {
+    Word a0, b0, a1, b1;
+    std::memcpy(&a0, x, sizeof(Word));
+    std::memcpy(&b0, y, sizeof(Word));
+    std::memcpy(&a1, x + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&b1, y + n - sizeof(Word), sizeof(Word));
+    return a0 == b0 && a1 == b1;
+}
+
 bool SameName(const std::string& a, const std::string& b) {
     const size_t n = a.size();
     if (n != b.size()) return false;
     const char* x = a.data();
     const char* y = b.data();
-    if (n < 8) {
-        for (size_t i = 0; i < n; ++i)
-            if (x[i] != y[i]) return false;
-        return true;
-    }
-    if (n > 16) return std::memcmp(x, y, n) == 0;
-    // Two words that overlap cover eight to sixteen bytes.
-    uint64_t x0, y0, x1, y1;
-    std::memcpy(&x0, x, 8);
-    std::memcpy(&y0, y, 8);
-    std::memcpy(&x1, x + n - 8, 8);
-    std::memcpy(&y1, y + n - 8, 8);
-    return x0 == y0 && x1 == y1;
+    if (n >= 8) return n <= 16 ? SameEnds<uint64_t>(x, y, n) : std::memcmp(x, y, n) == 0;
+    if (n >= 4) return SameEnds<uint32_t>(x, y, n);
+    return n == 0 || (x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1]);
+}
+
+// The same bits (a colour that is not a number still compares equal to itself).
+bool SameBits(Color a, Color b) {
+    return std::memcmp(&a, &b, sizeof(Color)) == 0;
 }
 
 // The model `mesh` names, looked up again only when the name changes.
@@ -88,9 +93,13 @@ const Model* ModelOf(MeshRenderer& r) {
         c.model = MeshLibrary::Get(r.mesh);
         c.looked = true;
         c.limbs.clear();
-        if (c.model)
+        c.poseSet = nullptr;
+        c.torso = nullptr;
+        if (c.model) {
             for (const ModelPart& part : c.model->parts)
                 c.limbs.push_back(static_cast<int8_t>(Pose::LimbIndex(part.name)));
+            c.torso = c.model->Part("torso");
+        }
     }
     return c.model;
 }
@@ -265,6 +274,10 @@ void FrameBuilder::RefreshStatic() {
         if (!same) {
             r.drawCache.movable = true;
             rebuild = true;
+        } else {
+            // Equal but not the same bits (a zero's sign): the look is unchanged, and the
+            // snapshot follows so the next frame's check passes.
+            m.material = r.material.color;
         }
     }
     for (MeshRenderer* r : lists.meshes) {
@@ -294,7 +307,7 @@ void FrameBuilder::ReleaseMembers() {
 bool FrameBuilder::MemberChanged() const {
     for (const Member& m : members_) {
         const MeshRenderer& r = *m.renderer;
-        if (!SameColor(r.material.color, m.material) || !SameName(r.mesh, m.mesh)) return true;
+        if (!SameBits(r.material.color, m.material) || !SameName(r.mesh, m.mesh)) return true;
     }
     return false;
 }
@@ -369,25 +382,32 @@ void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
     Color tint = PaintOf(r, *model);
     bool unlit = r.material.shader == "unlit";
     float arc = r.material.shader == "arc" ? ArcFill(r.material) : -1.0f;
+    // Poses and wheels only turn parts about their joints: the stretch is the object's.
+    const float scale = MaxScale(world);
+    const Color outline = r.outline;
+    const float outlineWidth = r.outline.a > 0 ? std::max(0.0f, r.outlineWidth) : 0.0f;
     auto add = [&](const ModelPart& part, const Mat4& m) {
         FrameDraw::Part p{&part.mesh, m, tint, layer, unlit, arc, {}, -1};
-        p.outline = r.outline;
-        p.outlineWidth = r.outline.a > 0 ? std::max(0.0f, r.outlineWidth) : 0.0f;
+        p.outline = outline;
+        p.outlineWidth = outlineWidth;
         Vec3 c;
         LocalSphere(part.mesh, c, p.radius);
         p.center = m.MultiplyPoint(c);
-        p.radius *= MaxScale(m);
+        p.radius *= scale;
         f.parts.push_back(p);
     };
     const size_t first = f.parts.size();
-    const PoseSet* poses = model->poseSet.empty() ? nullptr : PoseSets::Get(model->poseSet);
+    // Looked up until found: pose sets may be registered after the model was first seen.
+    if (!r.drawCache.poseSet && !model->poseSet.empty())
+        r.drawCache.poseSet = PoseSets::Get(model->poseSet);
+    const PoseSet* poses = r.drawCache.poseSet;
     if (!poses && !model->poseSet.empty() && warnedPoseSets_.insert(model->poseSet).second)
         Log::Warning("The model \"" + model->name + "\" names the pose set \"" + model->poseSet +
                      "\", which is not registered; drawn unposed");
     if (poses) {
         Pose p = PoseFor(r, *poses, now);
         Mat4 root = world * Translate(p.rootOffset) * Rotate(p.rootRotation);
-        const ModelPart* torso = model->Part("torso");
+        const ModelPart* torso = r.drawCache.torso;
         Mat4 upper = root * (torso ? About(torso->pivot, p.limbs[Pose::Torso]) : Mat4{});
         for (size_t i = 0; i < model->parts.size(); ++i) {
             const ModelPart& part = model->parts[i];

@@ -13,6 +13,7 @@ namespace engine {
 
 struct Model;
 struct PoseSet;
+struct ModelPart;
 class Animator;
 
 // A per-object material: a base colour plus named shader properties ("_Arc2" and the like).
@@ -56,6 +57,8 @@ public:
         std::string meshName;  // `mesh` when `model` was looked up
         const Model* model = nullptr;
         std::vector<int8_t> limbs;  // Pose::LimbIndex of each part of the model
+        const PoseSet* poseSet = nullptr;  // the model's pose set, once it is registered
+        const ModelPart* torso = nullptr;
         bool looked = false;
         const Animator* animator = nullptr;
         std::weak_ptr<ObjectCell> animatorCell;

@@ -165,6 +165,27 @@ TEST_F(FrameDrawCache, AChangedBatchedRendererShowsAsItIsInTheNextFrame) {
     }
 }
 
+// A batched prop given another mesh, of the same name length or not, is drawn with it in the
+// next frame, on its own.
+TEST_F(FrameDrawCache, ABatchedRendererGivenAnotherMeshShowsItInTheNextFrame) {
+    const size_t cubeVertices = MeshLibrary::Get("cube")->parts[0].mesh.vertices.size();
+    for (const char* mesh : {"cone", "disc", "arc", "sphere", "cylinder"}) {
+        SCOPED_TRACE(mesh);
+        TearDown();
+        SetUp();
+        builder.Reset();
+        Build();
+        ASSERT_EQ(builder.BatchedRenderers(), 3u);
+        props[1]->mesh = mesh;
+        const FrameDraw& f = Build();
+        const MeshData* now = &MeshLibrary::Get(mesh)->parts[0].mesh;
+        size_t drawn = 0;
+        for (auto& p : f.parts) drawn += p.mesh == now;
+        EXPECT_EQ(drawn, 1u);
+        EXPECT_EQ(BatchedVertices(f) - now->vertices.size(), 2 * cubeVertices);
+    }
+}
+
 TEST_F(FrameDrawCache, RenderersThatComeAndGoDuringPlayAllocateNothingOnceWarmedUp) {
     if (!GETAWAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
     auto* mover = SceneObject::Create("Mover");
