@@ -93,14 +93,19 @@ void GlRenderer::Draw(const FrameDraw& f) {
 }
 
 void GlRenderer::StreamDraw(const std::vector<Vertex2>& vertices) {
-    if (vertices.empty()) return;
-    gl::BindVertexArray(streamVao_);
-    gl::BindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex2)),
-                   vertices.data(), GL_STREAM_DRAW);
-    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    StreamTriangles(streamVao_, streamVbo_, vertices.data(), vertices.size(), sizeof(Vertex2));
+}
+
+void GlRenderer::StreamTriangles(GLuint vao, GLuint vbo, const void* vertices, size_t count,
+                                 size_t stride) {
+    if (count == 0) return;
+    gl::BindVertexArray(vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * stride), vertices,
+                   GL_STREAM_DRAW);
+    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
     ++stats_.drawCalls;
-    stats_.triangles += static_cast<int>(vertices.size() / 3);
+    stats_.triangles += static_cast<int>(count / 3);
 }
 
 RgbaImage GlRenderer::ReadPixels(int width, int height) {

@@ -99,6 +99,9 @@ private:
     // Glyphs of `font` follow in the run (a different font ends it first).
     void UseFont(Font& font);
     void StreamDraw(const std::vector<Vertex2>& vertices);
+    // `count` vertices of `stride` bytes through that buffer, as triangles, in one call.
+    void StreamTriangles(GLuint vao, GLuint vbo, const void* vertices, size_t count,
+                         size_t stride);
     static void AppendQuad(std::vector<UiVertex>& out, const UiDrawItem& item, Vec2 lo, Vec2 hi,
                            Vec2 uvLo, Vec2 uvHi, const UiStyle& style);
     static void AppendGlyph(std::vector<UiVertex>& out, const UiDrawItem& item,

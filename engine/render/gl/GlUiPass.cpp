@@ -86,13 +86,7 @@ void GlRenderer::FlushUi() {
         TextureFor(*uiFont_);
         gl::ActiveTexture(GL_TEXTURE0);
     }
-    gl::BindVertexArray(uiVao_);
-    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
-                   uiVertices_.data(), GL_STREAM_DRAW);
-    gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices_.size()));
-    ++stats_.drawCalls;
-    stats_.triangles += static_cast<int>(uiVertices_.size() / 3);
+    StreamTriangles(uiVao_, uiVbo_, uiVertices_.data(), uiVertices_.size(), sizeof(UiVertex));
     uiVertices_.clear();
     uiFont_ = nullptr;
     uiTextureBound_ = false;

@@ -6,6 +6,10 @@
 
 namespace engine {
 
+namespace {
+constexpr float SHADOW_LIFT = 0.16f;
+}  // namespace
+
 void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     auto visible = [&](int layer) {
         return layer < 0 || layer > 31 || (v.cullingMask & (1 << layer)) != 0;
@@ -76,9 +80,12 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
             ++stats_.culled;
             continue;
         }
+        // Lying on the ground: drawn a little nearer the eye, like the sprites, so kerbs and
+        // pavements do not cut it.
         auto corner = [&](float u, float w) {
-            return Vertex2{s.position.x + u * s.radius, s.position.y, s.position.z + w * s.radius,
-                           u, w, 0.02f, 0.03f, 0.05f, s.strength};
+            Vec3 p{s.position.x + u * s.radius, s.position.y, s.position.z + w * s.radius};
+            p = p + (v.eye - p).Normalized() * SHADOW_LIFT;
+            return Vertex2{p.x, p.y, p.z, u, w, 0.02f, 0.03f, 0.05f, s.strength};
         };
         for (auto [u, w] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f},
                             {1.0f, 1.0f}, {-1.0f, 1.0f}})
@@ -87,8 +94,6 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     if (!shade.empty()) {
         gl::UseProgram(shadow_.id);
         gl::UniformMatrix4fv(shadow_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
-        gl::Uniform3f(shadow_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
-        gl::Uniform1f(shadow_.U("u_lift"), 0.16f);
         StreamDraw(shade);
     }
     gl::UseProgram(sprite_.id);

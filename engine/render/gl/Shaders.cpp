@@ -249,25 +249,8 @@ void main() {
 }
 )";
 
-// Soft shadows under things, streamed in the world as quads across -1..1 in u/v, each with
-// its strength in its colour's alpha, and lifted toward the eye like the sprites on the ground.
-constexpr const char* SHADOW_VS = R"(
-in vec3 a_pos;
-in vec2 a_uv;
-in vec4 a_color;
-uniform mat4 u_viewProj;
-uniform vec3 u_eye;
-uniform float u_lift;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    vec3 w = a_pos + normalize(u_eye - a_pos) * u_lift;
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = u_viewProj * vec4(w, 1.0);
-}
-)";
-
+// Soft shadows under things, streamed as quads across -1..1 in u/v (through the stream
+// shader), each with its strength in its colour's alpha.
 constexpr const char* SHADOW_FS = R"(
 in vec2 v_uv;
 in vec4 v_color;
@@ -379,7 +362,7 @@ const std::vector<ShaderProgramSource>& ShaderPrograms() {
         {"mesh", MESH_VS, std::string(SHAPES) + MESH_FS,
          {"a_pos", "a_normal", "a_color", "a_paint", "a_part"}},
         {"sprite", SPRITE_VS, std::string(SHAPES) + SPRITE_FS, {"a_pos"}},
-        {"shadow", SHADOW_VS, std::string(SHAPES) + SHADOW_FS, {"a_pos", "a_uv", "a_color"}},
+        {"shadow", STREAM_VS, std::string(SHAPES) + SHADOW_FS, {"a_pos", "a_uv", "a_color"}},
         {"billboard", STREAM_VS, std::string(SHAPES) + BILLBOARD_FS, {"a_pos", "a_uv", "a_color"}},
         {"ui", UI_VS, std::string(SHAPES) + UI_FS, {"a_pos", "a_uv", "a_color", "a_style", "a_box"}},
         // The mesh program's attribute places, so joined meshes feed it their part indices.
