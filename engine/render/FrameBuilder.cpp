@@ -54,10 +54,6 @@ Color PaintOf(const MeshRenderer& r, const Model& model) {
     return tint;
 }
 
-bool SameColor(Color a, Color b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
 // Equal, compared in place: this runs for every batched renderer every frame, and mesh names
 // are short. Two loads that overlap cover any length from one to twice their width.
 template <class Word>
@@ -80,8 +76,8 @@ bool SameName(const std::string& a, const std::string& b) {
     return n == 0 || (x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1]);
 }
 
-// The same bits (a colour that is not a number still compares equal to itself).
-bool SameBits(Color a, Color b) {
+// The same colour, bit for bit (one that is not a number still equals itself).
+bool SameColor(Color a, Color b) {
     return std::memcmp(&a, &b, sizeof(Color)) == 0;
 }
 
@@ -274,10 +270,6 @@ void FrameBuilder::RefreshStatic() {
         if (!same) {
             r.drawCache.movable = true;
             rebuild = true;
-        } else {
-            // Equal but not the same bits (a zero's sign): the look is unchanged, and the
-            // snapshot follows so the next frame's check passes.
-            m.material = r.material.color;
         }
     }
     for (MeshRenderer* r : lists.meshes) {
@@ -307,7 +299,7 @@ void FrameBuilder::ReleaseMembers() {
 bool FrameBuilder::MemberChanged() const {
     for (const Member& m : members_) {
         const MeshRenderer& r = *m.renderer;
-        if (!SameBits(r.material.color, m.material) || !SameName(r.mesh, m.mesh)) return true;
+        if (!SameColor(r.material.color, m.material) || !SameName(r.mesh, m.mesh)) return true;
     }
     return false;
 }

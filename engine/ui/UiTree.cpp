@@ -55,34 +55,22 @@ struct UiParts {
     ParticleSystem* particles = nullptr;
     explicit UiParts(const SceneObject* o) {
         for (const auto& c : o->Components()) {
-            if (c->kindTag == 0 || c->IsDestroyed()) continue;
             Component* k = c.get();
-            switch (c->kindTag) {
-                case uikind::Root:
-                    if (!root) root = static_cast<UiRoot*>(k);
-                    break;
-                case uikind::Group:
-                    if (!group) group = static_cast<OpacityGroup*>(k);
-                    break;
-                case uikind::Rect:
-                    if (!rect) rect = static_cast<UiRect*>(k);
-                    break;
-                case uikind::Image:
-                    if (!image) image = static_cast<Image*>(k);
-                    break;
-                case uikind::RawImage:
-                    if (!raw) raw = static_cast<RawImage*>(k);
-                    break;
-                case uikind::Text:
-                    if (!text) text = static_cast<Text*>(k);
-                    break;
-                case uikind::Particles:
-                    if (!particles) particles = static_cast<ParticleSystem*>(k);
-                    break;
-                default:
-                    break;
-            }
+            if (k->kindTag == 0 || k->IsDestroyed()) continue;
+            Keep(root, k);
+            Keep(group, k);
+            Keep(rect, k);
+            Keep(image, k);
+            Keep(raw, k);
+            Keep(text, k);
+            Keep(particles, k);
         }
+    }
+
+private:
+    template <class T>
+    static void Keep(T*& slot, Component* c) {
+        if (!slot && c->kindTag == T::kKind) slot = static_cast<T*>(c);
     }
 };
 
