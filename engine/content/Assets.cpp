@@ -11,6 +11,7 @@
 namespace engine {
 
 namespace fs = std::filesystem;
+using content_files::ContentFileFound;
 using content_files::ParseFile;
 using content_files::RelativeLabel;
 using content_files::SafeResourcePath;
@@ -31,7 +32,7 @@ fs::path AssetPath(const std::string& name) {
 Json Assets::Load(const std::string& name) {
     fs::path path = AssetPath(name);
     std::string label = RelativeLabel(path);
-    if (!SafeResourcePath(name) || !fs::exists(path))
+    if (!SafeResourcePath(name) || !ContentFileFound(path))
         throw ContentError(label, name, "", "configuration asset not found");
     Json j = ParseFile(path, label);
     if (!j.is_object())
@@ -65,7 +66,7 @@ void Assets::SetOverride(const std::string& assetDotField, const std::string& va
 std::string Assets::ValidateOverrides() {
     for (auto& [asset, fields] : Overrides()) {
         fs::path path = AssetPath(asset);
-        if (!SafeResourcePath(asset) || !fs::exists(path))
+        if (!SafeResourcePath(asset) || !ContentFileFound(path))
             return "--config: no configuration asset named \"" + asset + "\"";
         Json j;
         try {

@@ -28,6 +28,11 @@ Json ParseFile(const fs::path& path, const std::string& label) {
     return ParseContentText(ReadContentFile(path, label), label);
 }
 
+bool ContentFileFound(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(path, ec) || ec;
+}
+
 std::string RelativeLabel(const fs::path& p) {
     std::error_code ec;
     auto rel = fs::relative(p, DataPaths::Content().parent_path(), ec);

@@ -13,6 +13,7 @@
 namespace engine {
 
 namespace fs = std::filesystem;
+using content_files::ContentFileFound;
 using content_files::ParseContentText;
 using content_files::ParseFile;
 using content_files::ReadContentFile;
@@ -49,7 +50,7 @@ std::shared_ptr<Template> NewTemplate(const std::string& resourcePath, fs::path&
     auto t = std::make_shared<Template>();
     t->resourcePath = resourcePath;
     t->file = RelativeLabel(path);
-    if (!fs::exists(path)) throw ContentError(t->file, "", "", "template not found");
+    if (!ContentFileFound(path)) throw ContentError(t->file, "", "", "template not found");
     return t;
 }
 
@@ -88,7 +89,7 @@ std::shared_ptr<const Template> Resources::LoadTemplateOutline(const std::string
 }
 
 bool Resources::Exists(const std::string& resourcePath) {
-    return SafeResourcePath(resourcePath) && fs::exists(TemplatePath(resourcePath));
+    return SafeResourcePath(resourcePath) && ContentFileFound(TemplatePath(resourcePath));
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 namespace engine {
 
 namespace fs = std::filesystem;
+using content_files::ContentFileFound;
 using content_files::ParseFile;
 using content_files::RelativeLabel;
 
@@ -83,7 +84,8 @@ std::shared_ptr<SceneLoad> SceneLoader::LoadAsync(const std::string& name) {
         Json j;
         std::string error;
         try {
-            if (!fs::exists(path)) throw ContentError(shared->file, "", "", "scene not found");
+            if (!ContentFileFound(path))
+                throw ContentError(shared->file, "", "", "scene not found");
             j = ParseFile(path, shared->file);
         } catch (const ContentError& e) {
             error = e.Line();
@@ -102,7 +104,7 @@ std::shared_ptr<SceneLoad> SceneLoader::LoadAsync(const std::string& name) {
 void SceneLoader::Load(const std::string& name) {
     fs::path path = ScenePath(name);
     std::string label = RelativeLabel(path);
-    if (!fs::exists(path)) throw ContentError(label, "", "", "scene not found");
+    if (!ContentFileFound(path)) throw ContentError(label, "", "", "scene not found");
     Json j = ParseFile(path, label);
     Scene* scene = World::Get().ReplaceActiveScene(name);
     BuildScene(j, label, scene);

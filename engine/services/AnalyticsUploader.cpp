@@ -130,7 +130,8 @@ bool AnalyticsUploader::Start(AnalyticsUploadSettings settings) {
     install_.clear();
     offset_ = 0;
     std::string text;
-    if (std::filesystem::exists(settings_.stateFile) && ReadFile(settings_.stateFile, text)) {
+    std::error_code ec;
+    if (std::filesystem::exists(settings_.stateFile, ec) && ReadFile(settings_.stateFile, text)) {
         auto j = nlohmann::json::parse(text, nullptr, false);
         if (j.is_object() && j.value("install", std::string()).size() == 32 &&
             IsInstallId(j.value("install", std::string())) && j["offset"].is_number_unsigned()) {

@@ -87,7 +87,8 @@ void RemoteConfig::Start(RemoteConfigSettings settings, nlohmann::json shippedDe
     shipped_ = shippedDefaults.is_object() ? std::move(shippedDefaults) : nlohmann::json::object();
     now_ = nowSeconds;
     cache_ = Cache{};
-    if (!settings_.cacheFile.empty() && std::filesystem::exists(settings_.cacheFile)) {
+    std::error_code ec;
+    if (!settings_.cacheFile.empty() && std::filesystem::exists(settings_.cacheFile, ec)) {
         std::string bytes, error;
         if (!ReadFile(settings_.cacheFile, bytes, &error) ||
             !ParseCache(bytes, settings_.maxBytes, cache_, error)) {
