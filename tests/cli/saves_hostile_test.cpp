@@ -34,9 +34,41 @@ void Own(const fs::path& dir) {
     if (lchown(dir.c_str(), NOBODY, NOBODY) != 0) ADD_FAILURE() << dir;
 }
 
+// The game and its content where the player's account can reach them: the checkout may lie
+// in a folder only its owner may enter (as mktemp makes them), so both are linked (copied
+// across file systems) into one that anybody may, once per test process.
+struct PlayerCopy {
+    fs::path dir, bin, content;
+    PlayerCopy() {
+        dir = fs::temp_directory_path() / ("getaway-player-" + std::to_string(getpid()));
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::create_directories(dir / "bin");
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(dir / "bin", fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+        bin = dir / "bin" / "getaway";
+        fs::create_hard_link(GETAWAY_BIN, bin, ec);
+        if (ec) fs::copy_file(GETAWAY_BIN, bin);
+        content = dir / "content";
+        fs::copy(GETAWAY_CONTENT, content,
+                 fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
+        if (ec) {
+            fs::remove_all(content, ec);
+            fs::copy(GETAWAY_CONTENT, content, fs::copy_options::recursive);
+        }
+    }
+    ~PlayerCopy() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
 // The game headless as an ordinary user (permission bits do not stop root).
 ProcessResult RunAsPlayer(const TempDir& data, std::vector<std::string> args,
-                          const std::string& script = "") {
+                          const std::string& script = "", const fs::path& content = {}) {
     ProcessOptions o;
     o.args = {"--headless", "--data-dir", data.Path().string()};
     TempDir scripts;  // outside the data folder, which may be read-only
@@ -48,9 +80,12 @@ ProcessResult RunAsPlayer(const TempDir& data, std::vector<std::string> args,
     o.args.insert(o.args.end(), args.begin(), args.end());
     o.timeoutSeconds = 120;
     Own(data.Path());
+    if (!content.empty()) o.env.push_back({"GETAWAY_CONTENT_DIR", content.string()});
     if (geteuid() != 0) return Run(GETAWAY_BIN, o);
+    static const PlayerCopy game;
+    if (content.empty()) o.env.push_back({"GETAWAY_CONTENT_DIR", game.content.string()});
     o.args.insert(o.args.begin(),
-                  {"--reuid=65534", "--regid=65534", "--clear-groups", "--", GETAWAY_BIN});
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", "--", game.bin.string()});
     return Run("/usr/bin/setpriv", o);
 }
 
@@ -270,6 +305,22 @@ TEST(SaveFailures, AreShownOnScreenOnce) {
 }
 
 // A second process on the same folder would overwrite the first one's saves.
+// Shipped content the player's account may not read is a content error naming the file,
+// not a crash.
+TEST(UnreadableContent, IsAContentErrorNamingTheFile) {
+    TempDir data, shipped;
+    const fs::path content = shipped / "content";
+    fs::copy(GETAWAY_CONTENT, content, fs::copy_options::recursive);
+    fs::permissions(content / "Config", fs::perms::none);
+    auto r = RunAsPlayer(data, {"--run-for", "1"}, "", content);
+    fs::permissions(content / "Config", fs::perms::owner_all);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("content error: " + (content / "Config").string()), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+}
+
 TEST(DataFolderLock, SecondProcessIsRefusedAndAKilledHolderReleasesIt) {
     TempDir data;
     int fd = open((data / ".lock").c_str(), O_RDWR | O_CREAT, 0644);
