@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -29,8 +31,10 @@ constexpr uid_t NOBODY = 65534;
 void Own(const fs::path& dir) {
     if (geteuid() != 0) return;
     std::error_code ec;
+    // A game still running (the lock holder) may rename its temporary files meanwhile.
     for (auto& e : fs::recursive_directory_iterator(dir, ec))
-        if (lchown(e.path().c_str(), NOBODY, NOBODY) != 0) ADD_FAILURE() << e.path();
+        if (lchown(e.path().c_str(), NOBODY, NOBODY) != 0 && errno != ENOENT)
+            ADD_FAILURE() << e.path() << ": " << std::strerror(errno);
     if (lchown(dir.c_str(), NOBODY, NOBODY) != 0) ADD_FAILURE() << dir;
 }
 
