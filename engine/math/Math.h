@@ -130,13 +130,15 @@ struct Mat4 {
     float& operator()(int row, int col) { return m[col * 4 + row]; }
     float operator()(int row, int col) const { return m[col * 4 + row]; }
     Mat4 operator*(const Mat4& o) const {
+        // Column by column, so the four rows are summed side by side (vectorised), each in
+        // the same order as the dot product it stands for.
         Mat4 r;
-        for (int c = 0; c < 4; ++c)
-            for (int rr = 0; rr < 4; ++rr) {
-                float s = 0;
-                for (int k = 0; k < 4; ++k) s += (*this)(rr, k) * o(k, c);
-                r(rr, c) = s;
-            }
+        for (int c = 0; c < 4; ++c) {
+            float col[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k)
+                for (int rr = 0; rr < 4; ++rr) col[rr] += m[k * 4 + rr] * o.m[c * 4 + k];
+            for (int rr = 0; rr < 4; ++rr) r.m[c * 4 + rr] = col[rr];
+        }
         return r;
     }
     Vec3 MultiplyPoint(Vec3 p) const {
