@@ -197,6 +197,7 @@ void FrameBuilder::Reset() {
     ReleaseMembers();
     dynamic_.clear();
     batchCount_ = 0;
+    batchKeys_.clear();
     seenMeshChanges_ = ~uint64_t{0};
     seenWorld_ = nullptr;
 }
@@ -252,6 +253,7 @@ void FrameBuilder::RefreshStatic() {
         members_.clear();
         staticShadows_.clear();
         batchCount_ = 0;
+        batchKeys_.clear();
         seenWorld_ = world;
     }
     bool rebuild = false;
@@ -304,62 +306,103 @@ bool FrameBuilder::MemberChanged() const {
     return false;
 }
 
-void FrameBuilder::RebuildBatches() {
-    ReleaseMembers();
-    std::vector<BatchKey>& keys = batchKeys_;
-    keys.clear();
+FrameBuilder::BatchKey FrameBuilder::KeyOf(const MeshRenderer& r, const Mat4& world) const {
     const float cell = std::max(1.0f, settings_.batchCellSize);
-    auto slot = [&](const BatchKey& k) {
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const BatchKey& o = keys[i];
-            if (o.layer == k.layer && o.unlit == k.unlit && o.cellX == k.cellX &&
-                o.cellZ == k.cellZ)
-                return i;
-        }
-        keys.push_back(k);
-        if (batches_.size() < keys.size()) batches_.push_back(std::make_unique<Batch>());
-        Batch& b = *batches_[keys.size() - 1];
-        b.mesh.vertices.clear();
-        b.layer = k.layer;
-        b.unlit = k.unlit;
-        return keys.size() - 1;
+    return {r.Obj()->GetLayer(), r.material.shader == "unlit",
+            static_cast<int>(std::floor(world(0, 3) / cell)),
+            static_cast<int>(std::floor(world(2, 3) / cell))};
+}
+
+size_t FrameBuilder::BatchSlot(const BatchKey& k) {
+    std::vector<BatchKey>& keys = batchKeys_;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const BatchKey& o = keys[i];
+        if (o.layer == k.layer && o.unlit == k.unlit && o.cellX == k.cellX && o.cellZ == k.cellZ)
+            return i;
+    }
+    keys.push_back(k);
+    if (batches_.size() < keys.size()) batches_.push_back(std::make_unique<Batch>());
+    Batch& b = *batches_[keys.size() - 1];
+    b.mesh.vertices.clear();
+    b.layer = k.layer;
+    b.unlit = k.unlit;
+    b.dirty = true;
+    return keys.size() - 1;
+}
+
+size_t FrameBuilder::Batches() const {
+    size_t n = 0;
+    for (size_t i = 0; i < batchCount_; ++i) n += !batches_[i]->mesh.vertices.empty();
+    return n;
+}
+
+void FrameBuilder::RebuildBatches() {
+    // Who belongs to which batch now, in the lists' order; a renderer that joins a batch or
+    // moves to another makes it dirty.
+    const uint64_t rebuild = ++rebuilds_;
+    auto dirty = [&](size_t slot) {
+        if (slot < batchKeys_.size()) batches_[slot]->dirty = true;
     };
-    static std::atomic<uint64_t> revisions{0};
+    std::vector<Member>& next = nextMembers_;
+    next.clear();
     for (MeshRenderer* r : RenderLists::Get().meshes) {
         if (r->drawCache.consideredBy != this || !MayBatch(*r)) continue;
+        const Mat4 world = r->Obj()->LocalToWorld();
+        const size_t slot = BatchSlot(KeyOf(*r, world));
+        const bool was = r->drawCache.batchedBy == this;
+        if (!was || r->drawCache.batchSlot != slot) {
+            dirty(slot);
+            if (was) dirty(r->drawCache.batchSlot);
+        }
+        r->drawCache.batchedAt = rebuild;
+        next.push_back({r, r->Cell(), world, PaintOf(*r, *r->drawCache.model), r->material.color,
+                        r->mesh, slot});
+    }
+    // So does one that left it: gone, changed, or kept out now.
+    for (const Member& m : members_)
+        if (m.cell.expired() || m.renderer->drawCache.batchedAt != rebuild) dirty(m.batch);
+    ReleaseMembers();
+    batchCount_ = batchKeys_.size();
+    for (size_t i = 0; i < batchCount_; ++i)
+        if (batches_[i]->dirty) batches_[i]->mesh.vertices.clear();
+    for (const Member& m : next) {
+        MeshRenderer* r = m.renderer;
         const Model& model = *r->drawCache.model;
-        SceneObject* o = r->Obj();
-        const Mat4 world = o->LocalToWorld();
-        const Color paint = PaintOf(*r, model);
-        BatchKey k{o->GetLayer(), r->material.shader == "unlit",
-                   static_cast<int>(std::floor(world(0, 3) / cell)),
-                   static_cast<int>(std::floor(world(2, 3) / cell))};
-        Batch& b = *batches_[slot(k)];
+        Batch& b = *batches_[m.batch];
         // The vertices in the world, with the normals turned as the mesh shader turns them
         // and the main colour painted in as it paints it, so one batch takes every colour.
-        for (const ModelPart& part : model.parts)
-            for (MeshVertex v : part.mesh.vertices) {
-                v.position = world.MultiplyPoint(v.position);
-                v.normal = world.MultiplyVector(v.normal);
-                if (v.paint > 0) {
-                    v.color = {std::min(paint.r * v.paint, 1.0f), std::min(paint.g * v.paint, 1.0f),
-                               std::min(paint.b * v.paint, 1.0f), v.color.a};
-                    v.paint = 0;
+        if (b.dirty)
+            for (const ModelPart& part : model.parts)
+                for (MeshVertex v : part.mesh.vertices) {
+                    v.position = m.world.MultiplyPoint(v.position);
+                    v.normal = m.world.MultiplyVector(v.normal);
+                    if (v.paint > 0) {
+                        v.color = {std::min(m.paint.r * v.paint, 1.0f),
+                                   std::min(m.paint.g * v.paint, 1.0f),
+                                   std::min(m.paint.b * v.paint, 1.0f), v.color.a};
+                        v.paint = 0;
+                    }
+                    b.mesh.vertices.push_back(v);
                 }
-                b.mesh.vertices.push_back(v);
-            }
         if (r->castShadows && model.shadowRadius > 0) staticShadows_.push_back(ShadowOf(*r, model));
         r->drawCache.batchedBy = this;
-        o->WatchMoves(true);
-        members_.push_back({r, r->Cell(), world, paint, r->material.color, r->mesh});
+        r->drawCache.batchSlot = m.batch;
+        r->Obj()->WatchMoves(true);
     }
-    batchCount_ = keys.size();
+    std::swap(members_, next);
+    static std::atomic<uint64_t> revisions{0};
     for (size_t i = 0; i < batches_.size(); ++i) {
         Batch& b = *batches_[i];
-        if (i >= batchCount_) b.mesh.vertices.clear();
+        if (i >= batchCount_) {
+            b.mesh.vertices.clear();
+            b.dirty = false;
+            continue;
+        }
+        if (!b.dirty) continue;
         ComputeBounds(b.mesh);
         b.mesh.revision = ++revisions;
         LocalSphere(b.mesh, b.center, b.radius);
+        b.dirty = false;
     }
 }
 

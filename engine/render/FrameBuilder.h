@@ -165,7 +165,7 @@ public:
     void Reset();
     // Renderers drawn as parts of static batches, and the batches, after the last Build.
     size_t BatchedRenderers() const { return members_.size(); }
-    size_t Batches() const { return batchCount_; }
+    size_t Batches() const;
 
 private:
     struct Batch {
@@ -174,6 +174,7 @@ private:
         bool unlit = false;
         Vec3 center;
         float radius = 0;
+        bool dirty = false;  // gained or lost a member: its vertices are made again
     };
     struct BatchKey {
         int layer;
@@ -187,14 +188,19 @@ private:
         Color paint;
         Color material;  // the material's colour as it was batched
         std::string mesh;
+        size_t batch;
     };
     // Brings the batches up to date with the lists: takes out what moved, changed or went
     // away and adds renderers seen for the first time that may be batched.
     void RefreshStatic();
     // A batched renderer's mesh or colour changed (moves and switching off are signalled).
     bool MemberChanged() const;
+    // Batches that gained or lost a member are made again; the others are kept as they are.
     void RebuildBatches();
     void ReleaseMembers();
+    BatchKey KeyOf(const MeshRenderer& r, const Mat4& world) const;
+    // The slot of the batch for `key`, a new (empty) one if there is none yet.
+    size_t BatchSlot(const BatchKey& key);
     bool MayBatch(const MeshRenderer& r) const;
     void AddParts(const MeshRenderer& r, double now);
     struct PoseState {
@@ -222,6 +228,8 @@ private:
     size_t batchCount_ = 0;
     std::vector<BatchKey> batchKeys_;
     std::vector<Member> members_;
+    std::vector<Member> nextMembers_;  // kept: a rebuild does not allocate once warmed up
+    uint64_t rebuilds_ = 0;
     std::vector<FrameDraw::Shadow> staticShadows_;
     std::vector<MeshRenderer*> dynamic_;
     uint64_t seenMeshChanges_ = ~uint64_t{0};

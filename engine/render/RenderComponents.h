@@ -66,6 +66,8 @@ public:
         const void* consideredBy = nullptr;   // the builder that last looked at batching it
         bool movable = false;  // changed after being batched: drawn on its own from then on
         const void* batchedBy = nullptr;
+        size_t batchSlot = 0;       // which of its batches, while batched
+        uint64_t batchedAt = 0;     // the builder's rebuild that last took it in
     } drawCache;
 };
 

@@ -4,8 +4,10 @@
 // shows as it is now in the very next frame, and none of it allocates once warmed up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "engine/render/FrameBuilder.h"
 #include "engine/render/Mesh.h"
@@ -184,6 +186,62 @@ TEST_F(FrameDrawCache, ABatchedRendererGivenAnotherMeshShowsItInTheNextFrame) {
         EXPECT_EQ(drawn, 1u);
         EXPECT_EQ(BatchedVertices(f) - now->vertices.size(), 2 * cubeVertices);
     }
+}
+
+// The street goes on while the level is played: renderers that appear join their own batch,
+// one that leaves empties only its own, and batches nobody joined or left are kept as they
+// are (their GPU copies too). What is drawn is what a builder that sees it all at once draws.
+TEST_F(FrameDrawCache, RenderersThatComeAndGoRemakeOnlyTheirOwnBatch) {
+    auto batches = [](const FrameDraw& f) {
+        const MeshData* cube = &MeshLibrary::Get("cube")->parts[0].mesh;
+        std::vector<const MeshData*> out;
+        for (auto& p : f.parts)
+            if (p.mesh != cube) out.push_back(p.mesh);
+        return out;
+    };
+    // The batch whose ground lies round x, and its revision.
+    auto revisionAt = [&](const FrameDraw& f, float x) -> uint64_t {
+        for (const MeshData* m : batches(f))
+            if (m->boundsMin.x <= x && x <= m->boundsMax.x) return m->revision;
+        return 0;
+    };
+    auto positions = [&](const FrameDraw& f) {
+        std::vector<std::tuple<float, float, float>> out;
+        for (const MeshData* m : batches(f))
+            for (auto& v : m->vertices) out.emplace_back(v.position.x, v.position.y, v.position.z);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto add = [&](const char* name, float x) {
+        auto* o = SceneObject::Create(name, street);
+        o->SetLocalPosition({x, 0.5f, 0});
+        o->AddComponent<MeshRenderer>()->material.color = {0.5f, 0.4f, 0.3f, 1};
+        Frames(1);
+    };
+    Build();
+    const uint64_t near = revisionAt(Build(), 4);
+    ASSERT_NE(near, 0u);
+
+    add("FarA", 100);  // another patch of ground
+    const FrameDraw& f = Build();
+    EXPECT_EQ(builder.Batches(), 2u);
+    EXPECT_EQ(revisionAt(f, 4), near) << "the near batch was made again";
+    const uint64_t far = revisionAt(f, 100);
+    EXPECT_NE(far, 0u);
+
+    add("NearD", 10);  // joins the near batch
+    const FrameDraw& g = Build();
+    EXPECT_EQ(builder.BatchedRenderers(), 5u);
+    EXPECT_NE(revisionAt(g, 4), near);
+    EXPECT_EQ(revisionAt(g, 100), far) << "the far batch was made again";
+
+    props[1]->SetEnabled(false);  // leaves the near batch
+    const FrameDraw& h = Build();
+    EXPECT_EQ(revisionAt(h, 100), far);
+    FrameBuilder fresh;
+    EXPECT_EQ(positions(h), positions(fresh.Build(540, 960, 1.0f / 60, now)));
+    EXPECT_EQ(builder.BatchedRenderers(), fresh.BatchedRenderers());
+    EXPECT_EQ(BatchedVertices(h), 4 * MeshLibrary::Get("cube")->parts[0].mesh.vertices.size());
 }
 
 TEST_F(FrameDrawCache, RenderersThatComeAndGoDuringPlayAllocateNothingOnceWarmedUp) {
