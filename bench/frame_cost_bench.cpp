@@ -2,7 +2,9 @@
 // being played (counter "x_busiest"), measured in the same run:
 //   - played by the built-in player (the baseline);
 //   - waiting for its first tap with the rate offer up (its stars animate);
-//   - a crowded copy of it: ten times the officers (60) and ten times the props.
+//   - a crowded copy of it: ten times the officers (60) and ten times the props;
+// and what turning the level being played into draw data costs after each of its frames
+// (the window's frame builder, no GL), against the frame itself.
 // Run under callgrind (bench/report does, unless --no-callgrind), each benchmark counts only
 // its measured frames and dumps them under its own name, so bench/report can print
 // instructions per frame beside the times.
@@ -19,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/BenchLevels.h"
+#include "engine/render/FrameBuilder.h"
 #include "engine/storage/BuildPaths.h"
 #include "framework/core/UI/UiManagerBase.h"
 #include "game/autoplay/AutoPlayer.h"
@@ -91,13 +94,14 @@ bool WriteCrowdedContent(const fs::path& to) {
 }
 
 // Runs the benchmark's frames, counting instructions only over them when under callgrind.
-// `frame` runs one frame and may restart the scene between frames (not counted).
-template <class Frame>
-double SecondsPerFrame(benchmark::State& state, const char* name, Frame frame) {
+// `frame` is what is measured; `before` runs ahead of each, neither timed nor counted.
+template <class Frame, class Before>
+double SecondsPerFrame(benchmark::State& state, const char* name, Frame frame, Before before) {
     double seconds = 0;
     int64_t frames = 0;
     CALLGRIND_ZERO_STATS;
     for (auto _ : state) {
+        before();
         CALLGRIND_TOGGLE_COLLECT;
         auto start = Clock::now();
         frame();
@@ -111,8 +115,16 @@ double SecondsPerFrame(benchmark::State& state, const char* name, Frame frame) {
     return frames ? seconds / static_cast<double>(frames) : 0;
 }
 
+template <class Frame>
+double SecondsPerFrame(benchmark::State& state, const char* name, Frame frame) {
+    return SecondsPerFrame(state, name, frame, [] {});
+}
+
+// What PlayLevel measures: the frames, or building the draw data after each.
+enum class Measure { Frames, Builds };
+
 // The built-in player walking the busiest level; restarts it when it ends.
-double PlayLevel(benchmark::State& state, const char* name) {
+double PlayLevel(benchmark::State& state, const char* name, Measure measure = Measure::Frames) {
     if (!GameplayWorld::GoToLevel(BUSIEST_LEVEL)) {
         state.SkipWithError("the level was not built");
         return 0;
@@ -125,21 +137,33 @@ double PlayLevel(benchmark::State& state, const char* name) {
     // Past the start and the first steps.
     GameplayWorld::RunUntil(
         [] { return VillainController::Current() && VillainController::Current()->started; }, 900);
-    const double perFrame = SecondsPerFrame(state, name, [] {
+    auto restartWhenOver = [] {
         if (!GameplayWorld::IsState(GameManager::State::PLAYING) &&
-            !GameplayWorld::IsState(GameManager::State::READY_TO_PLAY)) {
-            CALLGRIND_TOGGLE_COLLECT;
+            !GameplayWorld::IsState(GameManager::State::READY_TO_PLAY))
             GameplayWorld::GoToLevel(BUSIEST_LEVEL);
-            CALLGRIND_TOGGLE_COLLECT;
-        }
-        engine::World::Get().RunFrame();
-    });
+    };
+    double perFrame = 0;
+    if (measure == Measure::Frames) {
+        perFrame = SecondsPerFrame(state, name, [] { engine::World::Get().RunFrame(); },
+                                   restartWhenOver);
+    } else {
+        engine::FrameBuilder builder;
+        auto build = [&builder] {
+            benchmark::DoNotOptimize(
+                builder.Build(1080, 1920, 1.0f / 60, engine::Time::TimeSinceStart()).parts.data());
+        };
+        build();  // the static batches are made once
+        perFrame = SecondsPerFrame(state, name, build, [&] {
+            restartWhenOver();
+            engine::World::Get().RunFrame();
+        });
+    }
     engine::World::Get().RemoveSystem(&player);
     return perFrame;
 }
 
-void Report(benchmark::State& state, double perFrame) {
-    state.counters["frame_us"] = perFrame * 1e6;
+void Report(benchmark::State& state, double perFrame, const char* figure = "frame_us") {
+    state.counters[figure] = perFrame * 1e6;
     if (g_busiestSeconds > 0) state.counters["x_busiest"] = perFrame / g_busiestSeconds;
 }
 
@@ -151,6 +175,16 @@ void BM_FrameBusiestLevelPlaying(benchmark::State& state) {
     Report(state, g_busiestSeconds);
 }
 BENCHMARK(BM_FrameBusiestLevelPlaying)->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
+
+// Run after the level being played, which it is measured against.
+void BM_FrameBuildOfBusiestLevelPlaying(benchmark::State& state) {
+    TempFolder data;
+    GameplayWorld world(data.path);
+    if (!world.booted) return state.SkipWithError("the game did not boot");
+    Report(state, PlayLevel(state, "BM_FrameBuildOfBusiestLevelPlaying", Measure::Builds),
+           "build_us");
+}
+BENCHMARK(BM_FrameBuildOfBusiestLevelPlaying)->Iterations(FRAMES)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameBusiestLevelRateOffer(benchmark::State& state) {
     TempFolder data;
