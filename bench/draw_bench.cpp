@@ -42,9 +42,9 @@ struct DataDir {
 void PropsOutOfSight(int copies) {
     std::vector<std::string> props;
     for (engine::MeshRenderer* r : engine::RenderLists::Get().meshes)
-        if (r->mesh == "tree" || r->mesh == "lamp" || r->mesh == "bench" || r->mesh == "bin" ||
-            r->mesh == "hydrant")
-            props.push_back(r->mesh);
+        if (r->MeshName() == "tree" || r->MeshName() == "lamp" || r->MeshName() == "bench" || r->MeshName() == "bin" ||
+            r->MeshName() == "hydrant")
+            props.push_back(r->MeshName());
     const engine::Camera* cam = engine::Camera::Main();
     engine::Vec3 back = cam->Obj()->Forward();
     back.y = 0;
@@ -56,7 +56,7 @@ void PropsOutOfSight(int copies) {
                               cam->Obj()->Right() * (static_cast<float>(n / 40) * 4 - 20);
             auto* o = engine::SceneObject::Create("Out of sight " + mesh);
             o->SetPosition({at.x, 0, at.z});
-            o->AddComponent<engine::MeshRenderer>()->mesh = mesh;
+            o->AddComponent<engine::MeshRenderer>()->SetMesh(mesh);
             ++n;
         }
 }

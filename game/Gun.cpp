@@ -21,9 +21,9 @@ SceneObject* Spark(const char* name, SceneObject* parent, const char* mesh, engi
                    Vec3 scale, Vec3 shrink, float seconds) {
     SceneObject* o = SceneObject::Create(name, parent);
     auto* r = o->AddComponent<engine::MeshRenderer>();
-    r->mesh = mesh;
-    r->material.shader = "unlit";
-    r->material.color = color;
+    r->SetMesh(mesh);
+    r->EditMaterial().shader = "unlit";
+    r->SetColor(color);
     r->castShadows = false;
     o->SetLocalScale(scale);
     const Vec3 end{scale.x * (1 - shrink.x), scale.y * (1 - shrink.y), scale.z * (1 - shrink.z)};

@@ -46,7 +46,7 @@ void VillainController::FindParts() {
         // Every object owns its material, so the gauge's arc is this villain's alone.
         if (SceneObject* fill = dangerSprite->FindOrNull("Fill")) {
             if (auto* mesh = fill->GetComponent<engine::MeshRenderer>())
-                dangerFillMaterial = &mesh->material;
+                dangerFillMaterial = &mesh->EditMaterial();  // an arc: read every frame
             else if (auto* sprite = fill->GetComponent<engine::SpriteRenderer>())
                 dangerFillMaterial = &sprite->material;
         }

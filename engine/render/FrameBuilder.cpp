@@ -48,32 +48,10 @@ float MaxScale(const Mat4& m) {
 
 // The main colour a model is drawn in: a white material keeps the model's own.
 Color PaintOf(const MeshRenderer& r, const Model& model) {
-    Color tint = r.material.color;
+    Color tint = r.GetMaterial().color;
     if (tint.r == 1 && tint.g == 1 && tint.b == 1)
         tint = {model.defaultPaint.r, model.defaultPaint.g, model.defaultPaint.b, tint.a};
     return tint;
-}
-
-// Equal, compared in place: this runs for every batched renderer every frame, and mesh names
-// are short. Two loads that overlap cover any length from one to twice their width.
-template <class Word>
-bool SameEnds(const char* x, const char* y, size_t n) {
-    Word a0, b0, a1, b1;
-    std::memcpy(&a0, x, sizeof(Word));
-    std::memcpy(&b0, y, sizeof(Word));
-    std::memcpy(&a1, x + n - sizeof(Word), sizeof(Word));
-    std::memcpy(&b1, y + n - sizeof(Word), sizeof(Word));
-    return a0 == b0 && a1 == b1;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    if (n >= 8) return n <= 16 ? SameEnds<uint64_t>(x, y, n) : std::memcmp(x, y, n) == 0;
-    if (n >= 4) return SameEnds<uint32_t>(x, y, n);
-    return n == 0 || (x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1]);
 }
 
 // The same colour, bit for bit (one that is not a number still equals itself).
@@ -84,9 +62,9 @@ bool SameColor(Color a, Color b) {
 // The model `mesh` names, looked up again only when the name changes.
 const Model* ModelOf(MeshRenderer& r) {
     auto& c = r.drawCache;
-    if (!c.looked || c.meshName != r.mesh) {
-        c.meshName = r.mesh;
-        c.model = MeshLibrary::Get(r.mesh);
+    if (!c.looked || c.meshName != r.MeshName()) {
+        c.meshName = r.MeshName();
+        c.model = MeshLibrary::Get(r.MeshName());
         c.looked = true;
         c.limbs.clear();
         c.poseSet = nullptr;
@@ -236,7 +214,7 @@ bool FrameBuilder::MayBatch(const MeshRenderer& r) const {
     if (!settings_.batchStatic || r.drawCache.movable || !model) return false;
     // Posed, rolling, see-through and arc-shaded models change from frame to frame.
     if (!model->poseSet.empty() || model->wheelRadius > 0) return false;
-    if (r.material.shader == "arc" || PaintOf(r, *model).a < 0.999f) return false;
+    if (r.GetMaterial().shader == "arc" || PaintOf(r, *model).a < 0.999f) return false;
     // An outline is drawn round each object on its own.
     if (r.outline.a > 0) return false;
     // Anything else on the object may move it or change its look.
@@ -266,7 +244,7 @@ void FrameBuilder::RefreshStatic() {
         MeshRenderer& r = *m.renderer;
         const Model* model = ModelOf(r);
         const Mat4 now = r.Obj()->LocalToWorld();
-        bool same = r.IsActiveAndEnabled() && model && r.mesh == m.mesh &&
+        bool same = r.IsActiveAndEnabled() && model && r.MeshName() == m.mesh &&
                     SameColor(PaintOf(r, *model), m.paint) &&
                     std::equal(std::begin(m.world.m), std::end(m.world.m), std::begin(now.m));
         if (!same) {
@@ -285,6 +263,7 @@ void FrameBuilder::RefreshStatic() {
     for (MeshRenderer* r : lists.meshes)
         if (r->drawCache.batchedBy != this) dynamic_.push_back(r);
     seenMeshChanges_ = lists.meshChanges;
+    seenMeshEdits_ = lists.meshEdits;
     seenMoves_ = World::Get().WatchedMoves();
 }
 
@@ -298,17 +277,9 @@ void FrameBuilder::ReleaseMembers() {
     staticShadows_.clear();
 }
 
-bool FrameBuilder::MemberChanged() const {
-    for (const Member& m : members_) {
-        const MeshRenderer& r = *m.renderer;
-        if (!SameColor(r.material.color, m.material) || !SameName(r.mesh, m.mesh)) return true;
-    }
-    return false;
-}
-
 FrameBuilder::BatchKey FrameBuilder::KeyOf(const MeshRenderer& r, const Mat4& world) const {
     const float cell = std::max(1.0f, settings_.batchCellSize);
-    return {r.Obj()->GetLayer(), r.material.shader == "unlit",
+    return {r.Obj()->GetLayer(), r.GetMaterial().shader == "unlit",
             static_cast<int>(std::floor(world(0, 3) / cell)),
             static_cast<int>(std::floor(world(2, 3) / cell))};
 }
@@ -355,8 +326,8 @@ void FrameBuilder::RebuildBatches() {
             if (was) dirty(r->drawCache.batchSlot);
         }
         r->drawCache.batchedAt = rebuild;
-        next.push_back({r, r->Cell(), world, PaintOf(*r, *r->drawCache.model), r->material.color,
-                        r->mesh, slot});
+        next.push_back(
+            {r, r->Cell(), world, PaintOf(*r, *r->drawCache.model), r->MeshName(), slot});
     }
     // So does one that left it: gone, changed, or kept out now.
     for (const Member& m : members_)
@@ -415,8 +386,8 @@ void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
     const Mat4 world = o->LocalToWorld();
     int layer = o->GetLayer();
     Color tint = PaintOf(r, *model);
-    bool unlit = r.material.shader == "unlit";
-    float arc = r.material.shader == "arc" ? ArcFill(r.material) : -1.0f;
+    bool unlit = r.GetMaterial().shader == "unlit";
+    float arc = r.GetMaterial().shader == "arc" ? ArcFill(r.GetMaterial()) : -1.0f;
     // Poses and wheels only turn parts about their joints: the stretch is the object's.
     const float scale = MaxScale(world);
     const Color outline = r.outline;
@@ -524,9 +495,10 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     f.fogEnd = RenderSettings::fogEnd;
     CollectPointLights(lists.pointLights, cameras_.empty() ? nullptr : cameras_.front(), f);
 
-    // Members are only looked at when no renderer went away: a destroyed one changes the lists.
+    // The batches are looked at again only when renderers came or went, a batched one moved,
+    // or a renderer's mesh or material was changed.
     if (lists.meshChanges != seenMeshChanges_ || World::Current() != seenWorld_ ||
-        World::Get().WatchedMoves() != seenMoves_ || MemberChanged())
+        World::Get().WatchedMoves() != seenMoves_ || lists.meshEdits != seenMeshEdits_)
         RefreshStatic();
     for (size_t i = 0; i < batchCount_; ++i) {
         const Batch& b = *batches_[i];

@@ -186,15 +186,12 @@ private:
         std::weak_ptr<ObjectCell> cell;
         Mat4 world;
         Color paint;
-        Color material;  // the material's colour as it was batched
         std::string mesh;
         size_t batch;
     };
     // Brings the batches up to date with the lists: takes out what moved, changed or went
     // away and adds renderers seen for the first time that may be batched.
     void RefreshStatic();
-    // A batched renderer's mesh or colour changed (moves and switching off are signalled).
-    bool MemberChanged() const;
     // Batches that gained or lost a member are made again; the others are kept as they are.
     void RebuildBatches();
     void ReleaseMembers();
@@ -233,6 +230,7 @@ private:
     std::vector<FrameDraw::Shadow> staticShadows_;
     std::vector<MeshRenderer*> dynamic_;
     uint64_t seenMeshChanges_ = ~uint64_t{0};
+    uint64_t seenMeshEdits_ = ~uint64_t{0};
     uint64_t seenMoves_ = ~uint64_t{0};
     const World* seenWorld_ = nullptr;
 };

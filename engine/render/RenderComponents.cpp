@@ -78,6 +78,15 @@ void MeshRenderer::OnDisabled() {
 void MeshRenderer::OnDestroyed() {
     OnDisabled();
 }
+// Only a batched renderer needs to say so: the others are drawn as they are every frame.
+void MeshRenderer::SetMesh(std::string name) {
+    mesh_ = std::move(name);
+    if (drawCache.batchedBy && World::Current()) ++RenderLists::Get().meshEdits;
+}
+Material& MeshRenderer::EditMaterial() {
+    if (drawCache.batchedBy && World::Current()) ++RenderLists::Get().meshEdits;
+    return material_;
+}
 
 SpriteRenderer::~SpriteRenderer() {
     LeaveOnDestruction(&RenderLists::sprites, this);
@@ -133,9 +142,9 @@ void ParticleEmitter::OnDestroyed() {
 
 void MeshRenderer::Read(FieldReader& r) {
     // A model the program forgot to register would otherwise just not be drawn.
-    if (r.Optional("mesh", mesh) && !MeshLibrary::Has(mesh))
-        r.Fail("mesh", "no mesh named \"" + mesh + "\" is registered");
-    ReadMaterial(r, material);
+    if (r.Optional("mesh", mesh_) && !MeshLibrary::Has(mesh_))
+        r.Fail("mesh", "no mesh named \"" + mesh_ + "\" is registered");
+    ReadMaterial(r, EditMaterial());
     r.Optional("castShadows", castShadows);
     r.Optional("outline", outline);
     r.Optional("outlineWidth", outlineWidth);

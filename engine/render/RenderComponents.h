@@ -43,9 +43,14 @@ public:
     void OnEnabled() override;
     void OnDisabled() override;
     void OnDestroyed() override;
-    std::string mesh = "cube";
-    // The copy that belongs to this object; changing it changes only this object.
-    Material material;
+    // The mesh's name and the material (the copy that belongs to this object; changing it
+    // changes only this object). Changed through here, so drawing notices: a renderer merged
+    // into a static batch is drawn on its own from the next frame.
+    const std::string& MeshName() const { return mesh_; }
+    void SetMesh(std::string name);
+    const Material& GetMaterial() const { return material_; }
+    Material& EditMaterial();
+    void SetColor(Color c) { EditMaterial().color = c; }
     bool castShadows = true;
     // A line drawn round the model's outline in this colour (alpha 0: none), `outlineWidth`
     // world units wide.
@@ -69,6 +74,10 @@ public:
         size_t batchSlot = 0;       // which of its batches, while batched
         uint64_t batchedAt = 0;     // the builder's rebuild that last took it in
     } drawCache;
+
+private:
+    std::string mesh_ = "cube";
+    Material material_;
 };
 
 // A flat sprite lying in the object's XZ plane (range indicators, gauges, markers), one unit
@@ -180,6 +189,8 @@ struct RenderLists {
     std::vector<PointLight*> pointLights;
     // Counts every change to `meshes`, from a start no other World's lists share.
     uint64_t meshChanges = FirstChangeCount();
+    // Counts changes of a batched mesh renderer's mesh or material.
+    uint64_t meshEdits = 0;
     static uint64_t FirstChangeCount();
     static RenderLists& Get();
 };

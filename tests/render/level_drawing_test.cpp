@@ -33,7 +33,7 @@ MeshRenderer* PropInView(const char* mesh, float distance, float sideways = 0) {
     auto* o = SceneObject::Create(std::string("Extra ") + mesh);
     o->SetPosition({at.x, 0, at.z});
     auto* r = o->AddComponent<MeshRenderer>();
-    r->mesh = mesh;
+    r->SetMesh(mesh);
     return r;
 }
 
@@ -79,7 +79,7 @@ TEST_F(LevelOffscreen, TenTimesThePropsOffScreenAddNoDrawCall) {
     Picture plain = Draw(builder);
     size_t props = 0;
     for (MeshRenderer* r : RenderLists::Get().meshes)
-        props += r->mesh == "tree" || r->mesh == "lamp";
+        props += r->MeshName() == "tree" || r->MeshName() == "lamp";
     ASSERT_GT(props, 5u);
     const char* kinds[] = {"tree", "lamp", "bench", "hydrant", "bin"};
     for (size_t i = 0; i < props * 10; ++i)

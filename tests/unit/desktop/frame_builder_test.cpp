@@ -36,8 +36,8 @@ protected:
     Animator* Character(const std::string& mesh, Color color = Color::White()) {
         auto* o = SceneObject::Create(mesh);
         auto* r = o->AddComponent<MeshRenderer>();
-        r->mesh = mesh;
-        r->material.color = color;
+        r->SetMesh(mesh);
+        r->SetColor(color);
         auto* a = o->AddComponent<Animator>();
         Frames(1);
         return a;
@@ -164,7 +164,7 @@ TEST_F(FrameBuilderTest, RegisteredModelsArePosedByTheirSetAndRollTheirWheels) {
     EXPECT_GT(Column(PartMatrix(Build(t), "test-unposed", "head"), 1).y, 0.99f);
 
     auto* cart = SceneObject::Create("Cart");
-    cart->AddComponent<MeshRenderer>()->mesh = "test-cart";
+    cart->AddComponent<MeshRenderer>()->SetMesh("test-cart");
     Frames(1);
     Vec3 before = Column(PartMatrix(Build(t), "test-cart", "wheelFront"), 1);
     cart->SetPosition(cart->Position() + cart->Forward() * (0.5f * PI / 2));
@@ -238,7 +238,7 @@ TEST_F(FrameBuilderTest, AShotKicksTheOfficersArmAndItSettles) {
 TEST_F(FrameBuilderTest, ModelsTakeTheMaterialColourAsTheirMainPaint) {
     Character("villain", {0.2f, 0.2f, 0.22f, 1});
     auto* plain = SceneObject::Create("Plain");
-    plain->AddComponent<MeshRenderer>()->mesh = "hostage";
+    plain->AddComponent<MeshRenderer>()->SetMesh("hostage");
     Frames(1);
     FrameDraw f = Build(Time::TimeSinceStart());
     const MeshData* torso = &MeshLibrary::Get("villain")->Part("torso")->mesh;
@@ -255,8 +255,8 @@ TEST_F(FrameBuilderTest, ModelsTakeTheMaterialColourAsTheirMainPaint) {
 TEST_F(FrameBuilderTest, TheGaugeFillFollowsArc2) {
     auto* o = SceneObject::Create("Fill");
     auto* r = o->AddComponent<MeshRenderer>();
-    r->mesh = "arc";
-    r->material.shader = "arc";
+    r->SetMesh("arc");
+    r->EditMaterial().shader = "arc";
     Frames(1);
     struct Case {
         float arc2;
@@ -265,12 +265,12 @@ TEST_F(FrameBuilderTest, TheGaugeFillFollowsArc2) {
     for (Case c : {Case{360, 1}, Case{180, 0.5f}, Case{90, 0.25f}, Case{0, 0}, Case{0.4f, 0.4f},
                    Case{500, 1}}) {
         SCOPED_TRACE(c.arc2);
-        r->material.SetFloat("_Arc2", c.arc2);
+        r->EditMaterial().SetFloat("_Arc2", c.arc2);
         FrameDraw f = Build(Time::TimeSinceStart());
         ASSERT_EQ(f.parts.size(), 1u);
         EXPECT_NEAR(f.parts[0].arcFill, c.fill, 1e-5);
     }
-    r->material.shader = "lit";
+    r->EditMaterial().shader = "lit";
     EXPECT_LT(Build(Time::TimeSinceStart()).parts[0].arcFill, 0) << "no arc for other shaders";
 }
 

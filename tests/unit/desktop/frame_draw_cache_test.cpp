@@ -42,7 +42,7 @@ public:
             auto* o = SceneObject::Create("Prop" + std::to_string(i), street);
             o->SetLocalPosition({1.0f + 3.0f * i, 0.5f, 0});
             props[i] = o->AddComponent<MeshRenderer>();
-            props[i]->material.color = {0.5f, 0.4f, 0.3f, 1};
+            props[i]->SetColor({0.5f, 0.4f, 0.3f, 1});
         }
         Frames(1);
     }
@@ -87,8 +87,8 @@ TEST_F(FrameDrawCache, PropsThatStayPutAreDrawnAsOneBatchPerMaterial) {
 
     // Colours are painted into the batch; another shader is another batch; something else
     // on the object keeps it out.
-    props[0]->material.color = {0.1f, 0.2f, 0.9f, 1};
-    props[1]->material.shader = "unlit";
+    props[0]->SetColor({0.1f, 0.2f, 0.9f, 1});
+    props[1]->EditMaterial().shader = "unlit";
     props[2]->Obj()->AddComponent<Light>();
     FrameBuilder fresh;
     const FrameDraw& g = fresh.Build(540, 960, 1.0f / 60, now);
@@ -130,7 +130,7 @@ TEST_F(FrameDrawCache, AChangedBatchedRendererShowsAsItIsInTheNextFrame) {
          true},
         {"recoloured",
          [](FrameDrawCache& t) {
-             t.props[0]->material.color = {1, 0, 0, 1};
+             t.props[0]->SetColor({1, 0, 0, 1});
          },
          true},
         {"disabled", [](FrameDrawCache& t) { t.props[0]->SetEnabled(false); }, false},
@@ -159,7 +159,7 @@ TEST_F(FrameDrawCache, AChangedBatchedRendererShowsAsItIsInTheNextFrame) {
         if (c.drawn) {
             ASSERT_EQ(own.size(), changedCount) << "drawn on its own from now on";
             EXPECT_TRUE(SameMatrix(own[0]->world, changed->Obj()->LocalToWorld()));
-            EXPECT_EQ(own[0]->paint.r, changed->material.color.r);
+            EXPECT_EQ(own[0]->paint.r, changed->GetMaterial().color.r);
         } else {
             EXPECT_TRUE(own.empty());
         }
@@ -178,7 +178,7 @@ TEST_F(FrameDrawCache, ABatchedRendererGivenAnotherMeshShowsItInTheNextFrame) {
         builder.Reset();
         Build();
         ASSERT_EQ(builder.BatchedRenderers(), 3u);
-        props[1]->mesh = mesh;
+        props[1]->SetMesh(mesh);
         const FrameDraw& f = Build();
         const MeshData* now = &MeshLibrary::Get(mesh)->parts[0].mesh;
         size_t drawn = 0;
@@ -215,7 +215,7 @@ TEST_F(FrameDrawCache, RenderersThatComeAndGoRemakeOnlyTheirOwnBatch) {
     auto add = [&](const char* name, float x) {
         auto* o = SceneObject::Create(name, street);
         o->SetLocalPosition({x, 0.5f, 0});
-        o->AddComponent<MeshRenderer>()->material.color = {0.5f, 0.4f, 0.3f, 1};
+        o->AddComponent<MeshRenderer>()->SetColor({0.5f, 0.4f, 0.3f, 1});
         Frames(1);
     };
     Build();
@@ -247,7 +247,7 @@ TEST_F(FrameDrawCache, RenderersThatComeAndGoRemakeOnlyTheirOwnBatch) {
 TEST_F(FrameDrawCache, RenderersThatComeAndGoDuringPlayAllocateNothingOnceWarmedUp) {
     if (!GETAWAY_ALLOCATIONS_COUNTED) GTEST_SKIP() << "the sanitizer allocates on its own";
     auto* mover = SceneObject::Create("Mover");
-    mover->AddComponent<MeshRenderer>()->mesh = "sphere";
+    mover->AddComponent<MeshRenderer>()->SetMesh("sphere");
     auto* holderA = SceneObject::Create("HolderA");
     auto* holderB = SceneObject::Create("HolderB");
     holderB->SetPosition({2, 0, 2});
