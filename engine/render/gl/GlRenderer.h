@@ -81,6 +81,12 @@ private:
     bool JoinedInView(const FrameDraw& f, size_t first, const FrameDraw::View& v) const;
     // Those parts in one call through the model's joined mesh, with the mesh program in use.
     void DrawJoined(const FrameDraw& f, size_t first);
+    // The mesh shader's uniforms for how a part looks (paint, lighting, arc).
+    void SetLook(const FrameDraw::Part& p);
+    // The world matrices of the `n` parts from `first`, into partMatrices_.
+    void GatherPartMatrices(const FrameDraw& f, size_t first, int n);
+    // One call for all of an uploaded mesh's triangles, counted.
+    void DrawTriangles(const GlMeshStore::GpuMesh& g);
     // The frame's point lights as the mesh program's uniforms (it must be in use).
     void SetPointLights(const FrameDraw& f, const FrameDraw::View& v);
     // Lines round the opaque parts that ask for one.

@@ -157,16 +157,31 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     gl::DepthMask(GL_TRUE);
 }
 
-void GlRenderer::DrawPart(const FrameDraw::Part& p) {
-    const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.mesh);
-    gl::UniformMatrix4fv(mesh_.U("u_model"), 1, GL_FALSE, p.world.m);
+void GlRenderer::SetLook(const FrameDraw::Part& p) {
     gl::Uniform4f(mesh_.U("u_paint"), p.paint.r, p.paint.g, p.paint.b, p.paint.a);
     gl::Uniform1f(mesh_.U("u_unlit"), p.unlit ? 1.0f : 0.0f);
     gl::Uniform1f(mesh_.U("u_arc"), p.arcFill);
+}
+
+void GlRenderer::GatherPartMatrices(const FrameDraw& f, size_t first, int n) {
+    for (int i = 0; i < n; ++i) {
+        const Mat4& m = f.parts[first + static_cast<size_t>(i)].world;
+        std::copy(std::begin(m.m), std::end(m.m), partMatrices_ + 16 * i);
+    }
+}
+
+void GlRenderer::DrawTriangles(const GlMeshStore::GpuMesh& g) {
     gl::BindVertexArray(g.vao);
     gl::DrawArrays(GL_TRIANGLES, 0, g.count);
     ++stats_.drawCalls;
     stats_.triangles += g.count / 3;
+}
+
+void GlRenderer::DrawPart(const FrameDraw::Part& p) {
+    const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.mesh);
+    gl::UniformMatrix4fv(mesh_.U("u_model"), 1, GL_FALSE, p.world.m);
+    SetLook(p);
+    DrawTriangles(g);
 }
 
 bool GlRenderer::JoinedInView(const FrameDraw& f, size_t first,
@@ -184,21 +199,13 @@ bool GlRenderer::JoinedInView(const FrameDraw& f, size_t first,
 void GlRenderer::DrawJoined(const FrameDraw& f, size_t first) {
     const FrameDraw::Part& p = f.parts[first];
     const int n = p.joinedParts;
-    for (int i = 0; i < n; ++i)
-        std::copy(std::begin(f.parts[first + static_cast<size_t>(i)].world.m),
-                  std::end(f.parts[first + static_cast<size_t>(i)].world.m),
-                  partMatrices_ + 16 * i);
+    GatherPartMatrices(f, first, n);
     const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.joined);
     gl::UniformMatrix4fv(mesh_.U("u_parts"), n, GL_FALSE, partMatrices_);
     gl::Uniform1i(mesh_.U("u_partCount"), n);
-    gl::Uniform4f(mesh_.U("u_paint"), p.paint.r, p.paint.g, p.paint.b, p.paint.a);
-    gl::Uniform1f(mesh_.U("u_unlit"), p.unlit ? 1.0f : 0.0f);
-    gl::Uniform1f(mesh_.U("u_arc"), p.arcFill);
-    gl::BindVertexArray(g.vao);
-    gl::DrawArrays(GL_TRIANGLES, 0, g.count);
+    SetLook(p);
+    DrawTriangles(g);
     gl::Uniform1i(mesh_.U("u_partCount"), 0);
-    ++stats_.drawCalls;
-    stats_.triangles += g.count / 3;
 }
 
 void GlRenderer::DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bool glow) {
@@ -273,10 +280,10 @@ void GlRenderer::DrawOutlines(const FrameDraw& f, const FrameDraw::View& v) {
         if (whole) {
             // The parts of one renderer share its outline.
             const int n = p.joinedParts;
+            GatherPartMatrices(f, i, n);
             float centers[3 * Model::MAX_JOINED_PARTS];
             for (int k = 0; k < n; ++k) {
                 const FrameDraw::Part& q = f.parts[i + static_cast<size_t>(k)];
-                std::copy(std::begin(q.world.m), std::end(q.world.m), partMatrices_ + 16 * k);
                 Vec3 c = (q.mesh->boundsMin + q.mesh->boundsMax) * 0.5f;
                 centers[3 * k] = c.x, centers[3 * k + 1] = c.y, centers[3 * k + 2] = c.z;
             }
@@ -292,10 +299,7 @@ void GlRenderer::DrawOutlines(const FrameDraw& f, const FrameDraw::View& v) {
             gl::Uniform1i(outline_.U("u_partCount"), 0);
             g = &meshes_.Upload(*p.mesh);
         }
-        gl::BindVertexArray(g->vao);
-        gl::DrawArrays(GL_TRIANGLES, 0, g->count);
-        ++stats_.drawCalls;
-        stats_.triangles += g->count / 3;
+        DrawTriangles(*g);
     }
     if (started) gl::UseProgram(mesh_.id);
 }
