@@ -41,10 +41,12 @@ struct DataDir {
 // The level's props again, `copies` times over, on the ground behind the main camera.
 void PropsOutOfSight(int copies) {
     std::vector<std::string> props;
-    for (engine::MeshRenderer* r : engine::RenderLists::Get().meshes)
-        if (r->MeshName() == "tree" || r->MeshName() == "lamp" || r->MeshName() == "bench" || r->MeshName() == "bin" ||
-            r->MeshName() == "hydrant")
-            props.push_back(r->MeshName());
+    for (engine::MeshRenderer* r : engine::RenderLists::Get().meshes) {
+        const std::string& mesh = r->MeshName();
+        if (mesh == "tree" || mesh == "lamp" || mesh == "bench" || mesh == "bin" ||
+            mesh == "hydrant")
+            props.push_back(mesh);
+    }
     const engine::Camera* cam = engine::Camera::Main();
     engine::Vec3 back = cam->Obj()->Forward();
     back.y = 0;

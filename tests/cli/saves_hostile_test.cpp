@@ -48,11 +48,10 @@ struct PlayerCopy {
         std::error_code ec;
         fs::remove_all(dir, ec);
         fs::create_directories(dir / "bin");
-        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-        fs::permissions(dir / "bin", fs::perms::owner_all | fs::perms::group_read |
-                                         fs::perms::group_exec | fs::perms::others_read |
-                                         fs::perms::others_exec);
+        const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(dir, open);
+        fs::permissions(dir / "bin", open);
         bin = dir / "bin" / "getaway";
         fs::create_hard_link(GETAWAY_BIN, bin, ec);
         if (ec) fs::copy_file(GETAWAY_BIN, bin);
@@ -308,7 +307,6 @@ TEST(SaveFailures, AreShownOnScreenOnce) {
     EXPECT_EQ(r.out.substr(dumps).find("ui MessageBox"), std::string::npos) << r.out;
 }
 
-// A second process on the same folder would overwrite the first one's saves.
 // Shipped content the player's account may not read is a content error naming the file,
 // not a crash.
 TEST(UnreadableContent, IsAContentErrorNamingTheFile) {
@@ -325,6 +323,7 @@ TEST(UnreadableContent, IsAContentErrorNamingTheFile) {
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
 }
 
+// A second process on the same folder would overwrite the first one's saves.
 TEST(DataFolderLock, SecondProcessIsRefusedAndAKilledHolderReleasesIt) {
     TempDir data;
     int fd = open((data / ".lock").c_str(), O_RDWR | O_CREAT, 0644);
