@@ -456,3 +456,98 @@ TEST(DataFolderLock, SecondProcessIsRefusedAndAKilledHolderReleasesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a hostile user types: each is refused with exit 2 and one line that says what was
+// wrong, quoting at most the one length error lines cut values at.
+struct HostileLine {
+    const char* what;
+    bool notifyTool;  // getaway-notify instead of the game
+    std::vector<std::string> args;
+    std::string script;  // fed as --script - when not empty
+    std::string expected;
+};
+
+void PrintTo(const HostileLine& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class HostileCommandLine : public ::testing::TestWithParam<HostileLine> {};
+
+TEST_P(HostileCommandLine, IsRefusedInOneShortLine) {
+    const HostileLine& c = GetParam();
+    TempDir data;
+    ProcessOptions o;
+    o.env.push_back({"TZ", "Europe/Berlin"});
+    o.args = {"--data-dir", data.Path().string()};
+    if (!c.notifyTool) o.args.insert(o.args.begin(), "--headless");
+    o.args.insert(o.args.end(), c.args.begin(), c.args.end());
+    if (!c.script.empty()) {
+        o.args.insert(o.args.end(), {"--script", "-", "--run-for", "1"});
+        o.stdinText = c.script;
+    }
+    auto r = testsupport::Run(c.notifyTool ? GETAWAY_NOTIFY_BIN : GETAWAY_BIN, o);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_NE(first.find(c.expected), std::string::npos) << r.err;
+    // The notification tool adds its usage text below the line; the game nothing.
+    if (!c.notifyTool) {
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+    EXPECT_LT(first.size(), 400u) << "the line quotes too much of its input";
+    EXPECT_FALSE(fs::exists(data / "Saves")) << "a refused run writes nothing";
+}
+
+const std::string LONG(10000, '7');
+
+const HostileLine LINES[] = {
+    {"NoTriesOfThePlayerModel",
+     false,
+     {"--check-levels", "--seeds", "0"},
+     "",
+     "--seeds expects a whole number of tries from 1 to 1000, got \"0\""},
+    {"HexJobs", false, {"--check-levels", "--jobs", "0x10"}, "", "--jobs expects"},
+    {"HexAimNoise", false, {"--check-levels", "--aim-noise", "0x10"}, "", "--aim-noise expects"},
+    {"LeadingSpace", false, {"--check-levels", "--jobs", " 5"}, "", "got \" 5\""},
+    {"ExponentRunFor", false, {"--run-for", "1e3"}, "", "--run-for expects seconds"},
+    {"PlusFps", false, {"--fps", "+30"}, "", "--fps expects an integer from 1 to 1000"},
+    {"HexScriptTime", false, {}, "0x10 quit\n", "stdin:1: expected a time in seconds"},
+    {"SpacedScriptCoordinate", false, {}, "1 tap 0x20 5\n", "stdin:1: tap expects X Y"},
+    {"SkippedLocalTime",
+     false,
+     {"--clock", "2026-03-29T02:30:00"},
+     "",
+     "--clock \"2026-03-29T02:30:00\" does not exist in local time"},
+    {"SignedClockField",
+     false,
+     {"--clock", "2026-+3-29T10:30:00"},
+     "",
+     "--clock expects YYYY-MM-DDTHH:MM:SS"},
+    {"LongOptionValue", false, {"--jobs", LONG}, "", "--jobs expects"},
+    {"LongCheckerValue", false, {"--check-levels", "--jobs", LONG}, "", "got \"777"},
+    {"LongScriptTime", false, {}, LONG + " quit\n", "stdin:1: expected a time"},
+    {"LongConfigValue",
+     false,
+     {"--config", "AppConfig.ads=" + std::string(65000, 'x')},
+     "",
+     "AppConfig.ads expects a boolean"},
+    {"NotifySkippedLocalTime",
+     true,
+     {"deliver-due", "--at", "2026-03-29T02:30:00"},
+     "",
+     "--at \"2026-03-29T02:30:00\" does not exist in local time"},
+    {"NotifyDataDirIsAFile",
+     true,
+     {"--data-dir", "/dev/null", "list"},
+     "",
+     "--data-dir expects a folder, \"/dev/null\" is not one"},
+    {"NotifySpacedId", true, {"open", " 5"}, "", "open expects a notification id"},
+    {"NotifyHexId", true, {"open", "0x5"}, "", "open expects a notification id"},
+    {"NotifyLongId", true, {"open", LONG}, "", "open expects a notification id"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileCommandLine, ::testing::ValuesIn(LINES),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
