@@ -138,8 +138,8 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
-        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n", dataDir.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n",
+                     engine::Quote(dataDir.string()).c_str(), ec.message().c_str());
         return 2;
     }
     engine::DataPaths::SetPersistent(dataDir);
