@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/GameRun.h"
+#include "support/NotificationStoreText.h"
 #include "unit/gameplay/GameplayTrace.h"
 
 namespace fs = std::filesystem;
@@ -262,6 +263,30 @@ const HostileCase CASES[] = {
      [](const TempDir& d) {
          EXPECT_EQ(ReadText(d / "settings.json.bad").size(), 200000u);
          EXPECT_NE(ReadText(d / "settings.json").find("\"sound\": 1"), std::string::npos);
+     }},
+    // One line says what happened; the store is kept aside whole, not parsed as empty.
+    {"UnreadableNotificationStoreIsKeptAside",
+     [](const TempDir& d) {
+         WriteText(d / "local-notifications.json", StoreOfEntries(3));
+         fs::permissions(d / "local-notifications.json", fs::perms::none);
+     },
+     "",
+     0,
+     {"local-notifications.json cannot be read (Permission denied); kept as "
+      "local-notifications.json.unreadable and replaced by an empty store"},
+     [](const TempDir& d) {
+         fs::permissions(d / "local-notifications.json.unreadable", ALL);
+         EXPECT_EQ(ReadText(d / "local-notifications.json.unreadable"), StoreOfEntries(3));
+         EXPECT_NE(ReadText(d / "local-notifications.json").find("\"version\": 1"),
+                   std::string::npos);
+     }},
+    {"HugeNotificationStoreIsRefusedUnread",
+     [](const TempDir& d) { WriteText(d / "local-notifications.json", StoreOfEntries(20000)); },
+     "",
+     0,
+     {"local-notifications.json cannot be read (is 5228946 bytes, over the limit of 4 MiB)"},
+     [](const TempDir& d) {
+         EXPECT_EQ(fs::file_size(d / "local-notifications.json.unreadable"), 5228946u);
      }},
     {"SavesFolderIsAFile",
      [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
