@@ -288,6 +288,27 @@ const HostileCase CASES[] = {
      [](const TempDir& d) {
          EXPECT_EQ(fs::file_size(d / "local-notifications.json.unreadable"), 5228946u);
      }},
+    // Caches an older build may have left: said once, ignored, never read whole.
+    {"DeeplyNestedRemoteConfigCacheIsIgnored",
+     [](const TempDir& d) {
+         WriteText(d / "remote_config.json", R"({"values": {"a": )" + std::string(30000, '[') +
+                                                 std::string(30000, ']') + "}}");
+     },
+     "",
+     0,
+     {"Remote configuration: remote_config.json ignored: cache is unreadable (nested deeper "
+      "than 64 levels at byte 79)"},
+     [](const TempDir& d) { EXPECT_EQ(fs::file_size(d / "remote_config.json"), 60019u); }},
+    {"HugeRemoteConfigCacheIsIgnoredUnread",
+     [](const TempDir& d) {
+         WriteText(d / "remote_config.json", "");
+         fs::resize_file(d / "remote_config.json", 1800240065u);  // sparse: no disk used
+     },
+     "",
+     0,
+     {"Remote configuration: remote_config.json ignored: is 1800240065 bytes, over the limit "
+      "of 66 KiB"},
+     [](const TempDir& d) { EXPECT_EQ(fs::file_size(d / "remote_config.json"), 1800240065u); }},
     {"SavesFolderIsAFile",
      [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
      "2 console addgems 7\n",
