@@ -2,6 +2,7 @@
 // that answers badly on purpose.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "cli/crosspromo_support.h"
@@ -222,18 +223,74 @@ TEST_F(CrossPromoServer, AGameListedManyTimesIsAskedOnceEachTimeTheCatalogueIsLo
     EXPECT_EQ(asked(), (std::vector<std::string>{"com.a", "com.b"}));
 }
 
-TEST_F(CrossPromoServer, AHundredThousandEntriesAreKeptAndReadBack) {
+// What a catalogue may hold is bounded: the first hundred entries are kept, and a launch asks
+// for at most ten videos however many are missing.
+TEST_F(CrossPromoServer, AHundredThousandEntriesAreCutToTheFirstHundredAndReadBack) {
     std::string ads;
     for (int i = 0; i < 100000; ++i) ads += i ? ",{}" : "{}";
     WriteText(server_.Root() / "configs", "{\"ads\": [" + ads + "]}");
-    Launch("/configs", 3);
+    auto r = Launch("/configs", 3);
+    EXPECT_NE(r.err.find("Cross-promotion configuration lists 100000 entries; the first 100 are "
+                         "kept"),
+              std::string::npos)
+        << r.err;
     auto f = HelvixFile::Read(Data());
     ASSERT_TRUE(f.ok);
-    EXPECT_EQ(f.ads.size(), 100000u);
+    EXPECT_EQ(f.ads.size(), 100u);
     // The next launch reads them from helvix.bin and is told nothing changed.
     Launch("/configs", 3);
-    EXPECT_EQ(HelvixFile::Read(Data()).ads.size(), 100000u);
+    EXPECT_EQ(HelvixFile::Read(Data()).ads.size(), 100u);
     auto reqs = server_.Requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[1]["headers"].value("if-none-match", ""), f.eTag);
+}
+
+TEST_F(CrossPromoServer, SixtyThousandVideosLeadToTenDownloadsALaunch) {
+    std::string ads;
+    for (int i = 0; i < 60000; ++i)
+        ads += (i ? ",{\"adId\":\"" : "{\"adId\":\"") + std::to_string(i) + "\"}";
+    WriteText(server_.Root() / "configs",
+              "{\"dl\": \"" + server_.Url("/x/big?bytes=10&n=") + "\", \"ads\": [" + ads + "]}");
+    auto r = Launch("/configs", 20);
+    EXPECT_EQ(Asked("/x/big").size(), 10u);
+    EXPECT_NE(r.err.find("Cross-promotion videos: 10 asked for this launch; the rest wait for the "
+                         "next"),
+              std::string::npos)
+        << r.err;
+    // The next launch asks for the next ten.
+    Launch("/configs", 20);
+    EXPECT_EQ(Asked("/x/big").size(), 20u);
+    EXPECT_TRUE(fs::exists(Data() / "Helvix" / "19"));
+}
+
+// The folder stays within its size: to make room for a download, the videos no entry shows any
+// more go, oldest first; one still shown stays however old.
+TEST_F(CrossPromoServer, TheVideoFolderMakesRoomByRemovingTheOldestUnusedVideos) {
+    const fs::path videos = Data() / "Helvix";
+    fs::create_directories(videos);
+    const auto now = fs::file_time_type::clock::now();
+    struct Old {
+        const char* name;
+        uintmax_t mib;
+        int hoursAgo;
+    };
+    for (const Old& o :
+         {Old{"shown.mp4", 120, 30}, Old{"old.mp4", 100, 20}, Old{"newer.mp4", 30, 10}}) {
+        WriteText(videos / o.name, "");
+        fs::resize_file(videos / o.name, o.mib << 20);  // sparse: no disk used
+        fs::last_write_time(videos / o.name, now - std::chrono::hours(o.hoursAgo));
+    }
+    WriteText(server_.Root() / "configs",
+              Catalogue("{\"adId\": \"shown.mp4\", \"gId\": \"com.shown\"},"
+                        "{\"adId\": \"ok.mp4\", \"gId\": \"com.ok\"}",
+                        server_.Url("/v/")));
+    auto r = Launch("/configs", 5);
+    EXPECT_FALSE(fs::exists(videos / "old.mp4")) << r.err;
+    EXPECT_TRUE(fs::exists(videos / "shown.mp4"));
+    EXPECT_TRUE(fs::exists(videos / "newer.mp4")) << "removed although there was room";
+    EXPECT_EQ(ReadText(videos / "ok.mp4"), ReadText(SAMPLE_VIDEO));
+    EXPECT_NE(r.err.find("Cross-promotion videos: removed old.mp4 (104857600 bytes, no longer "
+                         "shown) to keep the folder within 268435456 bytes"),
+              std::string::npos)
+        << r.err;
 }
