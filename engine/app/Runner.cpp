@@ -21,6 +21,10 @@ public:
         SceneLoader::Poll();
         // Finished requests are answered here, once per frame, on the main thread.
         HttpClient::Get().Poll();
+        // A request that timed out on the virtual clock cost its timeout in game time: the
+        // next frame starts there, so a stalled server cannot hold a run past --run-for.
+        if (double until = HttpClient::Get().TakeClockTarget(); until > 0)
+            if (Clock* clock = World::Get().GetClock()) clock->AdvanceTo(until);
     }
 };
 InputSystem g_input;

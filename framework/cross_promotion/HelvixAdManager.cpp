@@ -388,6 +388,7 @@ engine::Routine HelvixAdManager::DownloadAds() {
             // Never more than the folder has room for.
             req.maxBytes = static_cast<size_t>(std::min<uintmax_t>(MAX_VIDEO_BYTES, room));
             req.totalTimeoutSeconds = config.downloadTimeoutSeconds;
+            req.stallTimeoutSeconds = config.downloadStallSeconds;
             req.connectTimeoutSeconds =
                 std::min(req.connectTimeoutSeconds, req.totalTimeoutSeconds);
             req.saveTo = fs::path(Utils::DFile::GetPersistentDataPath(RelativeVideoPath(adId)));

@@ -294,3 +294,45 @@ TEST_F(CrossPromoServer, TheVideoFolderMakesRoomByRemovingTheOldestUnusedVideos)
               std::string::npos)
         << r.err;
 }
+
+// A stalled server costs each request its timeout in game time too, so a headless run ends
+// at --run-for plus at most one timeout however long the server stays silent.
+TEST_F(CrossPromoServer, AStalledServerCannotHoldAHeadlessRunPastItsEnd) {
+    WriteText(server_.Root() / "configs", Catalogue("{\"adId\": \"ok.mp4\", \"gId\": \"com.ok\"}",
+                                                    server_.Url("/x/stall/30/")));
+    struct Case {
+        const char* what;
+        std::string configUrl;
+        const char* timeout;  // 4 s each
+        double runFor;
+        const char* asked;  // the requests that stall
+        size_t times;       // how often
+    };
+    const Case cases[] = {
+        // The 5 s (configuration) or 7 s (video) pause after the timeout would fall inside
+        // the 8 s run were the timeout not game time too.
+        {"catalogue", server_.Url("/x/stall/30"), "HelvixConfig.configTimeoutSeconds=4", 8,
+         "/x/stall/30?", 1},
+        {"video", server_.Url("/configs"), "HelvixConfig.downloadTimeoutSeconds=4", 8,
+         "/x/stall/30/ok.mp4", 1},
+        // Bytes that stop coming end a download long before its whole timeout (300 s), and
+        // the stall time is what it costs, on the connection the catalogue came over too.
+        {"video stalled", server_.Url("/configs"), "HelvixConfig.downloadStallSeconds=4", 12,
+         "/x/stall/30/ok.mp4", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Data());
+        const size_t before = Asked(c.asked).size();
+        auto r = RunCrossPromo(Data(), c.configUrl, server_.CaBundle(), c.runFor, "",
+                               {"--config", "HelvixConfig.downloadTimeoutSeconds=300", "--config",
+                                c.timeout, "--summary"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Asked(c.asked).size() - before, c.times);
+        auto at = r.out.find(", time ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        double ended = std::stod(r.out.substr(at + 7));
+        EXPECT_GE(ended, c.runFor) << r.out;
+        EXPECT_LE(ended, c.runFor + 4.0) << r.out;
+    }
+}
