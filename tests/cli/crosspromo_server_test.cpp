@@ -71,20 +71,22 @@ TEST_F(CrossPromoServer, AnswersThatCannotBeAppliedChangeNothing) {
     struct Case {
         const char* path;
         const char* error;  // analytics error the launch reports; empty for none
-        bool retried;       // no HTTP answer: asked again every 5 s
+        // No HTTP answer: asked again 5 s later. Launch at about 1 s, then 6 and 11: three
+        // tries in 12 s, never one per frame; a try that times out costs its 2 s too (1, 8).
+        size_t tries;
     } cases[] = {
-        {"/bad/configs", "", false},
-        {"/array/configs", "", false},
-        {"/types/configs", "", false},
-        {"/ads/configs", "", false},
-        {"/prob/configs", "", false},
-        {"/x/status/404", "RefreshData\n404 \n status 404\n", false},
-        {"/x/status/500", "RefreshData\n500 \n status 500\n", false},
-        {"/x/status/204", "RefreshData\n204 \n \n", false},
-        {"/x/slow/1000/good/configs", "", true},
-        {"/x/stall/10", "", true},
-        {"/x/cut/good/configs", "", true},
-        {"/x/to-http/good/configs", "", true},
+        {"/bad/configs", "", 1},
+        {"/array/configs", "", 1},
+        {"/types/configs", "", 1},
+        {"/ads/configs", "", 1},
+        {"/prob/configs", "", 1},
+        {"/x/status/404", "RefreshData\n404 \n status 404\n", 1},
+        {"/x/status/500", "RefreshData\n500 \n status 500\n", 1},
+        {"/x/status/204", "RefreshData\n204 \n \n", 1},
+        {"/x/slow/1000/good/configs", "", 2},
+        {"/x/stall/10", "", 2},
+        {"/x/cut/good/configs", "", 3},
+        {"/x/to-http/good/configs", "", 3},
     };
     for (auto& c : cases) {
         fs::remove_all(Data());
@@ -93,8 +95,7 @@ TEST_F(CrossPromoServer, AnswersThatCannotBeAppliedChangeNothing) {
         ExpectFirstTimeCatalogue(HelvixFile::Read(Data()), c.path);
         auto all = server_.Requests();
         size_t asked = all.size() - before;
-        // Launch at about 1 s, then 6 and 11: three tries in 12 s, never one per frame.
-        EXPECT_EQ(asked, c.retried ? 3u : 1u) << c.path;
+        EXPECT_EQ(asked, c.tries) << c.path;
         for (size_t i = before; i < all.size(); ++i) {
             std::string p = all[i]["path"];
             EXPECT_EQ(p.rfind(c.path, 0), 0u) << c.path << " asked " << p;
