@@ -57,7 +57,9 @@ bool Store(const fs::path& dir, const NotificationStoreData& d) {
 }
 
 int List(const fs::path& dir) {
-    auto list = StoreNotificationService::Load(dir).notifications;
+    bool refused = false;
+    auto list = StoreNotificationService::Load(dir, &refused).notifications;
+    if (refused) return 1;
     std::stable_sort(list.begin(), list.end(),
                      [](auto& a, auto& b) { return a.fireTime < b.fireTime; });
     for (auto& n : list) PrintLine(n);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/GameRun.h"
+#include "support/NotificationStoreText.h"
 #include "unit/gameplay/GameplayTrace.h"
 
 namespace fs = std::filesystem;
@@ -263,6 +264,51 @@ const HostileCase CASES[] = {
          EXPECT_EQ(ReadText(d / "settings.json.bad").size(), 200000u);
          EXPECT_NE(ReadText(d / "settings.json").find("\"sound\": 1"), std::string::npos);
      }},
+    // One line says what happened; the store is kept aside whole, not parsed as empty.
+    {"UnreadableNotificationStoreIsKeptAside",
+     [](const TempDir& d) {
+         WriteText(d / "local-notifications.json", StoreOfEntries(3));
+         fs::permissions(d / "local-notifications.json", fs::perms::none);
+     },
+     "",
+     0,
+     {"local-notifications.json cannot be read (Permission denied); kept as "
+      "local-notifications.json.unreadable and replaced by an empty store"},
+     [](const TempDir& d) {
+         fs::permissions(d / "local-notifications.json.unreadable", ALL);
+         EXPECT_EQ(ReadText(d / "local-notifications.json.unreadable"), StoreOfEntries(3));
+         EXPECT_NE(ReadText(d / "local-notifications.json").find("\"version\": 1"),
+                   std::string::npos);
+     }},
+    {"HugeNotificationStoreIsRefusedUnread",
+     [](const TempDir& d) { WriteText(d / "local-notifications.json", StoreOfEntries(20000)); },
+     "",
+     0,
+     {"local-notifications.json cannot be read (is 5228946 bytes, over the limit of 4 MiB)"},
+     [](const TempDir& d) {
+         EXPECT_EQ(fs::file_size(d / "local-notifications.json.unreadable"), 5228946u);
+     }},
+    // Caches an older build may have left: said once, ignored, never read whole.
+    {"DeeplyNestedRemoteConfigCacheIsIgnored",
+     [](const TempDir& d) {
+         WriteText(d / "remote_config.json", R"({"values": {"a": )" + std::string(30000, '[') +
+                                                 std::string(30000, ']') + "}}");
+     },
+     "",
+     0,
+     {"Remote configuration: remote_config.json ignored: cache is unreadable (nested deeper "
+      "than 64 levels at byte 79)"},
+     [](const TempDir& d) { EXPECT_EQ(fs::file_size(d / "remote_config.json"), 60019u); }},
+    {"HugeRemoteConfigCacheIsIgnoredUnread",
+     [](const TempDir& d) {
+         WriteText(d / "remote_config.json", "");
+         fs::resize_file(d / "remote_config.json", 1800240065u);  // sparse: no disk used
+     },
+     "",
+     0,
+     {"Remote configuration: remote_config.json ignored: is 1800240065 bytes, over the limit "
+      "of 66 KiB"},
+     [](const TempDir& d) { EXPECT_EQ(fs::file_size(d / "remote_config.json"), 1800240065u); }},
     {"SavesFolderIsAFile",
      [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
      "2 console addgems 7\n",

@@ -187,6 +187,14 @@ TEST(RemoteConfigDocument, OnlySmallJsonObjectsWithKeysAreAccepted) {
         {"[1,2]", "is a JSON array, not an object"},
         {R"({"":"x"})", "empty key"},
         {"{\"k\":\"" + std::string(200, 'x') + "\"}", "over the limit of 100"},
+        {"{\"a\":" + std::string(70, '['), "nested deeper than 64 levels at byte 68"},
+        // Short as sent, three times as long as the cache would write it.
+        {[] {
+             std::string s = "{\"n\":[1E9";
+             for (int i = 0; i < 19; ++i) s += ",1E9";
+             return s + "]}";
+         }(),
+         "once written is over the limit of 100"},
     };
     for (const Case& c : cases) {
         nlohmann::json doc;
