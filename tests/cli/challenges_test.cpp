@@ -151,7 +151,7 @@ TEST(Challenges, FailingOrLeavingAChallengeReopensTheMenuOnItsBox) {
         SCOPED_TRACE(c.name);
         TempDir data;
         auto run = Play(data, At(i + 0.3, "console challenge 2") + c.leave + At(i + 5.0, "dump-ui"),
-                        i + 5.5);
+                        i + 5.5, {}, GAME_ADS);
         ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
         ASSERT_EQ(run.dumps.size(), 2u);
         if (run.dumps[0].Has("FailMenu")) {
@@ -346,9 +346,10 @@ TEST(Challenges, TheStartMenuBadgeInvitesFromLevelTwentyUntilAChallengeIsPlayed)
 TEST(Challenges, TheBuiltInPlayerPlaysChallengesFromTheMenuBetweenCommonLevels) {
     TempDir data;
     OnLevel(data, 3);
-    auto run = Play(data, "", 110, {},
-                    {"--autoplay", "--seed", "7", "--config", "AutoPlayer.challenges=true",
-                     "--config", "AutoPlayer.challengeEvery=1"});
+    auto run =
+        Play(data, "", 110, {},
+             {"--autoplay", "--seed", "7", "--config", "AutoPlayer.challenges=true", "--config",
+              "AutoPlayer.challengeEvery=1", "--config", "AdConfig.provider=game"});
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     // Challenges 1 and 2 come between common levels; challenge 3 waits for a video that the
     // game's ad binding never has.
@@ -421,7 +422,7 @@ TEST(Challenges, AVideoLockOpensOnlyForAWatchedAdAndThenForGood) {
         std::string s = OpenMenuWith(data, 2, i) + At(i + 3.2, "click " + LIST + "Challenge3") +
                         At(i + 3.7, "click ChallengesMenu/VideoBox/Box/Buttons/Start") +
                         At(i + 4.4, "dump-ui");
-        auto ads = served ? ScriptedAds(data) : std::vector<std::string>{};
+        auto ads = served ? ScriptedAds(data) : GAME_ADS;
         auto run = Play(data, s, i + 4.8, {}, ads);
         ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
         ASSERT_EQ(run.dumps.size(), 1u);

@@ -110,9 +110,10 @@ TEST(BonusLevel, TheBannerAndTheWinMenuKeepTheirTimesAndNoThanksLeadsOn) {
                                   {w + 2.2, "click BonusWinMenu/ClaimButton"},
                                   {w + 4.8, "dump-ui"},
                                   {w + 5.05, "dump-ui"},
+                                  {w + 5.2, "click MessageBox/Box/OkButton"},
                                   {w + 5.3, "click BonusWinMenu/NoThanksButton"},
                                   {w + 7.5, "dump-ui"}});
-    auto run = Play(data, s, w + 8, content.Env());
+    auto run = Play(data, s, w + 8, content.Env(), GAME_ADS);
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err.substr(
         run.r.err.size() > 3000 ? run.r.err.size() - 3000 : 0);
     ASSERT_EQ(run.dumps.size(), 7u) << run.r.out;
@@ -130,6 +131,9 @@ TEST(BonusLevel, TheBannerAndTheWinMenuKeepTheirTimesAndNoThanksLeadsOn) {
     EXPECT_FALSE(run.dumps[4].Has("BonusWinMenu/NoThanksButton")) << "not before 4.9 s";
     EXPECT_TRUE(run.dumps[5].At("BonusWinMenu/NoThanksButton").input) << "there at 4.9 s";
     EXPECT_TRUE(run.dumps[5].Has("BonusWinMenu/ClaimButton")) << "a failed ad leaves the menu";
+    std::string message = run.dumps[5].Text("MessageBox/Box/Text");
+    std::replace(message.begin(), message.end(), '\n', ' ');  // the box wraps lines
+    EXPECT_EQ(message, "Please try again later") << "and says that nothing was paid";
     EXPECT_NE(run.r.err.find("No rewarded ad can be shown for zone \"bonus-level\""),
               std::string::npos);
 
@@ -246,9 +250,12 @@ TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStan
          "bonus-level show reward after 3\n",
          {{2.2, "click BonusWinMenu/ClaimButton"}, {5.05, "click BonusWinMenu/NoThanksButton"}},
          n},
+        // The player is told that the ad did not pay.
         {"a failed ad pays nothing and no thanks still leads on",
          "bonus-level show failure\n",
-         {{2.2, "click BonusWinMenu/ClaimButton"}, {5.05, "click BonusWinMenu/NoThanksButton"}},
+         {{2.2, "click BonusWinMenu/ClaimButton"},
+          {3.0, "click MessageBox/Box/OkButton"},
+          {5.05, "click BonusWinMenu/NoThanksButton"}},
          n},
     };
     for (const Case& c : cases) {
