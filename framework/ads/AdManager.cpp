@@ -266,12 +266,18 @@ void AdManager::LoadPlayTime() {
     if (!GameSave::Exists(SAVE_FILE_NAME)) return;
     GameSave::LoadChecked(SAVE_FILE_NAME, SAVE_FILE_VERSION, [this](GameSave& save) {
         playMsBefore_ = std::max<int64_t>(0, save.ReadLong(0));
+        playMsSaved_ = playMsBefore_;
     });
 }
 
 void AdManager::SavePlayTime() const {
+    // Only the first minutes count: past them the file stays as it is.
+    const AdConfigBase::InterstitialPacing p =
+        AdConfigBase::instance ? AdConfigBase::instance->CurrentPacing() : pacing_;
+    if (static_cast<double>(playMsSaved_) / 1000.0 >= p.firstMinutes * 60.0) return;
+    playMsSaved_ = static_cast<int64_t>(PlaySeconds() * 1000.0);
     GameSave save(GameSave::Type::WRITE, SAVE_FILE_VERSION);
-    save.WriteLong(static_cast<int64_t>(PlaySeconds() * 1000.0));
+    save.WriteLong(playMsSaved_);
     save.Save(SAVE_FILE_NAME);
 }
 

@@ -180,6 +180,7 @@ private:
     // The last outcome was a failure of one of the first levels.
     bool earlyFail_ = false;
     int64_t playMsBefore_ = 0;
+    mutable int64_t playMsSaved_ = 0;
     int adsOnScreen_ = 0;
     // The rewarded request each zone's ad on screen answers to.
     std::map<std::string, std::shared_ptr<RewardedRequest>> shown_;

@@ -96,6 +96,12 @@ void DemoAdProvider::OnFrame() {
         TraceDemo("watched rewarded " + zone_);
         reward(zone_);
     }
+    // Drawn again only when what it shows changes: a frame of the banner alone costs nothing.
+    const double elapsed = Now() - shownAt_;
+    const Look look{showing_, bannerWanted_, elapsed >= INTERSTITIAL_CLOSE_DELAY,
+                    static_cast<int>(std::ceil(REWARDED_DURATION - elapsed))};
+    if (look == look_ && screen_) return;
+    look_ = look;
     if (showing_ != Showing::NONE || bannerWanted_ || screen_) Present();
 }
 

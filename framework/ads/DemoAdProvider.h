@@ -42,6 +42,14 @@ private:
     void Present();
     bool CanClose() const;
 
+    // What the screen shows, to redraw it only when that changes.
+    struct Look {
+        Showing showing;
+        bool banner, closable;
+        int secondsLeft;
+        bool operator==(const Look&) const = default;
+    };
+    Look look_{Showing::NONE, false, false, 0};
     engine::Ref<engine::SceneObject> screen_;
     Showing showing_ = Showing::NONE;
     std::string zone_;

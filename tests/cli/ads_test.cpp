@@ -647,3 +647,58 @@ TEST(AdPacing, TheRateOfferTakesItsLevelWithAnInterstitialDueThere) {
     EXPECT_EQ(run.Count("show interstitial interstitial (count 2)"), 0);
     EXPECT_EQ(run.Count("wait interstitial: the moment is taken"), 1);
 }
+
+TEST(AdPacing, HalfAnHourOfTheBuiltInPlayerWithHouseAdsKeepsThePacingAndOpensTheChallenges) {
+    TempDir data;
+    testsupport::ProcessOptions o;
+    o.args = {"--headless",
+              "--data-dir",
+              data.Path().string(),
+              "--run-for",
+              "1800",
+              "--trace",
+              "--autoplay",
+              "--seed",
+              "1",
+              "--config",
+              "AutoPlayer.challenges=true",
+              "--config",
+              "AdConfig.provider=demo"};
+    o.timeoutSeconds = 280;
+    auto r = testsupport::Run(GETAWAY_BIN, o);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("stuck:"), std::string::npos) << r.out;
+    auto trace = Trace(r.err);
+    // The shipped figures (AdConfig.json).
+    constexpr double interval = 90, afterRewarded = 90, firstSeconds = 5 * 60;
+    bool inLevel = false;
+    double lastShow = -1, lastRewarded = -1;
+    int shows = 0;
+    for (const auto& l : trace) {
+        if (l.what == "event Events.Progression.Start") inLevel = true;
+        if (l.what == "event Events.Core.Init") inLevel = false;
+        if (l.what.rfind("ad demo closed rewarded", 0) == 0 ||
+            l.what.rfind("ad demo closed early rewarded", 0) == 0)
+            lastRewarded = l.t;
+        if (l.what.rfind("ad show interstitial", 0) != 0) continue;
+        ++shows;
+        SCOPED_TRACE(l.what + " at " + std::to_string(l.t));
+        EXPECT_FALSE(inLevel) << "over a level the player has started";
+        EXPECT_GE(l.t, firstSeconds);
+        if (lastShow >= 0) {
+            EXPECT_GE(l.t - lastShow, interval);
+        }
+        if (lastRewarded >= 0) {
+            EXPECT_GE(l.t - lastRewarded, afterRewarded);
+        }
+        lastShow = l.t;
+    }
+    EXPECT_GE(shows, 1);
+    EXPECT_LE(shows, static_cast<int>(1800 / interval));
+    // Every video lock opened with a watched house ad: at least 12 challenges finished.
+    const std::string bytes = testsupport::ReadText(data / "Saves/challenges.bin");
+    ASSERT_EQ(bytes.size(), 4u + 4u + 15 * 2u + 1u);
+    int finished = 0;
+    for (int k = 0; k < 15; ++k) finished += bytes[8 + 2 * k] == 1;
+    EXPECT_GE(finished, 12);
+}
