@@ -617,6 +617,21 @@ TEST(AdRewarded, AWatchedAdPaysWhenClosedAfterThirtySecondsOnItsLastScreen) {
     }
 }
 
+TEST(AdRewarded, AnAdOnScreenIsWaitedForHoweverLongItsResultTakes) {
+    // The scripted ad opens at the press and answers 30 s later, past the 20 s a show that
+    // never opens is given.
+    const double press = FIRST_INIT + 1.2;
+    AdRun run = Play("skip-level show reward after 30\n",
+                     At(FIRST_INIT + 0.6, TAP_WORLD) + At(press, "click InGameMenu/SkipButton"),
+                     press + 32, NO_BONUS);
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    EXPECT_TRUE(run.Starting("timeout rewarded skip-level").empty());
+    EXPECT_EQ(run.Count("result rewarded skip-level reward"), 1);
+    auto skips = run.Times("event Events.Progression.SkipLevel");
+    ASSERT_EQ(skips.size(), 1u);
+    EXPECT_NEAR(skips[0] - press, 30.0, 0.1);
+}
+
 TEST(AdRewarded, AnAdThatNeverOpensTimesOutWithAMessageAndALateRewardIsStillPaid) {
     const double fail = FIRST_INIT + 1.2;
     std::string s = At(FIRST_INIT + 0.6, TAP_WORLD) + At(fail, "console fail") +

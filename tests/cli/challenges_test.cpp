@@ -450,3 +450,22 @@ TEST(Challenges, AVideoLockOpensOnlyForAWatchedAdAndThenForGood) {
             << "after a restart the challenge opens without a video";
     }
 }
+
+TEST(Challenges, AHouseAdWatchedToTheEndOpensTheVideoLockWhenClosedHalfAMinuteLater) {
+    const double i = InitTime();
+    TempDir data;
+    const double press = i + 3.7;
+    std::string s =
+        OpenMenuWith(data, 2, i) + At(i + 3.2, "click " + LIST + "Challenge3") +
+        At(press, "click ChallengesMenu/VideoBox/Box/Buttons/Start") + At(press + 35, "dump-ui") +
+        At(press + 35.2, "click DemoAd/Rewarded/CloseButton") + At(press + 35.8, "dump-ui");
+    auto run = Play(data, s, press + 36, {}, {"--config", "AdConfig.provider=demo"});
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    ASSERT_EQ(run.dumps.size(), 2u);
+    EXPECT_EQ(run.dumps[0].Text("DemoAd/Rewarded/Countdown"), "Reward earned");
+    EXPECT_TRUE(run.dumps[0].Has("ChallengesMenu/VideoBox")) << "locked while the ad is up";
+    EXPECT_EQ(run.dumps[1].Text("ChallengesMenu/ChallengeBox/Box/TopBar/Title"), "Challenge #3");
+    EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(2, true).replace(13, 1, 1, '\x01'))
+        << "challenge 3 unlocked once";
+    EXPECT_TRUE(TimesOf(run.trace, "ad timeout rewarded unlock-challenge result").empty());
+}

@@ -232,6 +232,7 @@ TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStan
         const char* ads;                                      // the scripted provider's rules
         std::vector<std::pair<double, std::string>> presses;  // seconds after the show
         int gems;                                             // in gems.bin at the end
+        const char* provider = "scripted";
     };
     const std::vector<Case> cases = {
         {"a reward pays four times the gems collected",
@@ -257,6 +258,13 @@ TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStan
           {3.0, "click MessageBox/Box/OkButton"},
           {5.05, "click BonusWinMenu/NoThanksButton"}},
          n},
+        // The house ad's countdown ends 5 s after the press; the player stays 30 s more on
+        // its last screen, and the reward is paid as it closes.
+        {"a house ad watched and closed half a minute later pays",
+         "",
+         {{2.2, "click BonusWinMenu/ClaimButton"}, {37.2, "click DemoAd/Rewarded/CloseButton"}},
+         5 * n,
+         "demo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,9 +273,11 @@ TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStan
         std::vector<std::pair<double, std::string>> lines = {{i + 0.3, "console bonus 1"},
                                                              {i + 2.5, TAP_WORLD}};
         for (auto& [at, action] : c.presses) lines.push_back({w + at, action});
-        auto run = Play(data, Script(lines), w + 12, content.Env(),
-                        {"--config", "AdConfig.provider=scripted", "--config",
-                         "AdConfig.script=" + (data / "ads.txt").string()});
+        std::vector<std::string> ads = {"--config", std::string("AdConfig.provider=") + c.provider};
+        if (ads.back() == "AdConfig.provider=scripted")
+            ads.insert(ads.end(), {"--config", "AdConfig.script=" + (data / "ads.txt").string()});
+        const double last = c.presses.back().first;
+        auto run = Play(data, Script(lines), w + std::max(12.0, last + 5), content.Env(), ads);
         ASSERT_EQ(run.r.exitCode, 0)
             << run.r.err.substr(run.r.err.size() > 2000 ? run.r.err.size() - 2000 : 0);
         EXPECT_EQ(GemsOnDisk(data), c.gems);
