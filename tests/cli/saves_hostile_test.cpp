@@ -313,8 +313,8 @@ const HostileCase CASES[] = {
      [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
      "2 console addgems 7\n",
      1,
-     {"Could not save: challenges.bin, gems.bin, helvix.bin, keys.bin, notifications.bin, "
-      "offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
+     {"Could not save: ads.bin, challenges.bin, gems.bin, helvix.bin, keys.bin, "
+      "notifications.bin, offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
      [](const TempDir& d) { EXPECT_EQ(ReadText(d / "Saves"), "not a folder"); }},
     {"ReadOnlyDataFolder",
      [](const TempDir& d) {
@@ -325,7 +325,7 @@ const HostileCase CASES[] = {
      },
      "2 console addgems 7\n",
      1,
-     {"Could not write save \"gems.bin\"", "Could not save: gems.bin"},
+     {"Could not write save \"gems.bin\"", "Could not save: ads.bin, gems.bin"},
      [](const TempDir& d) {
          fs::permissions(d.Path(), ALL);
          fs::permissions(d / "Saves", ALL);
