@@ -1,5 +1,5 @@
-// Analytics delivery to a real analytics database (clickhouse-server behind an nginx TLS
-// proxy, both started here on loopback).
+// Analytics delivery to a real analytics database: the studio's collector (tools/collector:
+// clickhouse-server behind an nginx TLS proxy, both started here on loopback).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,11 +14,6 @@
 using namespace testsupport;
 
 namespace {
-
-const char* SCHEMA =
-    "CREATE TABLE analytics (install String, offset UInt64, end UInt64, kind String, "
-    "event String, status String, value Float64, t Float64, line String) "
-    "ENGINE = MergeTree ORDER BY (install, offset)";
 
 std::vector<std::string> UploadArgs(const ClickHouseCollector& c, const TempDir& data) {
     return {"--headless",
@@ -62,7 +57,6 @@ protected:
     void SetUp() override {
         if (!ClickHouseCollector::Available()) GTEST_SKIP() << "clickhouse-server or nginx missing";
         collector = std::make_unique<ClickHouseCollector>();
-        ASSERT_EQ(collector->Query(SCHEMA), "");
     }
     std::unique_ptr<ClickHouseCollector> collector;
 };
@@ -115,14 +109,104 @@ TEST_F(AnalyticsUpload, LinesWaitWhileTheCollectorIsDownAndGoOutWhenItIsBack) {
     o.args = args;
     auto r = testsupport::Run(GETAWAY_BIN, o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("Analytics upload: collector answered HTTP 502"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("Analytics upload: collector unreachable"), std::string::npos) << r.err;
     EXPECT_EQ(AckedOffset(data), 0u) << "nothing acknowledged, nothing skipped";
 
     collector->Start();
     r = testsupport::Run(GETAWAY_BIN, o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectEveryLineOnce(*collector, data);
+}
+
+}  // namespace
+
+namespace {
+
+// One request to the collector's public endpoint through curl: its HTTP status.
+int PublicStatus(const ClickHouseCollector& c, const std::string& method, const std::string& target,
+                 const std::string& bodyFile = "") {
+    ProcessOptions o;
+    o.args = {"-s",       "-o",         "/dev/null", "-w",  "%{http_code}",
+              "--cacert", c.CaBundle(), "-X",        method};
+    if (!bodyFile.empty()) o.args.insert(o.args.end(), {"--data-binary", "@" + bodyFile});
+    o.args.push_back(c.Url() + target);
+    auto r = Run("curl", o);
+    return r.exitCode == 0 ? std::stoi(r.out) : -1;
+}
+
+std::string Rows(int count, size_t padding) {
+    std::string body;
+    for (int i = 0; i < count; ++i)
+        body += nlohmann::json{{"install", std::string(32, 'b')},
+                               {"offset", i},
+                               {"end", i + 1},
+                               {"line", std::string(padding, 'x')}}
+                    .dump() +
+                "\n";
+    return body;
+}
+
+const std::string INSERT = "?query=INSERT%20INTO%20analytics%20FORMAT%20JSONEachRow";
+std::string OffsetQuery(const std::string& install) {
+    return "?query=SELECT%20max%28end%29%20FROM%20analytics%20WHERE%20install%20%3D%20%27" +
+           install + "%27%20FORMAT%20TabSeparated";
+}
+
+TEST_F(AnalyticsUpload, ThePublicEndpointRefusesEveryStatementButTheUploadersTwo) {
+    TempDir files;
+    WriteText(files / "row", Rows(1, 10));
+    WriteText(files / "create", "CREATE TABLE stolen (a UInt8) ENGINE = Memory");
+    struct Case {
+        const char* what;
+        std::string method, target, body;
+        int status;
+    } cases[] = {
+        {"the uploader's insert", "POST", INSERT, "row", 200},
+        {"the uploader's offset query", "GET", OffsetQuery(std::string(32, 'a')), "", 200},
+        {"CREATE in the body", "POST", "", "create", 403},
+        {"CREATE in the query string", "GET",
+         "?query=CREATE%20TABLE%20stolen%20%28a%20UInt8%29%20ENGINE%20%3D%20Memory", "", 403},
+        {"DROP of the table", "POST", "?query=DROP%20TABLE%20analytics", "", 403},
+        {"SELECT of the table", "GET", "?query=SELECT%20%2A%20FROM%20analytics", "", 403},
+        {"SELECT of another table", "GET", "?query=SELECT%20%2A%20FROM%20system.tables", "", 403},
+        {"the offset query for a made-up install", "GET", OffsetQuery("%27%20OR%201%3D1%20--%20"),
+         "", 403},
+        {"an insert into another table", "POST",
+         "?query=INSERT%20INTO%20system.numbers%20FORMAT%20JSONEachRow", "row", 403},
+        {"the insert with a setting of its own", "POST", INSERT + "&readonly=0", "row", 403},
+        {"the insert into another database", "POST", INSERT + "&database=system", "row", 403},
+        {"the insert as GET", "GET", INSERT, "", 403},
+        {"the offset query with a body appended", "POST", OffsetQuery(std::string(32, 'a')),
+         "create", 403},
+        {"another path", "POST", "play" + INSERT, "row", 403},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PublicStatus(*collector, c.method, c.target,
+                               c.body.empty() ? "" : (files / c.body).string()),
+                  c.status)
+            << c.what;
+    EXPECT_EQ(collector->Query("SHOW TABLES FROM analytics"), "analytics\n");
+    EXPECT_EQ(collector->Query("SELECT count() FROM analytics"), "1\n");
+}
+
+TEST_F(AnalyticsUpload, ABatchLargerThanTheProxysMemoryBufferLands) {
+    TempDir files;
+    // Well over nginx's 16 KiB in-memory body buffer: the proxy has to spill it to disk.
+    WriteText(files / "rows", Rows(400, 200));
+    ASSERT_GT(std::filesystem::file_size(files / "rows"), 64u * 1024);
+    EXPECT_EQ(PublicStatus(*collector, "POST", INSERT, (files / "rows").string()), 200);
+    EXPECT_EQ(collector->Query("SELECT count() FROM analytics"), "400\n");
+}
+
+TEST_F(AnalyticsUpload, TheReportsUserReadsAndChangesNothing) {
+    EXPECT_EQ(collector->Client("reader", "SELECT count() FROM analytics").out, "0\n");
+    for (const char* sql : {"INSERT INTO analytics (install) VALUES ('x')", "DROP TABLE analytics",
+                            "CREATE TABLE t (a UInt8) ENGINE = Memory"}) {
+        auto r = collector->Client("reader", sql);
+        EXPECT_NE(r.exitCode, 0) << sql;
+        EXPECT_NE(r.err.find("readonly"), std::string::npos) << sql << ": " << r.err;
+    }
+    EXPECT_EQ(collector->Query("SHOW TABLES FROM analytics"), "analytics\n");
 }
 
 }  // namespace
