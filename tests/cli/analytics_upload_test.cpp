@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -38,10 +40,8 @@ uint64_t AckedOffset(const TempDir& data) {
     return j.is_object() ? j.value("offset", uint64_t{0}) : 0;
 }
 
-// Every line of the outbox is in the table once, with its own text, in order.
-void ExpectEveryLineOnce(const ClickHouseCollector& c, const TempDir& data) {
-    auto lines = Lines(ReadText(data / "analytics.jsonl"));
-    ASSERT_GT(lines.size(), 4u);
+// The table holds exactly these lines, once each, in this order of their offsets.
+void ExpectTableHolds(const ClickHouseCollector& c, const std::vector<std::string>& lines) {
     auto counts = Lines(c.Query("SELECT count(), uniqExact(install, offset) FROM analytics"));
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0], std::to_string(lines.size()) + "\t" + std::to_string(lines.size()));
@@ -50,6 +50,22 @@ void ExpectEveryLineOnce(const ClickHouseCollector& c, const TempDir& data) {
     ASSERT_EQ(rows.size(), lines.size());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(nlohmann::json::parse(rows[i])["line"], lines[i]) << i;
+}
+
+// Every line of the outbox is in the table once, with its own text, in order.
+void ExpectEveryLineOnce(const ClickHouseCollector& c, const TempDir& data) {
+    auto lines = Lines(ReadText(data / "analytics.jsonl"));
+    ASSERT_GT(lines.size(), 4u);
+    ExpectTableHolds(c, lines);
+}
+
+// Arguments for a run whose uploader, once caught up, would wait a minute before it looks
+// at the outbox again: what arrives sooner was sent by a flush.
+std::vector<std::string> PatientUploadArgs(const ClickHouseCollector& c, const TempDir& data) {
+    auto args = UploadArgs(c, data);
+    args.insert(args.end(), {"--config", "AnalyticsUpload.intervalSeconds=60", "--config",
+                             "AnalyticsUpload.batchLines=1000"});
+    return args;
 }
 
 class AnalyticsUpload : public ::testing::Test {
@@ -98,6 +114,96 @@ TEST_F(AnalyticsUpload, EveryLineArrivesOnceAfterAKillMidUpload) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ExpectEveryLineOnce(*collector, data);
     EXPECT_EQ(AckedOffset(data), std::filesystem::file_size(data / "analytics.jsonl"));
+}
+
+TEST_F(AnalyticsUpload, AtAQuitTheLastLinesGoOutBeforeTheGameEnds) {
+    TempDir data;
+    ProcessOptions o;
+    o.args = PatientUploadArgs(*collector, data);
+    o.args.insert(o.args.end(), {"--autoplay", "--run-for", "30"});
+    auto r = testsupport::Run(GETAWAY_BIN, o);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ExpectEveryLineOnce(*collector, data);
+    EXPECT_EQ(AckedOffset(data), std::filesystem::file_size(data / "analytics.jsonl"));
+}
+
+TEST_F(AnalyticsUpload, GoingToTheBackgroundSendsWhatIsWaiting) {
+    TempDir data;
+    WriteText(data / "script", "20 pause\n");
+    ProcessOptions o;
+    o.args = PatientUploadArgs(*collector, data);
+    o.args.insert(o.args.end(),
+                  {"--autoplay", "--run-for", "100000", "--script", (data / "script").string()});
+    auto game = Process::Spawn(GETAWAY_BIN, o);
+    // The lines written before the pause are acknowledged while the game goes on.
+    auto beforePause = [&] {
+        uint64_t end = 0;
+        for (const auto& line : Lines(ReadText(data / "analytics.jsonl"))) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_object() && j.value("t", 0.0) > 20) break;
+            end += line.size() + 1;
+        }
+        return end;
+    };
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (std::chrono::steady_clock::now() < until && game->Running() &&
+           (AckedOffset(data) == 0 || AckedOffset(data) < beforePause()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(game->Running()) << game->Result().err;
+    uint64_t acked = AckedOffset(data);
+    EXPECT_GE(acked, beforePause());
+    game->Kill(SIGKILL);
+    game->Wait(10);
+    auto lines = Lines(ReadText(data / "analytics.jsonl"));
+    size_t sent = 0;
+    for (uint64_t at = 0; sent < lines.size() && at + lines[sent].size() + 1 <= acked; ++sent)
+        at += lines[sent].size() + 1;
+    ASSERT_GT(sent, 4u);
+    lines.resize(sent);
+    ExpectTableHolds(*collector, lines);
+}
+
+// An outbox moved aside, emptied or rewritten between launches: its lines go out from the
+// first one under a new segment, after everything the collector held, and none twice.
+TEST_F(AnalyticsUpload, AReplacedOrShortenedOutboxGoesOutFromItsFirstLine) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&, const std::vector<std::string>&)> change;
+    } cases[] = {
+        {"moved aside",
+         [](const std::filesystem::path& f, const std::vector<std::string>&) {
+             std::filesystem::rename(f, f.string() + ".old");
+         }},
+        {"emptied in place",
+         [](const std::filesystem::path& f, const std::vector<std::string>&) {
+             std::filesystem::resize_file(f, 0);
+         }},
+        {"rewritten in place, longer",
+         [](const std::filesystem::path& f, const std::vector<std::string>& old) {
+             std::ofstream out(f, std::ios::binary | std::ios::in | std::ios::out);
+             for (int pass = 0; pass < 2; ++pass)
+                 for (auto it = old.rbegin(); it != old.rend(); ++it) out << *it << "\n";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        collector->Query("TRUNCATE TABLE analytics");
+        TempDir data;
+        ProcessOptions o;
+        o.args = UploadArgs(*collector, data);
+        o.args.insert(o.args.end(), {"--run-for", "10"});
+        auto r = testsupport::Run(GETAWAY_BIN, o);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto first = Lines(ReadText(data / "analytics.jsonl"));
+        c.change(data / "analytics.jsonl", first);
+        r = testsupport::Run(GETAWAY_BIN, o);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("its lines go out from the first (segment 1)"), std::string::npos)
+            << r.err;
+        auto expected = first;
+        for (auto& line : Lines(ReadText(data / "analytics.jsonl"))) expected.push_back(line);
+        ExpectTableHolds(*collector, expected);
+    }
 }
 
 TEST_F(AnalyticsUpload, LinesWaitWhileTheCollectorIsDownAndGoOutWhenItIsBack) {
