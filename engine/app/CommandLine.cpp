@@ -24,8 +24,8 @@ constexpr Listed ENGINE_OPTIONS[] = {
     {"[--virtual-time]", OptionGroup::Session,
      "the window runs on the virtual clock too, so a script replays as it does headless"},
     {"[--data-dir DIR]", OptionGroup::Session,
-     "the folder of settings, saves and records (default $XDG_DATA_HOME/getaway, else "
-     "~/.local/share/getaway)"},
+     "the folder of settings, saves and records (default: the application's folder under "
+     "$XDG_DATA_HOME, else ~/.local/share)"},
     {"[--run-for SECONDS]", OptionGroup::Session,
      "quits after that many seconds of the game's clock"},
     {"[--fps N]", OptionGroup::Session, "frames per second of the virtual clock (default 60)"},

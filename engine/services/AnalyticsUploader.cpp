@@ -197,6 +197,7 @@ bool AnalyticsUploader::Start(AnalyticsUploadSettings settings) {
     running_ = true;
     resumed_ = false;
     newSegment_ = false;
+    retrying_ = false;
     paused_ = false;
     phase_ = Phase::Idle;
     failures_ = 0;
@@ -277,6 +278,7 @@ AnalyticsBatch AnalyticsUploader::ReadBatch(const std::filesystem::path& outbox,
 void AnalyticsUploader::StartSegment(double now) {
     // The collector is asked first, so the new segment follows whatever it holds.
     newSegment_ = true;
+    retrying_ = false;  // a batch of the old file is not sent again in the new segment
     resumed_ = false;
     phase_ = Phase::Idle;
     nextAttempt_ = now;
@@ -300,6 +302,16 @@ void AnalyticsUploader::Update(double now) {
                     OnResumeAnswer(response, lastNow_);
                 });
                 return;
+            }
+            if (retrying_) {
+                // After a failed insert the same rows go again, byte for byte, so that a
+                // replicated table drops them as a block it already holds; what the
+                // collector says it holds decides whether they are needed at all.
+                retrying_ = false;
+                if (Local() == batch_.begin) {
+                    SendBatch();
+                    return;
+                }
             }
             uint64_t size = 0;
             uint64_t inode = Inode(settings_.outbox, &size);
@@ -334,17 +346,7 @@ void AnalyticsUploader::Update(double now) {
                 Commit();
                 return;
             }
-            phase_ = Phase::Sending;
-            HttpRequest r;
-            r.url = QueryUrl("INSERT INTO " + settings_.table + " FORMAT JSONEachRow");
-            r.post = true;
-            r.body = std::move(batch_.body);
-            r.headers.emplace_back("Content-Type", "application/x-ndjson");
-            r.maxBytes = 64 * 1024;
-            request_ = HttpClient::Get().Send(std::move(r), [this](HttpResponse response) {
-                request_ = 0;
-                OnInsertAnswer(response, lastNow_);
-            });
+            SendBatch();
             return;
         }
         case Phase::Committing: {
@@ -407,10 +409,25 @@ void AnalyticsUploader::OnResumeAnswer(const HttpResponse& response, double now)
     if (changed) WriteState(settings_.stateFile, {install_, offset_, segment_, mark_});
 }
 
+void AnalyticsUploader::SendBatch() {
+    phase_ = Phase::Sending;
+    HttpRequest r;
+    r.url = QueryUrl("INSERT INTO " + settings_.table + " FORMAT JSONEachRow");
+    r.post = true;
+    r.body = batch_.body;  // kept for a retry
+    r.headers.emplace_back("Content-Type", "application/x-ndjson");
+    r.maxBytes = 64 * 1024;
+    request_ = HttpClient::Get().Send(std::move(r), [this](HttpResponse response) {
+        request_ = 0;
+        OnInsertAnswer(response, lastNow_);
+    });
+}
+
 void AnalyticsUploader::OnInsertAnswer(const HttpResponse& response, double now) {
     if (response.status != 200) {
         // The batch may still have landed (an answer lost on the way): ask again first.
         resumed_ = false;
+        retrying_ = true;
         Fail(now, response.Answered()
                       ? "collector answered HTTP " + std::to_string(response.status) + ": " +
                             response.body.substr(0, 200)

@@ -95,6 +95,7 @@ private:
     void OnInsertAnswer(const HttpResponse& response, double now);
     void StartSegment(double now);
     void Commit();
+    void SendBatch();
     uint64_t Local() const { return offset_ - mark_.base; }
     std::string QueryUrl(const std::string& query) const;
 
@@ -108,6 +109,7 @@ private:
     AnalyticsOutboxMark mark_;
     bool newSegment_ = false;
     bool caughtUp_ = false;
+    bool retrying_ = false;  // batch_ failed and goes again unless the collector holds it
     bool paused_ = false;
     double nextAttempt_ = 0;
     double lastNow_ = 0;

@@ -316,3 +316,63 @@ TEST_F(AnalyticsUpload, TheReportsUserReadsAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two replicas of the table (ReplicatedMergeTree, ZooKeeper), a Distributed table over them,
+// nginx sending each request to a replica that answers. One replica dies in the middle of an
+// upload and comes back after the game has quit: every line is in the table once.
+TEST(AnalyticsCluster, EveryLineOnceAcrossAReplicaGoingDownMidUpload) {
+    if (!ClickHouseCollector::Available() || !std::filesystem::exists("/usr/bin/java") ||
+        !std::filesystem::exists("/usr/share/java/zookeeper.jar"))
+        GTEST_SKIP() << "clickhouse-server, nginx, java or zookeeper missing";
+    ClickHouseCollector cluster(2);
+    TempDir data;
+    ProcessOptions o;
+    o.args = UploadArgs(cluster, data);
+    o.args.insert(o.args.end(), {"--autoplay", "--run-for", "60"});
+    auto game = Process::Spawn(GETAWAY_BIN, o);
+    auto waitFor = [&](auto done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until && game->Running() && !done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return AckedOffset(data) > 0; })) << game->Result().err;
+    cluster.KillReplica(0);
+    uint64_t atKill = AckedOffset(data);
+    // The other replica takes the uploads on.
+    EXPECT_TRUE(waitFor([&] { return AckedOffset(data) > atKill + 2000; }))
+        << "uploads stopped with one replica down\n"
+        << game->Result().err;
+    ASSERT_TRUE(game->Wait(120)) << "the game did not end";
+    ASSERT_EQ(game->Result().exitCode, 0) << game->Result().err;
+    cluster.Start();  // the replica comes back and fetches what it missed
+    auto lines = Lines(ReadText(data / "analytics.jsonl"));
+    auto expected = std::to_string(lines.size()) + "\n";
+    for (int i = 0;
+         i < 600 && (cluster.Query("SELECT count() FROM analytics_replica", 0) != expected ||
+                     cluster.Query("SELECT count() FROM analytics_replica", 1) != expected);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int replica : {0, 1})
+        EXPECT_EQ(cluster.Query("SELECT count() FROM analytics_replica", replica), expected)
+            << "replica " << replica;
+    ExpectTableHolds(cluster, lines);  // through the Distributed table
+
+    // What a retry whose first try landed relies on: the same batch again, on either
+    // replica, is one block (nginx takes turns, so two go to one replica, one to the other).
+    TempDir files;
+    WriteText(files / "batch", Rows(3, 10));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PublicStatus(cluster, "POST", INSERT, (files / "batch").string()), 200);
+    auto withBatch = std::to_string(lines.size() + 3) + "\n";
+    for (int i = 0;
+         i < 100 && cluster.Query("SELECT count() FROM analytics_replica", 1) != withBatch; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int replica : {0, 1})
+        EXPECT_EQ(cluster.Query("SELECT count() FROM analytics_replica", replica), withBatch)
+            << "replica " << replica;
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -51,9 +53,12 @@ class ClickHouseCollector {
 public:
     static bool Available() { return HaveProgram("clickhouse-server") && HaveProgram("nginx"); }
 
-    ClickHouseCollector() { Start(); }
+    // With more than one replica: a ReplicatedMergeTree table on each, ZooKeeper beside them
+    // and a Distributed `analytics` over them.
+    explicit ClickHouseCollector(int replicas = 1) : replicas_(replicas) { Start(); }
     ~ClickHouseCollector() { Stop(); }
 
+    // Starts whatever is not running (a replica that went down comes back).
     void Start() {
         auto r = Tool("up");
         for (const auto& line : Lines(r.out)) {
@@ -65,18 +70,37 @@ public:
         auto state = nlohmann::json::parse(ReadText(dir_ / "collector.json"));
         tcpPort_ = state["tcp_port"].get<int>();
         httpPort_ = state["http_port"].get<int>();
+        nodePorts_.clear();
+        for (auto& node : state["nodes"]) nodePorts_.push_back(node["tcp_port"].get<int>());
+    }
+    // Replica 0, 1, … dies at once (SIGKILL), as a crashed server would.
+    void KillReplica(int index) {
+        auto state = nlohmann::json::parse(ReadText(dir_ / "collector.json"));
+        auto pid = state["pids"]["clickhouse-" + std::to_string(index + 1)].get<int>();
+        kill(pid, SIGKILL);
+        // Gone (or a zombie nobody reaps) before anything asks whether it runs.
+        auto stat = "/proc/" + std::to_string(pid) + "/stat";
+        for (int i = 0; i < 500; ++i) {
+            std::string text = ReadText(stat);
+            auto end = text.rfind(')');
+            if (text.empty() || (end != std::string::npos && text.substr(end + 2, 1) == "Z")) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     void Stop() {
         if (!url_.empty()) Tool("down");
     }
 
     // The answer of clickhouse-client as the collector's administrator (tab-separated), or
-    // "" on failure.
-    std::string Query(const std::string& sql) const { return Client("admin", sql).out; }
+    // "" on failure; on replica 0, 1, ….
+    std::string Query(const std::string& sql, int replica = 0) const {
+        return Client("admin", sql, replica).out;
+    }
     // The whole result, for statements expected to fail.
-    ProcessResult Client(const std::string& user, const std::string& sql) const {
+    ProcessResult Client(const std::string& user, const std::string& sql, int replica = 0) const {
         ProcessOptions o;
-        o.args = {"--host",  "127.0.0.1", "--port",     std::to_string(tcpPort_),
+        int port = replica < static_cast<int>(nodePorts_.size()) ? nodePorts_[replica] : tcpPort_;
+        o.args = {"--host",  "127.0.0.1", "--port",     std::to_string(port),
                   "--user",  user,        "--password", Password(user),
                   "--query", sql};
         o.timeoutSeconds = 30;
@@ -100,12 +124,15 @@ private:
     ProcessResult Tool(const std::string& verb) const {
         ProcessOptions o;
         o.args = {verb, dir_.Path().string()};
+        if (verb == "up") o.args.insert(o.args.end(), {"--replicas", std::to_string(replicas_)});
         o.timeoutSeconds = 120;
         return Run(std::string(TEST_SUPPORT_DIR) + "/../../tools/collector", o);
     }
 
+    int replicas_;
     TempDir dir_;
     std::string url_, ca_;
+    std::vector<int> nodePorts_;
     int tcpPort_ = 0, httpPort_ = 0;
 };
 
