@@ -17,7 +17,7 @@ TEST_PACKAGES=(
   ffmpeg nginx-light libnotify-dev tzdata dunst dbus
   xvfb xauth x11-utils python3 python3-pil openssl ccache valgrind
   glslang-tools lintian desktop-file-utils appstream dpkg-dev
-  clickhouse-server clickhouse-client nginx-light curl python3-matplotlib
+  clickhouse-server clickhouse-client nginx-light curl python3-matplotlib zookeeper default-jre-headless
 )
 
 case "${1:-test}" in

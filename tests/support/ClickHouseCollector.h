@@ -55,7 +55,14 @@ public:
 
     // With more than one replica: a ReplicatedMergeTree table on each, ZooKeeper beside them
     // and a Distributed `analytics` over them.
-    explicit ClickHouseCollector(int replicas = 1) : replicas_(replicas) { Start(); }
+    explicit ClickHouseCollector(int replicas = 1) : replicas_(replicas) {
+        try {
+            Start();
+        } catch (...) {
+            Tool("down");  // whatever did start ends with the failed test
+            throw;
+        }
+    }
     ~ClickHouseCollector() { Stop(); }
 
     // Starts whatever is not running (a replica that went down comes back).
