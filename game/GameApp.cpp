@@ -86,6 +86,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
                 std::find(installs.begin(), installs.end(), &tool) == installs.end())
                 installs.push_back(&tool);
         });
+        for (const auto& [name, text] : tool.help) commandLine.Describe(name, text);
         for (const auto& option : tool.options)
             commandLine.AddOption(option.name, option.valueName, tool.group,
                                   [&toolOptions, &tool, &option](const std::string& v) {
@@ -96,6 +97,12 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     bool summary = false, version = false;
     commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
     commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
+    commandLine.Describe("--summary",
+                         "prints one line at the end: levels played, won and lost, gems, time");
+    commandLine.Describe("--version", "prints the program's name and the build's version");
+    commandLine.Describe("--opened-from-notification",
+                         "starts as if the player tapped notification ID (what getaway-notify "
+                         "open passes)");
     // Set by getaway-notify's `open`: the game starts as if that notification was tapped.
     int32_t openedFromNotification = -1;
     commandLine.AddOption("--opened-from-notification", "ID", engine::OptionGroup::Other,
