@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/storage/BuildPaths.h"
 #include "engine/storage/DataPaths.h"
 
 namespace engine {
@@ -63,12 +62,21 @@ ClipPtr DecodeClip(std::string_view bytes, const std::string& name, std::string*
     return clip;
 }
 
+namespace {
+std::vector<std::filesystem::path>& AddedFolders() {
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+}  // namespace
+
 std::vector<std::filesystem::path> BuiltClipFolders() {
     std::vector<std::filesystem::path> folders{DataPaths::Content() / "Sounds"};
-    std::error_code ec;
-    if (std::filesystem::equivalent(DataPaths::Content(), GETAWAY_SOURCE_CONTENT_DIR, ec))
-        folders.emplace_back(GETAWAY_BUILT_SOUNDS_DIR);
+    folders.insert(folders.end(), AddedFolders().begin(), AddedFolders().end());
     return folders;
+}
+
+void AddBuiltClipFolder(std::filesystem::path folder) {
+    AddedFolders().push_back(std::move(folder));
 }
 
 }  // namespace engine

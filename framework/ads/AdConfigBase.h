@@ -41,6 +41,9 @@ public:
     // The pacing in force: the configuration's, with the remote configuration's values over it.
     InterstitialPacing CurrentPacing();
 
+    // Ad providers register themselves by the name the ad configuration's "provider" gives,
+    // with the component type that serves it (the framework has "demo" and "scripted").
+    static void RegisterProvider(const std::string& providerName, const std::string& component);
     // The component type serving a provider name; empty when the name is unknown.
     static std::string ProviderComponent(const std::string& providerName);
 };
