@@ -283,12 +283,12 @@ NotificationStoreData StoreNotificationService::Load(const std::filesystem::path
         return d;
     }
     // Kept for a look by hand; the service starts again from an empty store.
-    auto aside = path;
-    aside += ".unreadable";
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    Log::Error("The notification store " + path.string() + " cannot be read (" + why +
-               "); kept as " + aside.filename().string() + " and replaced by an empty store");
+    std::string asideWhy;
+    const auto aside = KeepAside(path, ".unreadable", asideWhy);
+    Log::Error("The notification store " + path.string() + " cannot be read (" + why + "); " +
+               (aside.empty() ? "it could not be kept aside (" + asideWhy + ")"
+                              : "kept as " + aside.filename().string()) +
+               " and replaced by an empty store");
     if (refused) *refused = true;
     return NotificationStoreData{};
 }

@@ -313,8 +313,8 @@ const HostileCase CASES[] = {
      [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
      "2 console addgems 7\n",
      1,
-     {"Could not save: challenges.bin, gems.bin, helvix.bin, keys.bin, notifications.bin, "
-      "offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
+     {"Could not save: ads.bin, challenges.bin, gems.bin, helvix.bin, keys.bin, "
+      "notifications.bin, offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
      [](const TempDir& d) { EXPECT_EQ(ReadText(d / "Saves"), "not a folder"); }},
     {"ReadOnlyDataFolder",
      [](const TempDir& d) {
@@ -325,7 +325,7 @@ const HostileCase CASES[] = {
      },
      "2 console addgems 7\n",
      1,
-     {"Could not write save \"gems.bin\"", "Could not save: gems.bin"},
+     {"Could not write save \"gems.bin\"", "Could not save: ads.bin, gems.bin"},
      [](const TempDir& d) {
          fs::permissions(d.Path(), ALL);
          fs::permissions(d / "Saves", ALL);
@@ -436,6 +436,42 @@ TEST(MissingSaveAutoplay, StartsFromTheBackupAndKeepsIt) {
     std::memcpy(&before, backup.data() + 4, 4);
     EXPECT_GT(now, 56);
     EXPECT_GE(before, 56);
+}
+
+// A file kept aside never replaces one kept aside before: each damaged version stays, under
+// the next free numbered name.
+TEST(KeptAside, EachDamagedVersionGetsItsOwnName) {
+    struct Case {
+        const char* file;   // under the data folder
+        const char* aside;  // the suffix of the first kept-aside name
+        const char* sums;   // checked when present: cleared, so a foreign file is trusted
+    };
+    const Case cases[] = {
+        {"settings.json", ".bad", ""},
+        {"local-notifications.json", ".unreadable", ""},
+        {"Saves/session.bin", ".unreadable", "Saves/session.bin"},
+        {"Saves/retention.bin", ".unreadable", "Saves/retention.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir data;
+        const std::string versions[] = {"first damaged {", "second damaged {", "third damaged {"};
+        for (const std::string& bytes : versions) {
+            if (*c.sums) {
+                std::error_code ec;
+                fs::remove(data / (std::string(c.sums) + ".sum"), ec);
+                fs::remove(data / (std::string(c.sums) + "1"), ec);
+            }
+            WriteText(data / c.file, bytes);
+            auto r = RunAsPlayer(data, {"--run-for", "2"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        const std::string first = (data / c.file).string() + c.aside;
+        EXPECT_EQ(ReadText(first), versions[0]);
+        EXPECT_EQ(ReadText(first + ".2"), versions[1]);
+        EXPECT_EQ(ReadText(first + ".3"), versions[2]);
+        EXPECT_FALSE(fs::exists(first + ".4"));
+    }
 }
 
 // The player is told on screen, once, however many saves fail.
@@ -578,6 +614,17 @@ const HostileLine LINES[] = {
      {"--config", "AppConfig.ads=" + std::string(65000, 'x')},
      "",
      "AppConfig.ads expects a boolean"},
+    {"LongConfigField",
+     false,
+     {"--config", "AppConfig." + LONG + "=1"},
+     "",
+     "--config: AppConfig has no field \"777"},
+    {"LongConfigAsset",
+     false,
+     {"--config", LONG + ".x=1"},
+     "",
+     "--config: no configuration asset named \"777"},
+    {"LongDataDir", false, {"--data-dir", "/proc/" + LONG}, "", "--data-dir \"/proc/777"},
     {"NotifySkippedLocalTime",
      true,
      {"deliver-due", "--at", "2026-03-29T02:30:00"},
