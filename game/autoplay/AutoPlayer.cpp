@@ -163,6 +163,14 @@ void AutoPlayer::Play() {
                 readyFrames_ = 0;
                 return;
             }
+            if (failedBonus_) {
+                failedBonus_ = false;
+                // Replaying a failed bonus level as the only way on is a dead end.
+                if (MenuLinks::IsBonusLevel() && !MenuLinks::IsAnyChallengeActive()) {
+                    ReportStuck("a failed bonus level leads only back to itself");
+                    return;
+                }
+            }
             if (++readyFrames_ < LOOK_FRAMES) return;
             if (settings_.challenges && challenges_.Step()) return;
             if (DismissDialog()) return;
@@ -350,6 +358,8 @@ void AutoPlayer::Finish(const char* result) {
     finished_ = true;
     finishedAt_ = engine::Time::RealTimeSinceStartup();
     report_.result = result;
+    failedBonus_ = report_.result == "failed" && MenuLinks::IsBonusLevel() &&
+                   !MenuLinks::IsAnyChallengeActive();
     report_.seconds = engine::Time::TimeSinceStart() - startTime_;
     if (GemManager::instance) report_.gems = GemManager::instance->currentLevelGemsCollected;
     if (settings_.report) {
@@ -418,12 +428,12 @@ void AutoPlayer::MaybeLeave() {
         lastPress_ = now;
 }
 
-void AutoPlayer::ReportStuck() {
+void AutoPlayer::ReportStuck(const std::string& why) {
     // Nothing a player could press leads on: say so instead of working around the game.
     const GameManager* game = GameManager::instance;
-    std::printf("stuck: Level%d %s %s\n", report_.templateNumber,
+    std::printf("stuck: Level%d %s %s%s%s\n", report_.templateNumber,
                 game ? GameManager::StateName(game->state) : "NONE",
-                UiManager::ShownScreens().c_str());
+                UiManager::ShownScreens().c_str(), why.empty() ? "" : ": ", why.c_str());
     std::fflush(stdout);
     exitCode_ = 1;
 }

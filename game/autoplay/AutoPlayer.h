@@ -18,7 +18,8 @@ class PoliceController;
 // to start, and with steering on drags toward the exposed officer whose gauge started
 // first, freezes followers by facing them and otherwise looks where he is going. When a
 // level ends it presses the button the menu shows to move on; when none leads on within
-// 10 s it says it is stuck and the run ends with exit code 1.
+// 10 s, or a failed bonus level leads only back to itself, it says it is stuck and the run
+// ends with exit code 1.
 class AutoPlayer : public engine::FrameSystem {
 public:
     struct Settings {
@@ -87,8 +88,8 @@ private:
     bool DismissDialog();
     // Presses a UI button as a finger would; false when there is none to press.
     static bool Press(const std::string& uiPath);
-    // One "stuck: ..." line and exit code 1.
-    void ReportStuck();
+    // One "stuck: ..." line and exit code 1; `why` (may be empty) ends the line.
+    void ReportStuck(const std::string& why = "");
     void Release();
 
     Settings settings_;
@@ -115,6 +116,8 @@ private:
     double wantedSince_ = 0;
     double aimedSince_ = 0;
     float aimError_ = 0;
+    // The last level was a bonus level that was failed: leaving it must lead elsewhere.
+    bool failedBonus_ = false;
     int backPresses_ = 0;
     double lastBackPress_ = -1;
 };
