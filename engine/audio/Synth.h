@@ -11,7 +11,8 @@ namespace engine {
 class Synth {
 public:
     // "click", "gem-pickup", "win", "confetti-burst", "footstep", "gunshot", "danger-warning",
-    // "fail", "close-call", "door-slam", "car-engine", "music"; null for any other name.
+    // "fail", "close-call", "officer-faced", "door-slam", "car-engine", "music"; null for any
+    // other name.
     static ClipPtr Make(const std::string& name);
     static bool Has(const std::string& name);
 };
