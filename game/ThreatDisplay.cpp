@@ -8,9 +8,9 @@
 #include "engine/render/FrameBuilder.h"
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiScreen.h"
 #include "engine/ui/UiText.h"
 #include "game/GameManager.h"
-#include "game/GameScreen.h"
 #include "game/PoliceController.h"
 #include "game/VillainController.h"
 
@@ -26,8 +26,9 @@ void ThreatDisplay::OnFirstRun() {
     countdownRing_ = countdown_->Find("Ring")->GetComponent<engine::Image>();
     countdownSeconds_ = countdown_->Find("Seconds");
     countdown_->SetActive(false);
-    engine::Resources::LoadTemplate(GAUGE_TEMPLATE);
-    engine::Resources::LoadTemplate(POINTER_TEMPLATE);
+    // Made up front, so play allocates nothing unless more officers aim at once.
+    SlotAt(gauges_, PREPARED_SLOTS - 1, GAUGE_TEMPLATE);
+    SlotAt(pointers_, PREPARED_SLOTS - 1, POINTER_TEMPLATE);
 }
 
 void ThreatDisplay::OnFrame() {
@@ -78,23 +79,27 @@ Vec2 ThreatDisplay::EdgePoint(Vec2 pixel, bool behind, Vec2 screen, float margin
 
 ThreatDisplay::Slot& ThreatDisplay::SlotAt(std::vector<Slot>& slots, size_t i,
                                            const char* templatePath) {
-    // Slots are made the first time that many officers aim at once, then kept.
+    // Slots beyond the prepared ones are made the first time that many officers aim at once.
     while (slots.size() <= i) {
         SceneObject* o =
             engine::Instantiate(*engine::Resources::LoadTemplate(templatePath), panel_.Get());
         Slot s;
         s.obj = o;
         s.fill = o->Find("Fill")->GetComponent<engine::Image>();
+        s.group = o->GetComponent<engine::OpacityGroup>();
+        if (!s.group) s.group = o->AddComponent<engine::OpacityGroup>();
+        s.group->alpha = 0;
         o->SetName(o->GetName() + std::to_string(slots.size() + 1));
-        o->SetActive(false);
         slots.push_back(s);
     }
     return slots[i];
 }
 
 void ThreatDisplay::Hide(std::vector<Slot>& slots, size_t from) {
+    // Kept switched on and made transparent: switching UI objects on and off in play would
+    // allocate.
     for (size_t i = from; i < slots.size(); ++i)
-        if (slots[i].obj && slots[i].obj->ActiveSelf()) slots[i].obj->SetActive(false);
+        if (slots[i].group) slots[i].group->alpha = 0;
 }
 
 void ThreatDisplay::ShowThreats() {
@@ -102,11 +107,12 @@ void ThreatDisplay::ShowThreats() {
     const bool alive = v && !v->isDead && !v->IsDying() && !v->HasWon() && GameManager::instance &&
                        GameManager::instance->state == GameManager::State::PLAYING;
     size_t shownGauges = 0, shownPointers = 0;
-    const Vec2 screen = GameScreenSize();
+    // The drawn screen: the window's when there is one.
+    const Vec2 screen{engine::UiScreen::Width(), engine::UiScreen::Height()};
     const auto* root = panel_->GetComponentInParent<engine::UiRoot>();
     const float scale = root ? std::max(1e-3f, root->ScaleFactor(screen.x, screen.y)) : 1.0f;
-    for (const VillainController::Gauge& g :
-         alive ? v->Gauges() : std::vector<VillainController::Gauge>{}) {
+    static const std::vector<VillainController::Gauge> none;
+    for (const VillainController::Gauge& g : alive ? v->Gauges() : none) {
         if (!g.police) continue;
         Vec2 pixel;
         bool onScreen = false;
@@ -126,7 +132,7 @@ void ThreatDisplay::ShowThreats() {
         if (auto* rect = s.obj->GetComponent<engine::UiRect>())
             rect->SetAnchoredPosition(at / scale);
         if (s.fill) s.fill->fillAmount = left;
-        if (!s.obj->ActiveSelf()) s.obj->SetActive(true);
+        if (s.group) s.group->alpha = 1;
     }
     Hide(gauges_, shownGauges);
     Hide(pointers_, shownPointers);

@@ -7,6 +7,7 @@
 
 namespace engine {
 class Image;
+class OpacityGroup;
 }
 class PoliceController;
 
@@ -22,6 +23,8 @@ public:
     static constexpr float GAUGE_HEIGHT = 2.7f;
     // Screen pixels between a pointer and the screen's edge.
     static constexpr float EDGE_MARGIN = 56;
+    // Gauges and pointers made with the display.
+    static constexpr size_t PREPARED_SLOTS = 6;
 
     void OnFirstRun() override;
     void OnFrame() override;
@@ -38,6 +41,7 @@ private:
     struct Slot {
         engine::Ref<engine::SceneObject> obj;
         engine::Ref<engine::Image> fill;
+        engine::Ref<engine::OpacityGroup> group;
     };
     void ShowCountdown(float secondsLeft);
     void ShowThreats();

@@ -140,6 +140,7 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
                 error = "command line: --screen expects WxH (e.g. 1080x1920), got \"" + v + "\"";
                 return false;
             }
+            o.screenGiven = true;
         } else if (a == "--dpi") {
             if (!value(v)) return false;
             if (!ParseInt(v, o.dpi, 1, 10000)) {

@@ -42,3 +42,37 @@ TEST(Window, TitleComesFromTheApplicationConfiguration) {
             << r.out << r.err;
     }
 }
+
+TEST(Window, OpensAtTheScreenSizeAskedForAndShrinksToFitASmallerDisplay) {
+    if (!HaveXvfb() || !std::filesystem::exists("/usr/bin/xwininfo"))
+        GTEST_SKIP() << "xvfb-run or xwininfo (x11-utils) is not installed";
+    struct Case {
+        const char* screen;  // empty: the default
+        const char* size;    // as xwininfo shows it
+        bool scaledLine;
+    };
+    for (const Case& c : {Case{"", "540x960", false}, Case{"540x960", "540x960", false},
+                          Case{"400x700", "400x700", false}, Case{"1080x1920", "621x1104", true}}) {
+        SCOPED_TRACE(c.screen);
+        TempDir data;
+        std::string game =
+            std::string(GETAWAY_BIN) + " --virtual-time --data-dir '" + data.Path().string() + "'";
+        if (*c.screen) game += std::string(" --screen ") + c.screen;
+        const std::string shell =
+            game +
+            " & game=$!\n"
+            "for i in $(seq 1200); do\n"
+            "  if xwininfo -root -tree | grep -F '(\"getaway\"'; then break; fi\n"
+            "  sleep 0.1\n"
+            "done\n"
+            "kill $game; wait $game\n";
+        ProcessOptions o;
+        o.args = {"-a", "-s", "-screen 0 1280x1200x24", "/bin/sh", "-c", shell};
+        o.env = {{"LIBGL_ALWAYS_SOFTWARE", "1"}, {"SDL_AUDIODRIVER", "dummy"}};
+        o.timeoutSeconds = 180;
+        auto r = testsupport::Run("/usr/bin/xvfb-run", o);
+        ASSERT_TRUE(r.started) << r.startError;
+        EXPECT_NE(r.out.find(std::string(" ") + c.size + "+"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("is scaled to") != std::string::npos, c.scaledLine) << r.err;
+    }
+}

@@ -7,6 +7,7 @@
 #include "framework/core/EventManager.h"
 
 #include "game/PoliceController.h"
+#include "engine/ui/UiTree.h"
 #include "game/UiManager.h"
 #include "support/GameRun.h"
 #include "unit/gameplay/FixtureContent.h"
@@ -114,7 +115,7 @@ TEST_F(VillainInGame, EveryAimingOfficerShowsHisGaugeAndTheRingIsRedWhileAnyAims
     engine::SceneObject* threats = UiManager::instance->canvas->Obj()->Find("Threats");
     auto shown = [threats](const std::string& name) {
         engine::SceneObject* o = threats->FindOrNull(name);
-        return o && o->ActiveInHierarchy() ? o : nullptr;
+        return engine::IsShownOnScreen(o) ? o : nullptr;
     };
     engine::SceneObject* first = shown("ThreatGauge1");
     engine::SceneObject* second = shown("ThreatGauge2");
