@@ -16,6 +16,7 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/progression/GemManager.h"
+#include "game/CameraSight.h"
 #include "game/GameManager.h"
 #include "game/GameScreen.h"
 #include "game/Level.h"
@@ -91,9 +92,10 @@ std::string AutoPlayer::LevelReport::Line() const {
     char text[256];
     std::snprintf(text, sizeof text,
                   "level-check template=%d result=%s time=%.2f closest-follower=%.2f "
-                  "fullest-gauge=%.2f gems=%d closest-call=%.3f curve=%s",
+                  "fullest-gauge=%.2f gems=%d closest-call=%.3f hidden=%.3f hidden-at=%.2f "
+                  "curve=%s",
                   templateNumber, result.c_str(), seconds, closestFollower, fullestGauge, gems,
-                  closestCall, Level::CurveName(curve));
+                  closestCall, longestHidden, longestHiddenAt, Level::CurveName(curve));
     return text;
 }
 
@@ -196,6 +198,7 @@ void AutoPlayer::Play() {
                 aimedSince_ = wantedSince_ = startTime_;
                 aimError_ = DrawAimError();
                 noVillainSince_ = -1;
+                hiddenFor_ = 0;
             }
             VillainController* villain = VillainController::Current();
             if (!villain) {
@@ -223,7 +226,29 @@ void AutoPlayer::Play() {
     }
 }
 
+void AutoPlayer::ObserveSight() {
+    const CameraSight* sight = CameraSight::Main();
+    if (!sight) return;
+    // A figure is hidden when neither his feet nor his head can be seen.
+    CameraSight::Watched(watched_);
+    bool hidden = false;
+    for (size_t i = 0; i + 1 < watched_.size() && !hidden; i += 2)
+        hidden = sight->Hidden(watched_[i]) && sight->Hidden(watched_[i + 1]);
+    if (!hidden) {
+        hiddenFor_ = 0;
+        return;
+    }
+    // As long as the player looks at the screen: real time.
+    hiddenFor_ += engine::Time::UnscaledDeltaTime();
+    if (hiddenFor_ > report_.longestHidden) {
+        report_.longestHidden = hiddenFor_;
+        report_.longestHiddenAt =
+            static_cast<float>(engine::Time::TimeSinceStart() - startTime_) - hiddenFor_;
+    }
+}
+
 void AutoPlayer::Observe(VillainController& villain) {
+    ObserveSight();
     const Vec3 p = villain.Obj()->Position();
     for (PoliceController* police : villain.polices) {
         if (!police || police->type != Type::STANDING_FOLLOWER) continue;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
@@ -57,6 +58,10 @@ public:
         float closestCall = -1;  // -1: nobody came near
         Level::Curve curve = Level::Curve::NORMAL;
         int32_t gems = 0;
+        // The longest the villain or an aiming officer was out of the camera's sight (out of
+        // view or behind a building), in seconds, and when that began since the start tap.
+        float longestHidden = 0;
+        float longestHiddenAt = 0;
         std::string Line() const;
     };
 
@@ -81,6 +86,7 @@ private:
     float DrawAimError();
     PoliceController* ChooseTarget(VillainController& villain);
     void Observe(VillainController& villain);
+    void ObserveSight();
     void Finish(const char* result);
     void MaybeLeave();
     // What the menus ask of the player, in one place.
@@ -108,6 +114,8 @@ private:
     PoliceController* target_ = nullptr;
     double targetSince_ = 0;
     LevelReport report_;
+    std::vector<engine::Vec3> watched_;
+    float hiddenFor_ = 0;
     // The player model: the officer (or none: the path) aimed at, the one wanted since
     // `wantedSince_`, and the error of the current aim.
     uint64_t rngState_ = 0;

@@ -62,6 +62,10 @@ bool ParseReport(const std::string& line, Row& out) {
             row.gems = static_cast<int>(number);
         } else if (key == "closest-call") {
             row.closestCall = number;
+        } else if (key == "hidden") {
+            row.hidden = number;
+        } else if (key == "hidden-at") {
+            row.hiddenAt = number;
         }
     }
     if (!hasTemplate || !hasResult) return false;
@@ -284,9 +288,9 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
 
     int failures = 0;
     std::vector<level_check::Figures> curve;
-    std::printf("%-9s %-8s %8s %17s %14s %5s  %-15s %7s %9s %13s  %s\n", "template", "result",
-                "time", "closest follower", "fullest gauge", "gems", "never steering", "won",
-                "attempts", "closest call", "curve");
+    std::printf("%-9s %-8s %8s %17s %14s %5s %7s  %-15s %7s %9s %13s  %s\n", "template", "result",
+                "time", "closest follower", "fullest gauge", "gems", "hidden", "never steering",
+                "won", "attempts", "closest call", "curve");
     for (int n : missing) {
         std::printf("%-9s %-8s\n", ("Level" + std::to_string(n)).c_str(), "missing");
         ++failures;
@@ -326,12 +330,20 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
                 std::snprintf(closeCall, sizeof closeCall, "%.2f s", figures.closestCall);
             }
         }
-        std::printf("%-9s %-8s %8s %17s %14.2f %5d  %-15s %7s %9s %13s  %s\n",
+        char hidden[32] = "-";
+        if (job.hasRow) std::snprintf(hidden, sizeof hidden, "%.2f s", job.row.hidden);
+        std::printf("%-9s %-8s %8s %17s %14.2f %5d %7s  %-15s %7s %9s %13s  %s\n",
                     ("Level" + std::to_string(job.templateNumber)).c_str(), result.c_str(), seconds,
                     follower, job.hasRow ? job.row.fullestGauge : 0.0,
-                    job.hasRow ? job.row.gems : 0, stillResult.c_str(), won, attempts, closeCall,
-                    figures.curve.c_str());
+                    job.hasRow ? job.row.gems : 0, hidden, stillResult.c_str(), won, attempts,
+                    closeCall, figures.curve.c_str());
         bool bad = result != "won";
+        // The built-in player walks the whole level: what the camera lost sight of, it lost.
+        if (job.hasRow && job.row.hidden > level_check::MAX_HIDDEN_SECONDS) {
+            bad = true;
+            std::printf("          hidden from the camera for %.2f s from %.2f s after the start\n",
+                        job.row.hidden, job.row.hiddenAt);
+        }
         // Won without steering, or left with no way on after the level.
         if (still && (stillResult == "won" || stillResult == "stuck")) {
             bad = true;

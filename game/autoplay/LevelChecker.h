@@ -31,6 +31,9 @@ struct Row {
     double fullestGauge = 0;
     int gems = 0;
     double closestCall = -1;
+    // Longest time the villain or an aiming officer was out of the camera's sight.
+    double hidden = 0;
+    double hiddenAt = 0;
     std::string curve = "normal";
 };
 bool ParseReport(const std::string& line, Row& out);
@@ -55,6 +58,8 @@ constexpr int HARD_SPACING_MAX = 10;
 constexpr int RELIEF_LEVELS = 2;             // followed by two marked relief
 constexpr double RELIEF_MAX_ATTEMPTS = 1.5;  // that take at most this many;
 constexpr double MAX_ATTEMPTS = 6.0;         // no level takes more.
+// Seconds the villain or an aiming officer may be out of the camera's sight at a time.
+constexpr double MAX_HIDDEN_SECONDS = 0.2;
 
 // What keeps the figures (one per template, in template order from 1) off the curve, one
 // line each; empty when they follow it.
