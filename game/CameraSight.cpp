@@ -34,6 +34,7 @@ CameraSight* CameraSight::Main() {
 
 void CameraSight::OnFirstRun() {
     mainSight = this;
+    watched_.reserve(WATCHED_ROOM);
     EventManager::instance->AddListener<Events::Core::Init>(this, [this] { Collect(); });
     Collect();
 }

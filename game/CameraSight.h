@@ -20,6 +20,8 @@ public:
     static constexpr float FADE_SECONDS = 0.12f;
     // A building hides what lies behind it while at least this opaque.
     static constexpr float HIDING_OPACITY = 0.5f;
+    // Room kept for the points watched, so play does not allocate as more officers aim.
+    static constexpr size_t WATCHED_ROOM = 64;
     // Points looked at on a figure: near the feet and at the head.
     static constexpr float LOW_POINT = 0.4f;
     static constexpr float HIGH_POINT = 1.8f;

@@ -80,6 +80,8 @@ AutoPlayer::Settings AutoPlayer::Settings::Load() {
             r.Optional("reactionTime", s.reactionTime);
             r.Optional("aimNoise", s.aimNoise);
             r.Optional("seed", s.seed);
+            r.Optional("oneAtATime", s.oneAtATime);
+            r.Optional("switchTime", s.switchTime);
             r.Optional("leave", s.leave);
         });
     } catch (const engine::ContentError& e) {
@@ -103,7 +105,9 @@ AutoPlayer::AutoPlayer(Settings settings)
     : settings_(settings),
       challenges_(settings.challengeEvery),
       rngState_(static_cast<uint64_t>(static_cast<uint32_t>(settings.seed)) *
-                0x9e3779b97f4a7c15ull) {}
+                0x9e3779b97f4a7c15ull) {
+    watched_.reserve(CameraSight::WATCHED_ROOM);
+}
 
 float AutoPlayer::DrawAimError() {
     if (settings_.aimNoise <= 0) return 0;
@@ -310,12 +314,16 @@ PoliceController* AutoPlayer::ChooseTarget(VillainController& villain) {
             consider(police, (d - PoliceController::STRIKE_DISTANCE) / closing);
         } else if (police->IsInRange(p)) {
             if (faced) consider(police, FACED_SHOOTER_SECONDS);
-        } else if (d < PoliceController::SHOOTING_RANGE + PRE_AIM_MARGIN) {
+        } else if (!settings_.oneAtATime && d < PoliceController::SHOOTING_RANGE + PRE_AIM_MARGIN) {
             consider(police, PRE_AIM_SECONDS +
                                  (d - PoliceController::SHOOTING_RANGE) / VillainController::SPEED);
         }
     }
     const double now = engine::Time::TimeSinceStart();
+    // One at a time: the officer turned toward is kept until he is faced.
+    if (settings_.oneAtATime && target_ && currentTime >= 0 && best != target_ &&
+        !villain.IsFacing(*target_))
+        return target_;
     // Hold the officer being faced a moment, unless another is clearly more urgent.
     if (target_ && currentTime >= 0 && best != target_ &&
         (now - targetSince_ < MIN_HOLD_SECONDS || bestTime > currentTime - SWITCH_MARGIN) &&
@@ -363,8 +371,11 @@ PoliceController* AutoPlayer::Aimed(VillainController& villain, PoliceController
         wantedSince_ = now;
     }
     if (aimed_ != wanted_) {
-        // A new aim, once the player has reacted to what he saw.
-        if (now - wantedSince_ >= settings_.reactionTime) {
+        // A new aim, once the player has reacted to what he saw; from one officer to another
+        // takes longer.
+        const double react =
+            settings_.reactionTime + (aimed_ && wanted_ ? settings_.switchTime : 0.0f);
+        if (now - wantedSince_ >= react) {
             aimed_ = wanted_;
             aimedSince_ = now;
             aimError_ = DrawAimError();

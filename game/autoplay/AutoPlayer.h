@@ -41,6 +41,11 @@ public:
         float reactionTime = 0;
         float aimNoise = 0;
         int seed = 1;
+        // A first-time player: minds one officer at a time (the one whose gauge runs; none
+        // ahead of time) and keeps to him until he faces him; turning from one officer to
+        // another takes him `switchTime` seconds more than his reaction.
+        bool oneAtATime = false;
+        float switchTime = 0;
         // With levels > 0: false ends the run at the last level's outcome, without
         // leaving it through its menu.
         bool leave = true;

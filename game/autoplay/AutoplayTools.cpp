@@ -47,18 +47,23 @@ std::vector<GameTool> AutoplayTools() {
                                 }};
     };
     checker.options = {
+        // The typical player's limits.
         number("--reaction-time", "SECONDS", 0, 5, false, "seconds from 0 to 5",
-               [](level_check::Settings& s, double v) { s.reactionTime = static_cast<float>(v); }),
+               [](level_check::Settings& s, double v) {
+                   s.models[0].reactionTime = static_cast<float>(v);
+               }),
         number("--aim-noise", "DEGREES", 0, 90, false, "degrees from 0 to 90",
-               [](level_check::Settings& s, double v) { s.aimNoise = static_cast<float>(v); }),
+               [](level_check::Settings& s, double v) {
+                   s.models[0].aimNoise = static_cast<float>(v);
+               }),
         number("--seeds", "N", 0, 1000, true, "a whole number of tries from 0 to 1000",
                [](level_check::Settings& s, double v) { s.seeds = static_cast<int>(v); }),
         number("--jobs", "N", 1, 256, true, "a whole number of processes from 1 to 256",
                [](level_check::Settings& s, double v) { s.jobs = static_cast<int>(v); }),
-        GameTool::Option{"--curve-chart", "FILE",
+        GameTool::Option{"--curve-data", "FILE",
                          [settings](const std::string& v) -> std::string {
                              if (v.empty()) return "needs a file name";
-                             settings->chart = v;
+                             settings->data = v;
                              return "";
                          }},
     };

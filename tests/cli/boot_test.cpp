@@ -191,15 +191,16 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
         o.args = {flag};
         auto r = testsupport::Run(GETAWAY_BIN, o);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out,
-                  "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
-                  "SECONDS] [--fps N] [--screen WxH] [--dpi N] [--multisample N|auto] "
-                  "[--sound-device auto|on|off]\n"
-                  "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
-                  "[--trace] [--autoplay]\n"
-                  "               [--config KEY=VALUE]... [--check-levels] [--reaction-time SECONDS] "
-                  "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve-chart FILE] [--summary] "
-                  "[--version] [--opened-from-notification ID]\n");
+        EXPECT_EQ(
+            r.out,
+            "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
+            "SECONDS] [--fps N] [--screen WxH] [--dpi N] [--multisample N|auto] "
+            "[--sound-device auto|on|off]\n"
+            "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
+            "[--trace] [--autoplay]\n"
+            "               [--config KEY=VALUE]... [--check-levels] [--reaction-time SECONDS] "
+            "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve-data FILE] [--summary] "
+            "[--version] [--opened-from-notification ID]\n");
         EXPECT_EQ(r.err, "");
     }
 }
