@@ -263,7 +263,7 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
         add(Player::BUILT_IN, 0, 0, "steer");
         // Tutorial levels may be won without steering.
         if (!config.IsUnique(n)) add(Player::STILL, 0, 0, "still");
-        for (size_t m = 0; m < settings.models.size(); ++m)
+        for (size_t m = 0; settings.curve && m < settings.models.size(); ++m)
             for (int seed = 1; seed <= settings.seeds; ++seed)
                 add(Player::MODEL, seed, m,
                     "model" + std::to_string(m) + "-" + std::to_string(seed));
@@ -391,7 +391,8 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
         static_cast<int>(missing.size() + (curves.empty() ? 0 : curves[0].size()));
     std::printf("%d of %d templates fail the check\n", failures, templates);
     int curveProblems = 0;
-    if (settings.seeds > 0 && modelCount >= 2) {
+    if (!settings.curve) std::printf("the curve is not checked (--curve no)\n");
+    if (settings.curve && settings.seeds > 0 && modelCount >= 2) {
         // The curve is read over the templates in order; a missing one leaves it unread.
         std::vector<std::string> problems;
         if (missing.empty())

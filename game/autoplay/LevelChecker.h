@@ -34,6 +34,8 @@ struct Settings {
     std::vector<PlayerModel> models = {TypicalPlayer(), FirstTimePlayer()};
     // Tries of each model per template, seeded 1..seeds.
     int seeds = 12;
+    // False: the templates alone, without the player models and the curve.
+    bool curve = true;
     // Child processes at a time; 0: two per core (a child mostly waits on its clock).
     int jobs = 0;
     // Where the curve's figures go (JSON, drawn by tools/curve_chart.py); empty: nowhere.

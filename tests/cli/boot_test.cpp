@@ -199,7 +199,8 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
             "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
             "[--trace] [--autoplay]\n"
             "               [--config KEY=VALUE]... [--check-levels] [--reaction-time SECONDS] "
-            "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve-data FILE] [--summary] "
+            "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve yes|no] [--curve-data FILE] "
+            "[--summary] "
             "[--version] [--opened-from-notification ID]\n");
         EXPECT_EQ(r.err, "");
     }

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "cli/ui_support.h"
-#include "game/VillainController.h"
 #include "support/GameRun.h"
 #include "unit/gameplay/FixtureContent.h"
 #include "unit/gameplay/GameplayTrace.h"
@@ -16,6 +15,8 @@ using namespace gameplaytest;
 namespace {
 
 constexpr double FRAME = 1.0 / 60;
+// Seconds of grace after a second chance before officers aim again.
+constexpr double REVIVE_GRACE = 1.0;
 
 // A folder with its own content (the named test levels) and a data folder.
 struct FixtureRun {
@@ -114,7 +115,7 @@ TEST(Villain, ASecondChanceGivesOneSecondOfGraceWithACountdownThenGaugesStartFro
     // Nobody aims during the grace: the officer's gauge starts from empty a second later.
     auto gauges = Matching(trace, "gauge Sitting/Police/Sitter");
     ASSERT_EQ(gauges.size(), 2u);
-    EXPECT_NEAR(gauges[1].t - revived, VillainController::REVIVE_GRACE, 2 * FRAME);
+    EXPECT_NEAR(gauges[1].t - revived, REVIVE_GRACE, 2 * FRAME);
     EXPECT_NEAR(Only(trace, "revive grace over"), gauges[1].t, 2 * FRAME);
     auto fired = Matching(trace, "anim Sitting/Police/Sitter/Model trigger fire");
     ASSERT_EQ(fired.size(), 2u);
@@ -122,7 +123,7 @@ TEST(Villain, ASecondChanceGivesOneSecondOfGraceWithACountdownThenGaugesStartFro
     // The countdown is on screen through the grace, and gone after it.
     auto dumps = uicli::Dumps(r.out);
     ASSERT_EQ(dumps.size(), 2u) << r.out;
-    const double left = VillainController::REVIVE_GRACE - (fail + 1.9 - revived);
+    const double left = REVIVE_GRACE - (fail + 1.9 - revived);
     EXPECT_NEAR(std::stod(dumps[0].Text("Threats/ReviveCountdown/Seconds")), left, 0.1);
     EXPECT_FALSE(dumps[1].Has("Threats/ReviveCountdown"));
 }

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "game/autoplay/LevelChecker.h"
 #include "support/GameRun.h"
 #include "unit/gameplay/FixtureContent.h"
 #include "unit/gameplay/GameplayTrace.h"
@@ -52,7 +51,7 @@ TEST(LevelCheck, EveryShippedTemplateIsWonByTheBuiltInPlayerLostWithoutSteeringA
     const auto data = dir.Path() / "curve.json";
     ProcessOptions o;
     o.args = {"--check-levels", "--curve-data", data.string()};
-    if (!curve) o.args = {"--check-levels", "--seeds", "0"};
+    if (!curve) o.args = {"--check-levels", "--curve", "no"};
     o.timeoutSeconds = curve ? 1150 : 280;
     auto r = testsupport::Run(GETAWAY_BIN, o);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -171,13 +170,14 @@ TEST(LevelCheck, TheFirstTimePlayerLosesACrossfireTheTypicalPlayerWins) {
                                          "AutoPlayer.leave=false",
                                          "--config",
                                          "AutoPlayer.seed=" + std::to_string(seed)};
-        const auto model =
-            firstTime ? level_check::FirstTimePlayer() : level_check::TypicalPlayer();
-        for (const std::string& c :
-             {"AutoPlayer.reactionTime=" + std::to_string(model.reactionTime),
-              "AutoPlayer.aimNoise=" + std::to_string(model.aimNoise),
-              std::string("AutoPlayer.oneAtATime=") + (model.oneAtATime ? "true" : "false"),
-              "AutoPlayer.switchTime=" + std::to_string(model.switchTime)}) {
+        // The two player models of the level checker.
+        const std::vector<std::string> model =
+            firstTime
+                ? std::vector<std::string>{"AutoPlayer.reactionTime=0.45", "AutoPlayer.aimNoise=18",
+                                           "AutoPlayer.oneAtATime=true",
+                                           "AutoPlayer.switchTime=0.25"}
+                : std::vector<std::string>{"AutoPlayer.reactionTime=0.3", "AutoPlayer.aimNoise=12"};
+        for (const std::string& c : model) {
             args.push_back("--config");
             args.push_back(c);
         }
