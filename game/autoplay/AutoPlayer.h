@@ -97,6 +97,8 @@ private:
     // What the menus ask of the player, in one place.
     static engine::Vec2 FreePoint();
     bool DismissDialog();
+    // A full-screen ad on screen is watched and closed; true while one is.
+    bool WatchAd();
     // Presses a UI button as a finger would; false when there is none to press.
     static bool Press(const std::string& uiPath);
     // One "stuck: ..." line and exit code 1; `why` (may be empty) ends the line.
@@ -131,6 +133,7 @@ private:
     float aimError_ = 0;
     // The last level was a bonus level that was failed: leaving it must lead elsewhere.
     bool failedBonus_ = false;
+    double lastAdFrame_ = -1;
     int backPresses_ = 0;
     double lastBackPress_ = -1;
 };

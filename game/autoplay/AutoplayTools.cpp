@@ -31,6 +31,8 @@ std::vector<GameTool> AutoplayTools() {
     player.flag = "--autoplay";
     player.group = engine::OptionGroup::Playback;
     player.install = InstallAutoPlayer;
+    player.help = {
+        {"--autoplay", "the built-in player plays, through touches and the menus' buttons"}};
     GameTool checker;
     checker.flag = "--check-levels";
     checker.group = engine::OptionGroup::Other;
@@ -73,6 +75,20 @@ std::vector<GameTool> AutoplayTools() {
                              settings->data = v;
                              return "";
                          }},
+    };
+    checker.help = {
+        {"--check-levels",
+         "plays every level template with the built-in player, a tapping player and the typical "
+         "and first-time player models, prints a row per template (with the longest time the "
+         "camera lost sight of the villain or an aiming officer) and the difficulty curve's "
+         "problems (exit 1 on any)"},
+        {"--reaction-time", "the typical player model's reaction time (default 0.3)"},
+        {"--aim-noise",
+         "the spread of the typical player model's aims, one standard deviation (default 12)"},
+        {"--seeds", "tries of each player model per template (default 12)"},
+        {"--jobs", "child processes the check runs at a time (default two per core)"},
+        {"--curve", "no: the templates alone, without the player models and the curve"},
+        {"--curve-data", "writes the curve's figures as JSON for tools/curve_chart.py to draw"},
     };
     return {player, checker};
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/content/JsonParse.h"
+#include "engine/core/OutsideInput.h"
 #include "game/autoplay/LevelChecker.h"
 
 namespace level_check {
@@ -177,7 +178,7 @@ std::string WriteCurveData(const std::vector<PlayerModel>& models,
     std::ofstream out(file, std::ios::trunc);
     out << root.dump(1) << "\n";
     out.close();
-    if (!out) return "cannot write " + file.string();
+    if (!out) return "cannot write " + engine::Quote(file.string());
     return "";
 }
 
