@@ -9,7 +9,9 @@
 
 #include "engine/app/AppHooks.h"
 #include "engine/app/Runner.h"
+#include "engine/audio/ClipFile.h"
 #include "engine/content/Content.h"
+#include "engine/core/OutsideInput.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
@@ -86,6 +88,7 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
                 std::find(installs.begin(), installs.end(), &tool) == installs.end())
                 installs.push_back(&tool);
         });
+        for (const auto& [name, text] : tool.help) commandLine.Describe(name, text);
         for (const auto& option : tool.options)
             commandLine.AddOption(option.name, option.valueName, tool.group,
                                   [&toolOptions, &tool, &option](const std::string& v) {
@@ -96,17 +99,22 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     bool summary = false, version = false;
     commandLine.AddFlag("--summary", engine::OptionGroup::Other, [&summary] { summary = true; });
     commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
+    commandLine.Describe("--summary",
+                         "prints one line at the end: levels played, won and lost, gems, time");
+    commandLine.Describe("--version", "prints the program's name and the build's version");
+    commandLine.Describe("--opened-from-notification",
+                         "starts as if the player tapped notification ID (what getaway-notify "
+                         "open passes)");
     // Set by getaway-notify's `open`: the game starts as if that notification was tapped.
     int32_t openedFromNotification = -1;
     commandLine.AddOption("--opened-from-notification", "ID", engine::OptionGroup::Other,
                           [&openedFromNotification](const std::string& v) -> std::string {
-                              char* end = nullptr;
-                              errno = 0;
-                              long id = std::strtol(v.c_str(), &end, 10);
-                              if (v.empty() || *end || errno || id < 0 || id > INT32_MAX)
-                                  return "expects a notification id (an integer >= 0), got \"" + v +
-                                         "\"";
-                              openedFromNotification = static_cast<int32_t>(id);
+                              int id = 0;
+                              if (!engine::ReadNumber(v, 0, INT32_MAX, id))
+                                  return "expects a notification id (a whole number from 0 to "
+                                         "2147483647), got " +
+                                         engine::Quote(v);
+                              openedFromNotification = id;
                               return "";
                           });
     engine::Options options;
@@ -134,6 +142,10 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     engine::DataPaths::SetContent(FindContent());
     if (engine::Trace::Enabled())
         engine::Trace::Line("content " + engine::DataPaths::Content().string());
+    // A run on the checkout's content finds the sounds where this build made them.
+    if (std::error_code same;
+        fs::equivalent(engine::DataPaths::Content(), GETAWAY_SOURCE_CONTENT_DIR, same))
+        engine::AddBuiltClipFolder(GETAWAY_BUILT_SOUNDS_DIR);
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
         std::fprintf(stderr, "%s\n", bad.c_str());
@@ -158,8 +170,8 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
-        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n", dataDir.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n",
+                     engine::Quote(dataDir.string()).c_str(), ec.message().c_str());
         return 2;
     }
     engine::DataPaths::SetPersistent(dataDir);
