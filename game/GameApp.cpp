@@ -9,7 +9,6 @@
 
 #include "engine/app/AppHooks.h"
 #include "engine/app/Runner.h"
-#include "engine/audio/ClipFile.h"
 #include "engine/content/Content.h"
 #include "engine/core/OutsideInput.h"
 #include "engine/core/World.h"
@@ -17,6 +16,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/Platform.h"
+#include "engine/audio/ClipFile.h"
 #include "engine/storage/BuildPaths.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
@@ -140,12 +140,15 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent());
+    {
+        // The checkout's own content: its sounds are the build tree's (an installed game has
+        // them under its content).
+        std::error_code ec;
+        if (fs::equivalent(engine::DataPaths::Content(), GETAWAY_SOURCE_CONTENT_DIR, ec))
+            engine::AddBuiltClipFolder(GETAWAY_BUILT_SOUNDS_DIR);
+    }
     if (engine::Trace::Enabled())
         engine::Trace::Line("content " + engine::DataPaths::Content().string());
-    // A run on the checkout's content finds the sounds where this build made them.
-    if (std::error_code same;
-        fs::equivalent(engine::DataPaths::Content(), GETAWAY_SOURCE_CONTENT_DIR, same))
-        engine::AddBuiltClipFolder(GETAWAY_BUILT_SOUNDS_DIR);
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
     if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
         std::fprintf(stderr, "%s\n", bad.c_str());

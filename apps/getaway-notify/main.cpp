@@ -33,8 +33,8 @@ using engine::NotificationStoreData;
 using engine::StoreNotificationService;
 
 namespace {
-// The game's program name and data folder ("dataFolder" of its content/Config/AppConfig.json).
-constexpr const char* GAME_NAME = "getaway";
+// The game's data folder and program name ("dataFolder" of its content/Config/AppConfig.json).
+constexpr const char* GAME_DATA_FOLDER = "getaway";
 
 const char* const USAGE =
     "usage: getaway-notify [--data-dir DIR] [--no-desktop] COMMAND\n"
@@ -156,7 +156,7 @@ int Show(const fs::path& dir, const std::string& idText, const std::vector<std::
         n.icon = GameIcon();
         n.desktopEntry = APP_ID;
         n.openLabel = "Open";
-        n.application = GAME_NAME;
+        engine::SetDesktopNotificationApplication(GAME_DATA_FOLDER);
         shown = engine::ShowDesktopNotification(n, why);
     }
     std::printf(shown ? "shown\n" : "not shown: %s\n", why.c_str());
@@ -215,7 +215,7 @@ int Open(const fs::path& dir, const std::string& idText, const std::vector<std::
     }
     engine::Platform::Get().Record("openNotification", {{"id", id}});
     std::error_code ec;
-    fs::path game = ThisProgram().parent_path() / GAME_NAME;
+    fs::path game = ThisProgram().parent_path() / "getaway";
     if (ec || !fs::exists(game, ec)) {
         std::fprintf(stderr, "getaway-notify: the game is not next to this tool (%s)\n",
                      game.c_str());
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
         }
     }
     if (i >= argc) return Usage("no command");
-    if (dir.empty()) dir = engine::DataPaths::DefaultPersistent(GAME_NAME);
+    if (dir.empty()) dir = engine::DataPaths::DefaultPersistent(GAME_DATA_FOLDER);
     std::error_code ec;
     if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
         return Usage("--data-dir expects a folder, " + engine::Quote(dir.string()) + " is not one");

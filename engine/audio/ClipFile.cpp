@@ -69,14 +69,14 @@ std::vector<std::filesystem::path>& AddedFolders() {
 }
 }  // namespace
 
-void AddBuiltClipFolder(std::filesystem::path folder) {
-    AddedFolders().push_back(std::move(folder));
-}
-
 std::vector<std::filesystem::path> BuiltClipFolders() {
     std::vector<std::filesystem::path> folders{DataPaths::Content() / "Sounds"};
     folders.insert(folders.end(), AddedFolders().begin(), AddedFolders().end());
     return folders;
+}
+
+void AddBuiltClipFolder(std::filesystem::path folder) {
+    AddedFolders().push_back(std::move(folder));
 }
 
 }  // namespace engine

@@ -18,7 +18,8 @@ std::string EncodeClip(const AudioClip& clip);
 ClipPtr DecodeClip(std::string_view bytes, const std::string& name, std::string* error = nullptr);
 
 // The folders a start looks in for built clips, "<name>.clip" each: the content's Sounds/
-// (an installed game), then those added (a game's build tree, when it runs from there).
+// (an installed game), then those the game adds (its build tree's, for the checkout's own
+// content).
 std::vector<std::filesystem::path> BuiltClipFolders();
 void AddBuiltClipFolder(std::filesystem::path folder);
 

@@ -63,14 +63,15 @@ void AdConfigBase::OnCreated() {
         engine::Assets::Read(config, [this](engine::FieldReader& r) {
             r.Optional("provider", provider);
             r.Optional("script", script);
-            r.Optional("interstitialInterval", pacing.interval);
-            r.Optional("interstitialAfterRewarded", pacing.afterRewarded);
-            r.Optional("interstitialFirstLevels", pacing.firstLevels);
-            r.Optional("interstitialFirstMinutes", pacing.firstMinutes);
-            r.Optional("interstitialNoneAfterFailUpTo", pacing.noneAfterFailUpTo);
-            if (pacing.interval < 0 || pacing.afterRewarded < 0 || pacing.firstLevels < 0 ||
-                pacing.firstMinutes < 0 || pacing.noneAfterFailUpTo < 0)
-                r.Fail("interstitialInterval", "interstitial pacing values cannot be negative");
+            auto pace = [&r](const char* field, auto& value) {
+                r.Optional(field, value);
+                if (value < 0) r.Fail(field, "cannot be negative");
+            };
+            pace("interstitialInterval", pacing.interval);
+            pace("interstitialAfterRewarded", pacing.afterRewarded);
+            pace("interstitialFirstLevels", pacing.firstLevels);
+            pace("interstitialFirstMinutes", pacing.firstMinutes);
+            pace("interstitialNoneAfterFailUpTo", pacing.noneAfterFailUpTo);
             std::string type = ProviderComponent(provider);
             if (type.empty())
                 r.Fail("provider", "unknown ad provider \"" + provider + "\" (expected " +

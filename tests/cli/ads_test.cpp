@@ -480,6 +480,11 @@ TEST(AdScriptFile, BadScriptsAndProvidersAreRefusedAtStartNamingFileAndLine) {
     EXPECT_NE(r.err.find("unknown ad provider \"house\" (expected demo, game or scripted)"),
               std::string::npos)
         << r.err;
+    TempDir paced;
+    r = RunGetaway(paced, {"--run-for", "2", "--config", "AdConfig.interstitialAfterRewarded=-5"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("field interstitialAfterRewarded: cannot be negative"), std::string::npos)
+        << r.err;
 }
 
 namespace {

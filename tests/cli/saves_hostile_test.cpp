@@ -399,8 +399,10 @@ TEST_P(MissingSave, IsReadFromItsBackup) {
     EXPECT_EQ(got.first, expected.first) << kind;
     EXPECT_EQ(got.second, expected.second) << kind << "'s backup";
     // Whether this case can tell the backup's values from a first launch at all: the
-    // catalogue's file holds only what a server sent, so it starts the same either way.
-    if (kind != "helvix.bin") {
+    // catalogue's file holds only what a server sent, so it starts the same either way; the
+    // offers' first try is at level 4, where the player stands, and a first launch's values
+    // move on to the backup's at once.
+    if (kind != "helvix.bin" && kind != "offers.bin") {
         EXPECT_NE(RunAndRead(fresh, kind), expected) << kind;
     }
 }
