@@ -7,6 +7,10 @@ install(TARGETS getaway RUNTIME DESTINATION games)
 # The notification service's tool starts the game that sits next to it.
 install(TARGETS getaway-notify RUNTIME DESTINATION games)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content)
+# The build's check of the level templates, beside them (installed copies keep their times).
+if(NOT CMAKE_CROSSCOMPILING)
+  install(FILES ${GETAWAY_TEMPLATE_STAMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content/Resources/Levels)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/com.quorvel.getaway.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48 64 128 256)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/CommandLine.h"
+#include "engine/core/OutsideInput.h"
 #include "engine/log/Log.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/Platform.h"
@@ -87,13 +89,9 @@ int DeliverDue(const fs::path& dir, long long at, bool desktop) {
 
 int Open(const fs::path& dir, const std::string& idText, const std::vector<std::string>& gameArgs) {
     int id = -1;
-    try {
-        size_t used = 0;
-        long long v = std::stoll(idText, &used);
-        if (used == idText.size() && v >= 0 && v <= INT32_MAX) id = static_cast<int>(v);
-    } catch (const std::exception&) {
-    }
-    if (id < 0) return Usage("open expects a notification id, got \"" + idText + "\"");
+    if (!engine::ReadNumber(idText, 0, INT32_MAX, id))
+        return Usage("open expects a notification id (a whole number from 0 to 2147483647), got " +
+                     engine::Quote(idText));
     auto list = StoreNotificationService::Load(dir).notifications;
     auto it = std::find_if(list.begin(), list.end(), [id](auto& n) { return n.id == id; });
     if (it == list.end()) {
@@ -149,6 +147,9 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) return Usage("no command");
     if (dir.empty()) dir = engine::DataPaths::DefaultPersistent();
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+        return Usage("--data-dir expects a folder, " + engine::Quote(dir.string()) + " is not one");
     engine::Platform::Get().SetDataDir(dir);
     std::string command = argv[i++];
     std::vector<std::string> rest(argv + i, argv + argc);
@@ -160,10 +161,8 @@ int main(int argc, char** argv) {
     if (command == "deliver-due") {
         long long at = static_cast<long long>(std::time(nullptr));
         if (rest.size() == 2 && rest[0] == "--at") {
-            engine::LocalDateTime t;
-            if (!engine::LocalDateTime::Parse(rest[1], t))
-                return Usage("--at expects YYYY-MM-DDTHH:MM:SS, got \"" + rest[1] + "\"");
-            at = t.ToEpoch();
+            if (std::string why = engine::LocalDateTimeProblem(rest[1], at); !why.empty())
+                return Usage("--at " + why);
         } else if (!rest.empty()) {
             return Usage("deliver-due takes only --at T");
         }
@@ -180,5 +179,5 @@ int main(int argc, char** argv) {
         engine::Platform::Get().Record("clearNotifications");
         return Store(dir, d) ? 0 : 1;
     }
-    return Usage("unknown command \"" + command + "\"");
+    return Usage("unknown command " + engine::Quote(command));
 }

@@ -4,29 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+
+#include "engine/core/OutsideInput.h"
+#include "engine/time/LocalDateTime.h"
 
 namespace engine {
 
 namespace {
-bool ParseInt(const std::string& s, int& out, int minV, int maxV) {
-    int v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || v < minV || v > maxV) return false;
-    out = v;
-    return true;
-}
-// Plain decimal only: strtod would also take "0x10", "inf" and leading spaces.
-bool ParseDouble(const std::string& s, double& out) {
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v))
-        return false;
-    out = v;
-    return true;
-}
-
 // The engine's options in usage order, with their groups.
 struct Listed {
     const char* usage;
@@ -74,20 +59,16 @@ std::string CommandLine::Usage() const {
     return text;
 }
 
+std::string LocalDateTimeProblem(const std::string& text, long long& secondsOut) {
+    LocalDateTime t;
+    if (!LocalDateTime::Parse(text, t)) return "expects YYYY-MM-DDTHH:MM:SS, got " + Quote(text);
+    if (!t.ExistsLocally()) return Quote(text) + " " + LocalDateTime::SKIPPED_TEXT;
+    secondsOut = t.ToEpoch();
+    return "";
+}
+
 bool ParseLocalDateTime(const std::string& text, long long& secondsOut) {
-    std::tm tm{};
-    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
-    if (!end || *end != '\0' || text.size() != 19) return false;
-    tm.tm_isdst = -1;
-    const std::tm asked = tm;
-    std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1)) return false;
-    // mktime rolls a day that does not exist (February 30th) over into the next month.
-    if (tm.tm_year != asked.tm_year || tm.tm_mon != asked.tm_mon || tm.tm_mday != asked.tm_mday ||
-        tm.tm_hour != asked.tm_hour || tm.tm_min != asked.tm_min || tm.tm_sec != asked.tm_sec)
-        return false;
-    secondsOut = static_cast<long long>(t);
-    return true;
+    return LocalDateTimeProblem(text, secondsOut).empty();
 }
 
 bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::string& error) const {
@@ -120,30 +101,32 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
         } else if (a == "--run-for") {
             if (!value(v)) return false;
             double d = 0;
-            if (!ParseDouble(v, d) || d < 0) {
+            if (!ReadNumber(v, 0.0, 1e9, d)) {
                 error =
-                    "command line: --run-for expects seconds (a number >= 0), got \"" + v + "\"";
+                    "command line: --run-for expects seconds (a number from 0 to 1000000000), "
+                    "got " +
+                    Quote(v);
                 return false;
             }
             o.runFor = d;
         } else if (a == "--fps") {
             if (!value(v)) return false;
-            if (!ParseInt(v, o.fps, 1, 1000)) {
-                error = "command line: --fps expects an integer from 1 to 1000, got \"" + v + "\"";
+            if (!ReadNumber(v, 1, 1000, o.fps)) {
+                error = "command line: --fps expects an integer from 1 to 1000, got " + Quote(v);
                 return false;
             }
         } else if (a == "--screen") {
             if (!value(v)) return false;
             auto x = v.find('x');
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.screenWidth, 16, 16384) ||
-                !ParseInt(v.substr(x + 1), o.screenHeight, 16, 16384)) {
-                error = "command line: --screen expects WxH (e.g. 1080x1920), got \"" + v + "\"";
+            if (x == std::string::npos || !ReadNumber(v.substr(0, x), 16, 16384, o.screenWidth) ||
+                !ReadNumber(v.substr(x + 1), 16, 16384, o.screenHeight)) {
+                error = "command line: --screen expects WxH (e.g. 1080x1920), got " + Quote(v);
                 return false;
             }
         } else if (a == "--dpi") {
             if (!value(v)) return false;
-            if (!ParseInt(v, o.dpi, 1, 10000)) {
-                error = "command line: --dpi expects an integer from 1 to 10000, got \"" + v + "\"";
+            if (!ReadNumber(v, 1, 10000, o.dpi)) {
+                error = "command line: --dpi expects an integer from 1 to 10000, got " + Quote(v);
                 return false;
             }
         } else if (a == "--multisample") {
@@ -151,13 +134,13 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
             int n = 0;
             if (v == "auto") {
                 o.multisample.reset();
-            } else if (ParseInt(v, n, 0, 16)) {
+            } else if (ReadNumber(v, 0, 16, n)) {
                 o.multisample = n;
             } else {
                 error =
                     "command line: --multisample expects auto or a number of samples from 0 "
-                    "to 16, got \"" +
-                    v + "\"";
+                    "to 16, got " +
+                    Quote(v);
                 return false;
             }
         } else if (a == "--sound-device") {
@@ -169,30 +152,30 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
             } else if (v == "off") {
                 o.soundDevice = Options::SoundDevice::Off;
             } else {
-                error = "command line: --sound-device expects auto, on or off, got \"" + v + "\"";
+                error = "command line: --sound-device expects auto, on or off, got " + Quote(v);
                 return false;
             }
         } else if (a == "--script") {
             if (!value(v)) return false;
             std::error_code ec;
             if (v != "-" && std::filesystem::is_directory(v, ec)) {
-                error = "command line: --script expects a file, \"" + v + "\" is a folder";
+                error = "command line: --script expects a file, " + Quote(v) + " is a folder";
                 return false;
             }
             o.script = v;
         } else if (a == "--seed") {
             if (!value(v)) return false;
             int s = 0;
-            if (!ParseInt(v, s, INT32_MIN, INT32_MAX)) {
-                error = "command line: --seed expects a 32-bit integer, got \"" + v + "\"";
+            if (!ReadNumber(v, INT32_MIN, INT32_MAX, s)) {
+                error = "command line: --seed expects a 32-bit integer, got " + Quote(v);
                 return false;
             }
             o.seed = s;
         } else if (a == "--clock") {
             if (!value(v)) return false;
             long long t = 0;
-            if (!ParseLocalDateTime(v, t)) {
-                error = "command line: --clock expects YYYY-MM-DDTHH:MM:SS, got \"" + v + "\"";
+            if (std::string why = LocalDateTimeProblem(v, t); !why.empty()) {
+                error = "command line: --clock " + why;
                 return false;
             }
             o.clock = v;
@@ -201,7 +184,7 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
             auto eq = v.find('=');
             if (eq == std::string::npos || eq == 0 || v.find('.') == std::string::npos ||
                 v.find('.') > eq) {
-                error = "command line: --config expects ASSET.FIELD=VALUE, got \"" + v + "\"";
+                error = "command line: --config expects ASSET.FIELD=VALUE, got " + Quote(v);
                 return false;
             }
             o.config.emplace_back(v.substr(0, eq), v.substr(eq + 1));
@@ -209,7 +192,7 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
             auto flag = std::find_if(flags_.begin(), flags_.end(),
                                      [&](const Flag& f) { return f.name == a; });
             if (flag == flags_.end()) {
-                error = "command line: unknown option \"" + a + "\"";
+                error = "command line: unknown option " + Quote(a);
                 return false;
             }
             if (flag->take) {

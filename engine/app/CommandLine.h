@@ -61,7 +61,10 @@ private:
     std::vector<Flag> flags_;
 };
 
-// "YYYY-MM-DDTHH:MM:SS" -> seconds since the epoch in local time; false when malformed.
+// "YYYY-MM-DDTHH:MM:SS" -> seconds since the epoch in local time; otherwise what is wrong:
+// the format, or a time the local zone skips.
+std::string LocalDateTimeProblem(const std::string& text, long long& secondsOut);
+// The same, true when it is read.
 bool ParseLocalDateTime(const std::string& text, long long& secondsOut);
 
 }  // namespace engine

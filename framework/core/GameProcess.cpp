@@ -10,6 +10,7 @@
 #include "engine/app/AppHooks.h"
 #include "engine/app/Runner.h"
 #include "engine/content/Content.h"
+#include "engine/core/OutsideInput.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
@@ -97,13 +98,12 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
     int32_t openedFromNotification = -1;
     commandLine.AddOption("--opened-from-notification", "ID", engine::OptionGroup::Other,
                           [&openedFromNotification](const std::string& v) -> std::string {
-                              char* end = nullptr;
-                              errno = 0;
-                              long id = std::strtol(v.c_str(), &end, 10);
-                              if (v.empty() || *end || errno || id < 0 || id > INT32_MAX)
-                                  return "expects a notification id (an integer >= 0), got \"" + v +
-                                         "\"";
-                              openedFromNotification = static_cast<int32_t>(id);
+                              int id = 0;
+                              if (!engine::ReadNumber(v, 0, INT32_MAX, id))
+                                  return "expects a notification id (a whole number from 0 to "
+                                         "2147483647), got " +
+                                         engine::Quote(v);
+                              openedFromNotification = id;
                               return "";
                           });
     engine::Options options;

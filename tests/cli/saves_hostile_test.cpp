@@ -291,6 +291,107 @@ const HostileCase CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileFiles, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Two earlier runs that leave every save kind off its first-launch contents, each with a
+// whole backup (a kind written once a run gets its file copied, which its checksum list
+// already trusts).
+void EveryKindFromEarlierRuns(const TempDir& data, const std::vector<std::string>& kinds) {
+    const char* days[] = {"2026-01-03T10:00:00", "2026-01-04T10:00:00"};
+    for (int run = 0; run < 2; ++run) {
+        auto r = RunAsPlayer(data,
+                             {"--run-for", "40", "--autoplay", "--seed", std::to_string(run + 1),
+                              "--clock", days[run]},
+                             "2 console addgems 56\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    for (auto& kind : kinds) {
+        const fs::path main = data / ("Saves/" + kind), backup = data / ("Saves/" + kind + "1");
+        ASSERT_TRUE(fs::exists(main)) << kind;
+        if (!fs::exists(backup)) fs::copy_file(main, backup);
+    }
+}
+
+void CopyFolder(const TempDir& from, const TempDir& to) {
+    fs::copy(from.Path(), to.Path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// The file and its backup after a run over `data`.
+std::pair<Bytes, Bytes> RunAndRead(const TempDir& data, const std::string& kind,
+                                   std::string* err = nullptr) {
+    auto r = RunAsPlayer(data, {"--run-for", "3", "--seed", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (err) *err = r.err;
+    return {ReadBytes(data / ("Saves/" + kind)), ReadBytes(data / ("Saves/" + kind + "1"))};
+}
+
+class MissingSave : public ::testing::TestWithParam<const char*> {};
+
+// A missing save whose backup is whole is read from the backup, exactly as if the backup had
+// been the file: the run leaves the same file and backup as such a run, never a fresh start
+// that then replaces the backup.
+TEST_P(MissingSave, IsReadFromItsBackup) {
+    const std::string kind = GetParam();
+    TempDir earlier;
+    EveryKindFromEarlierRuns(earlier, {kind});
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir missing, asBackup, fresh;
+    CopyFolder(earlier, missing);
+    CopyFolder(earlier, asBackup);
+    CopyFolder(earlier, fresh);
+    fs::remove(missing / ("Saves/" + kind));
+    fs::copy_file(asBackup / ("Saves/" + kind + "1"), asBackup / ("Saves/" + kind),
+                  fs::copy_options::overwrite_existing);
+    fs::remove(fresh / ("Saves/" + kind));
+    fs::remove(fresh / ("Saves/" + kind + "1"));
+
+    std::string err;
+    const auto got = RunAndRead(missing, kind, &err);
+    EXPECT_NE(err.find("File \"" + kind + "\" was missing but a backup was used successfully"),
+              std::string::npos)
+        << err;
+    const auto expected = RunAndRead(asBackup, kind);
+    EXPECT_EQ(got.first, expected.first) << kind;
+    EXPECT_EQ(got.second, expected.second) << kind << "'s backup";
+    // Whether this case can tell the backup's values from a first launch at all: the
+    // catalogue's file holds only what a server sent, so it starts the same either way.
+    if (kind != "helvix.bin") {
+        EXPECT_NE(RunAndRead(fresh, kind), expected) << kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, MissingSave,
+                         ::testing::Values("challenges.bin", "gems.bin", "helvix.bin", "keys.bin",
+                                           "notifications.bin", "offers.bin", "progress.bin",
+                                           "retention.bin", "score.bin", "session.bin", "test.bin"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             return n.substr(0, n.find('.'));
+                         });
+
+// The player's exact report: gems 95 over a backup of 56, the file removed, then a minute of
+// play starts from 56 and keeps it as the backup.
+TEST(MissingSaveAutoplay, StartsFromTheBackupAndKeepsIt) {
+    TempDir data;
+    for (int gems : {56, 39}) {
+        auto r = RunAsPlayer(data, {"--run-for", "2.5"},
+                             "2 console addgems " + std::to_string(gems) + "\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    ASSERT_EQ(ReadBytes(data / "Saves/gems.bin1"), SaveBytes({0, 56}));
+    fs::remove(data / "Saves/gems.bin");
+    auto r = RunAsPlayer(data, {"--run-for", "60", "--autoplay"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes gems = ReadBytes(data / "Saves/gems.bin"),
+                backup = ReadBytes(data / "Saves/gems.bin1");
+    ASSERT_EQ(gems.size(), 8u);
+    ASSERT_EQ(backup.size(), 8u);
+    int32_t now = 0, before = 0;
+    std::memcpy(&now, gems.data() + 4, 4);
+    std::memcpy(&before, backup.data() + 4, 4);
+    EXPECT_GT(now, 56);
+    EXPECT_GE(before, 56);
+}
+
 // The player is told on screen, once, however many saves fail.
 TEST(SaveFailures, AreShownOnScreenOnce) {
     TempDir data;
@@ -353,5 +454,100 @@ TEST(DataFolderLock, SecondProcessIsRefusedAndAKilledHolderReleasesIt) {
     r = RunAsPlayer(data, {"--run-for", "1"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
+
+}  // namespace
+
+namespace {
+
+// What a hostile user types: each is refused with exit 2 and one line that says what was
+// wrong, quoting at most the one length error lines cut values at.
+struct HostileLine {
+    const char* what;
+    bool notifyTool;  // getaway-notify instead of the game
+    std::vector<std::string> args;
+    std::string script;  // fed as --script - when not empty
+    std::string expected;
+};
+
+void PrintTo(const HostileLine& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class HostileCommandLine : public ::testing::TestWithParam<HostileLine> {};
+
+TEST_P(HostileCommandLine, IsRefusedInOneShortLine) {
+    const HostileLine& c = GetParam();
+    TempDir data;
+    ProcessOptions o;
+    o.env.push_back({"TZ", "Europe/Berlin"});
+    o.args = {"--data-dir", data.Path().string()};
+    if (!c.notifyTool) o.args.insert(o.args.begin(), "--headless");
+    o.args.insert(o.args.end(), c.args.begin(), c.args.end());
+    if (!c.script.empty()) {
+        o.args.insert(o.args.end(), {"--script", "-", "--run-for", "1"});
+        o.stdinText = c.script;
+    }
+    auto r = testsupport::Run(c.notifyTool ? GETAWAY_NOTIFY_BIN : GETAWAY_BIN, o);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_NE(first.find(c.expected), std::string::npos) << r.err;
+    // The notification tool adds its usage text below the line; the game nothing.
+    if (!c.notifyTool) {
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+    EXPECT_LT(first.size(), 400u) << "the line quotes too much of its input";
+    EXPECT_FALSE(fs::exists(data / "Saves")) << "a refused run writes nothing";
+}
+
+const std::string LONG(10000, '7');
+
+const HostileLine LINES[] = {
+    {"NoTriesOfThePlayerModel",
+     false,
+     {"--check-levels", "--seeds", "0"},
+     "",
+     "--seeds expects a whole number of tries from 1 to 1000, got \"0\""},
+    {"HexJobs", false, {"--check-levels", "--jobs", "0x10"}, "", "--jobs expects"},
+    {"HexAimNoise", false, {"--check-levels", "--aim-noise", "0x10"}, "", "--aim-noise expects"},
+    {"LeadingSpace", false, {"--check-levels", "--jobs", " 5"}, "", "got \" 5\""},
+    {"ExponentRunFor", false, {"--run-for", "1e3"}, "", "--run-for expects seconds"},
+    {"PlusFps", false, {"--fps", "+30"}, "", "--fps expects an integer from 1 to 1000"},
+    {"HexScriptTime", false, {}, "0x10 quit\n", "stdin:1: expected a time in seconds"},
+    {"SpacedScriptCoordinate", false, {}, "1 tap 0x20 5\n", "stdin:1: tap expects X Y"},
+    {"SkippedLocalTime",
+     false,
+     {"--clock", "2026-03-29T02:30:00"},
+     "",
+     "--clock \"2026-03-29T02:30:00\" does not exist in local time"},
+    {"SignedClockField",
+     false,
+     {"--clock", "2026-+3-29T10:30:00"},
+     "",
+     "--clock expects YYYY-MM-DDTHH:MM:SS"},
+    {"LongOptionValue", false, {"--jobs", LONG}, "", "--jobs expects"},
+    {"LongCheckerValue", false, {"--check-levels", "--jobs", LONG}, "", "got \"777"},
+    {"LongScriptTime", false, {}, LONG + " quit\n", "stdin:1: expected a time"},
+    {"LongConfigValue",
+     false,
+     {"--config", "AppConfig.ads=" + std::string(65000, 'x')},
+     "",
+     "AppConfig.ads expects a boolean"},
+    {"NotifySkippedLocalTime",
+     true,
+     {"deliver-due", "--at", "2026-03-29T02:30:00"},
+     "",
+     "--at \"2026-03-29T02:30:00\" does not exist in local time"},
+    {"NotifyDataDirIsAFile",
+     true,
+     {"--data-dir", "/dev/null", "list"},
+     "",
+     "--data-dir expects a folder, \"/dev/null\" is not one"},
+    {"NotifySpacedId", true, {"open", " 5"}, "", "open expects a notification id"},
+    {"NotifyHexId", true, {"open", "0x5"}, "", "open expects a notification id"},
+    {"NotifyLongId", true, {"open", LONG}, "", "open expects a notification id"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileCommandLine, ::testing::ValuesIn(LINES),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

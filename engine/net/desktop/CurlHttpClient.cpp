@@ -5,7 +5,6 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -150,15 +149,21 @@ public:
     }
 
     void Poll() override {
-        std::deque<Transfer*> ready;
         {
             std::unique_lock lock(mutex_);
             if (deterministic_) done_.wait(lock, [this] { return finished_.size() == inFlight_; });
-            // Every frame: nothing is allocated while no answer is waiting.
+            // Every frame: nothing is allocated while no answer is waiting (the two lists
+            // trade their storage, so answers allocate only when more arrive than ever before).
             if (finished_.empty()) return;
-            ready.swap(finished_);
+            ready_.swap(finished_);
         }
-        for (auto* t : ready) {
+        // Emptied however the loop ends: a callback that throws must not leave handed-out
+        // transfers behind for the next poll.
+        struct Clear {
+            std::vector<Transfer*>& list;
+            ~Clear() { list.clear(); }
+        } clear{ready_};
+        for (auto* t : ready_) {
             bool cancelled;
             {
                 std::lock_guard lock(mutex_);
@@ -291,18 +296,21 @@ private:
     }
 
     void Loop() {
+        std::vector<Transfer*> fresh, stopped;
+        std::unordered_set<uint64_t> cancelled;
         for (;;) {
-            std::deque<Transfer*> fresh;
-            std::unordered_set<uint64_t> cancelled;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) return;
                 fresh.swap(incoming_);
-                cancelled = cancelled_;
+                // Copied only when there is something to cancel: an idle wake allocates nothing.
+                if (!cancelled_.empty() || !cancelled.empty()) cancelled = cancelled_;
             }
             for (auto* t : fresh) Start(t);
+            fresh.clear();
             // Cancelled transfers stop at once; Poll drops them unseen.
-            for (auto* t : std::vector<Transfer*>(running_)) {
+            stopped.assign(running_.begin(), running_.end());
+            for (auto* t : stopped) {
                 if (cancelled.count(t->id)) {
                     curl_multi_remove_handle(multi_, t->easy);
                     Discard(t);
@@ -329,8 +337,9 @@ private:
     bool stopping_ = false;
     uint64_t lastId_ = 0;
     size_t inFlight_ = 0;
-    std::deque<Transfer*> incoming_;
-    std::deque<Transfer*> finished_;
+    std::vector<Transfer*> incoming_;
+    std::vector<Transfer*> finished_;
+    std::vector<Transfer*> ready_;  // main thread only: the answers Poll hands out
     std::unordered_set<uint64_t> cancelled_;
     std::condition_variable done_;
     std::vector<Transfer*> running_;  // worker thread only
