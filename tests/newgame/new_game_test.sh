@@ -29,15 +29,17 @@ done <<'CASES'
 2 Two/Words fresh2
 2 Dot.Name fresh3
 1 Parcel used
+1 Parcel used/file
 CASES
 [ ! -e "$work/fresh1" ] && [ ! -e "$work/fresh2" ] && [ ! -e "$work/fresh3" ] || fail "a refused name left a folder"
-[ "$(ls -A "$work/used")" = file ] && [ "$(cat "$work/used/file")" = keep ] || fail "a folder in use was changed"
+[ "$(ls -A "$work/used")" = file ] && [ "$(cat "$work/used/file")" = keep ] || fail "a folder or file in use was changed"
 
 new_game Parcel "$work/parcel" >/dev/null
 game=$work/parcel
 # Its own names: the program, the title, the package id; none of the first game's.
 grep -q '"title": "Parcel"' "$game/content/Config/AppConfig.json" || fail "AppConfig has not the game's title"
 grep -q '"packageId": "com.example.parcel"' "$game/content/Config/SocialConfig.json" || fail "no package id of its own"
+grep -q '"Enjoying Parcel?"' "$game/content/Resources/UI/RateOffer.json" || fail "the rate offer does not name the game"
 if grep -rlI '@GAME_\|[Gg]etaway\|villain\|hostage\|police' "$game/src" "$game/CMakeLists.txt" \
   "$game/content"; then
   fail "the files above still carry a placeholder or the first game's names"
