@@ -16,6 +16,7 @@ else
   "$source_dir/tools/deps.sh" play
   echo "== the framework from $source_dir"
   (cd "$source_dir" && cmake --preset play >/dev/null &&
-    cmake --build --preset play --target framework engine_desktop -j "$(nproc)")
+    cmake --build --preset play -j "$(nproc)" \
+      --target framework_cross_promotion framework_notifications engine_desktop)
   cmake --install "$source_dir/build/play" --component Development --prefix "$FRAMEWORK_PREFIX" >/dev/null
 fi
