@@ -26,8 +26,6 @@ namespace {
 constexpr float REACH = 0.9f;
 // Lane changes take this long to cross one lane, in seconds.
 constexpr float LANE_CHANGE_SECONDS = 0.15f;
-// After a second chance the runner starts again this far before the crate that stopped it.
-constexpr float REVIVE_BACK = 3.0f;
 // The camera sits behind and above the runner.
 constexpr engine::Vec3 CAMERA_OFFSET{0, 7, -8};
 }  // namespace
@@ -80,7 +78,8 @@ void LaneGame::OnFirstRun() {
         VibrationManager::Fail();
     });
     bus->AddListener<Revive>(this, [this] {
-        runnerZ = std::max(0.0f, runnerZ - REVIVE_BACK);
+        // A second chance clears the crate that stopped the runner.
+        if (hitCrate) hitCrate->SetActive(false);
         SetState(State::PLAYING);
     });
     bus->AddListener<SkipLevel>(this, [this] {
@@ -177,6 +176,7 @@ void LaneGame::Run(float dt) {
     if (engine::SceneObject* crates = level->FindOrNull("Crates"))
         for (size_t i = 0; i < crates->ChildCount(); ++i)
             if (near(crates->GetChild(i))) {
+                hitCrate = crates->GetChild(i);
                 EventManager::instance->Call(Fail(static_cast<int32_t>(progress.progress * 100)));
                 return;
             }

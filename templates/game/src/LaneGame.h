@@ -42,7 +42,7 @@ public:
     float laneWidth = 2.0f;
     float speed = 8.0f;
     engine::Ref<engine::SceneObject> camera;
-    engine::Ref<engine::SceneObject> level, runner;
+    engine::Ref<engine::SceneObject> level, runner, hitCrate;
     engine::Ref<Course> course;
 
 private:

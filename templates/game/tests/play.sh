@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the game as a player would and checks what a player and the studio see: the built-in
 # player wins the levels headless (summary line, analytics log, scheduled notifications), and
-# a scripted run shows the start menu, then a level being played (dump-ui, screenshots).
+# a scripted run shows the start menu, then a level being played (dump-ui, screenshots); a
+# second chance through the demo's rewarded ad revives the runner.
 # Usage: tests/play.sh GAME_BINARY
 set -euo pipefail
 bin=$1
@@ -42,6 +43,22 @@ for n in 1 2; do
   [ -s "$shot" ] || fail "no screenshot $n"
   [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "screenshot $n is not a PNG"
 done
+# The fail menu's second chance: the demo's rewarded ad, watched to the end, pays; the crate is
+# cleared and the runner goes on (no steering: it meets the next crate in its lane, 26 m on).
+cat >"$work/revive.txt" <<'SCRIPT'
+3 tap 270 480
+6.5 click FailMenu/SecondChance
+12.5 click DemoAd/Rewarded/CloseButton
+SCRIPT
+"$bin" --headless --run-for 16 --screen 540x960 --data-dir "$work/revive" --script "$work/revive.txt" \
+  --trace --summary >"$work/revive.out" 2>"$work/revive.err" || fail "the second-chance run exited $?"
+grep -q 'ad result rewarded second-chance reward' "$work/revive.err" || fail "the rewarded ad did not pay"
+# Seconds from the revive to the next fail: the runner crossed the cleared crate's place.
+ran=$(awk '/event Events.Progression.Revive/ {split($2, t, "="); r = t[2]}
+           /event Events.Progression.Fail/ && r {split($2, t, "="); print t[2] - r; exit}' "$work/revive.err")
+awk -v s="${ran:-0}" 'BEGIN {exit !(s > 1)}' || fail "the revived runner did not go on (${ran:-no} s to the next fail)"
+grep -q '^summary: levels played 1, won 0, lost 1,' "$work/revive.out" || fail "a revived try is not one lost level: $(cat "$work/revive.out")"
+
 if [ -n "${SCREENSHOT_DIR:-}" ]; then
   mkdir -p "$SCREENSHOT_DIR"
   cp "$work/look/Screenshots/Screenshot-1.png" "$SCREENSHOT_DIR/start-menu.png"
