@@ -320,16 +320,6 @@ bool UiManager::CanStartGame() {
     return true;
 }
 
-bool UiManager::HandleBackButtonPress() {
-    auto elements = StackSnapshot();
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        engine::Ref<UiElement> ref(*it);
-        // An earlier handler may have hidden or destroyed this one.
-        if (ref && ref->HandleBackButton()) return true;
-    }
-    return false;
-}
-
 bool UiManager::IsPointerOverSceneObject() {
     using engine::Input;
     if (Input::TouchCount() == 0)
@@ -339,27 +329,22 @@ bool UiManager::IsPointerOverSceneObject() {
 }
 
 namespace {
-std::string FirstPressable(std::initializer_list<const char*> paths) {
-    UiManager* ui = UiManager::instance;
-    if (!ui || !ui->canvas) return "";
-    for (const char* path : paths) {
-        engine::SceneObject* o = ui->canvas->Obj()->FindOrNull(path);
-        if (o && engine::IsShownOnScreen(o) && engine::TakesInput(o)) return path;
-    }
-    return "";
+// The main manager's; none before it is loaded.
+std::string Pressable(std::initializer_list<const char*> paths) {
+    return UiManager::instance ? UiManager::instance->FirstPressable(paths) : "";
 }
 }  // namespace
 
 std::string UiManager::PathToCloseDialog() {
     // A player who does not want to rate gives one star and presses rate: the offer closes
     // without the store.
-    return FirstPressable(
+    return Pressable(
         {"MessageBox/Box/OkButton", "RateOffer/Box/RateButton", "RateOffer/Box/Stars/Star1"});
 }
 
 std::string UiManager::PathToLeaveLevel() {
-    return FirstPressable({"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton",
-                           "BonusWinMenu/NoThanksButton"});
+    return Pressable({"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton",
+                      "BonusWinMenu/NoThanksButton"});
 }
 
 std::string UiManager::ShownScreens() {

@@ -32,7 +32,6 @@ public:
     void OnAdRequested();
     void OnAdRequestOver();
     bool CanStartGame();
-    bool HandleBackButtonPress();
     static bool IsPointerOverSceneObject();
     void ShowChallengeAfterSceneLoad(int challengeNumber);
     void OnRoadMapHide();

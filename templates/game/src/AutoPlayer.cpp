@@ -51,6 +51,11 @@ private:
     int readyFrames_ = 0;
 };
 
+// The first of these buttons that is shown and takes input, as a player sees it.
+std::string Pressable(std::initializer_list<const char*> paths) {
+    return GameUi::instance ? GameUi::instance->FirstPressable(paths) : "";
+}
+
 void AutoPlayer::Tap(engine::Vec2 at) {
     engine::Input::FingerDown(FINGER, at);
     fingerDown_ = true;
@@ -92,11 +97,11 @@ bool AutoPlayer::Press(const std::string& path) {
 bool AutoPlayer::DismissOverlay() {
     // An ad or a dialog over the game is closed first; a rewarded ad once it has paid.
     const double now = engine::Time::RealTimeSinceStartup();
-    std::string path = GameUi::FirstPressable({"DemoAd/Rewarded/CloseButton"});
+    std::string path = Pressable({"DemoAd/Rewarded/CloseButton"});
     if (path.empty()) {
         rewardedSince_ = -1;
-        path = GameUi::FirstPressable({"DemoAd/Interstitial/CloseButton", "MessageBox/Box/OkButton",
-                                       "RateOffer/Box/RateButton", "RateOffer/Box/Stars/Star1"});
+        path = Pressable({"DemoAd/Interstitial/CloseButton", "MessageBox/Box/OkButton",
+                          "RateOffer/Box/RateButton", "RateOffer/Box/Stars/Star1"});
     } else if (rewardedSince_ < 0) {
         rewardedSince_ = now;
     }
@@ -119,8 +124,7 @@ void AutoPlayer::Leave(LaneGame::State state) {
     if (now - endedAt_ > STUCK_SECONDS) return Stuck(state);
     // Only a button the menu shows leads on.
     if (now - endedAt_ >= READ_SECONDS)
-        Press(GameUi::FirstPressable(
-            {"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton"}));
+        Press(Pressable({"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton"}));
 }
 
 void AutoPlayer::RunPhase(Phase) {

@@ -3,7 +3,6 @@
 #include "LaneGame.h"
 #include "engine/content/Content.h"
 #include "engine/log/Log.h"
-#include "engine/ui/UiTree.h"
 #include "framework/common_ui/CommonUiComponents.h"
 #include "framework/common_ui/FailMenu.h"
 #include "framework/common_ui/SettingsMenu.h"
@@ -113,22 +112,6 @@ bool GameUi::CanStartGame() {
             !IsElementOfClassName(e, PROGRESS_BAR))
             return false;
     return true;
-}
-
-bool GameUi::HandleBackButtonPress() {
-    auto elements = StackSnapshot();
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
-        if (engine::Ref<UiElement> ref(*it); ref && ref->HandleBackButton()) return true;
-    return false;
-}
-
-std::string GameUi::FirstPressable(std::initializer_list<const char*> paths) {
-    engine::SceneObject* root = instance && instance->canvas ? instance->canvas->Obj() : nullptr;
-    for (const char* path : paths)
-        if (engine::SceneObject* o = root ? root->FindOrNull(path) : nullptr;
-            o && engine::IsShownOnScreen(o) && engine::TakesInput(o))
-            return path;
-    return "";
 }
 
 void RegisterGameUiComponents() {

@@ -18,10 +18,6 @@ public:
     void OnDestroyed() override;
     // True while only the start menu and the heads-up widgets are up.
     bool CanStartGame();
-    bool HandleBackButtonPress();
-
-    // For the built-in player: the first of these paths that is shown and takes input.
-    static std::string FirstPressable(std::initializer_list<const char*> paths);
 
 protected:
     void Init() override;
