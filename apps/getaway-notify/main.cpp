@@ -26,6 +26,8 @@ using engine::NotificationStoreData;
 using engine::StoreNotificationService;
 
 namespace {
+// The game's data folder and program name ("dataFolder" of its content/Config/AppConfig.json).
+constexpr const char* GAME_DATA_FOLDER = "getaway";
 
 const char* const USAGE =
     "usage: getaway-notify [--data-dir DIR] [--no-desktop] COMMAND\n"
@@ -72,7 +74,10 @@ int DeliverDue(const fs::path& dir, long long at, bool desktop) {
         bool shown = false;
         std::string why = "desktop display turned off";
 #ifdef GETAWAY_HAS_DESKTOP
-        if (desktop) shown = engine::ShowDesktopNotification(n.title, n.text, why);
+        if (desktop) {
+            engine::SetDesktopNotificationApplication(GAME_DATA_FOLDER);
+            shown = engine::ShowDesktopNotification(n.title, n.text, why);
+        }
 #else
         (void)desktop;
         why = "this build has no desktop display";
@@ -146,7 +151,7 @@ int main(int argc, char** argv) {
         }
     }
     if (i >= argc) return Usage("no command");
-    if (dir.empty()) dir = engine::DataPaths::DefaultPersistent();
+    if (dir.empty()) dir = engine::DataPaths::DefaultPersistent(GAME_DATA_FOLDER);
     std::error_code ec;
     if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
         return Usage("--data-dir expects a folder, " + engine::Quote(dir.string()) + " is not one");

@@ -1,5 +1,4 @@
 #include "engine/storage/DataPaths.h"
-#include "engine/storage/BuildPaths.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,11 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path& ContentPath() {
-    static fs::path p = GETAWAY_SOURCE_CONTENT_DIR;
+    // An application sets its own (SetContent) before it reads any.
+    static fs::path p = "content";
     return p;
 }
 fs::path& PersistentPath() {
-    static fs::path p = DataPaths::DefaultPersistent();
+    // An application names its own folder (SetPersistent) before it writes anything.
+    static fs::path p = DataPaths::DefaultPersistent("engine");
     return p;
 }
 std::string ErrnoText(const char* what) {
@@ -42,12 +43,11 @@ void DataPaths::SetPersistent(fs::path p) {
     PersistentPath() = std::move(p);
 }
 
-fs::path DataPaths::DefaultPersistent() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return fs::path(xdg) / "getaway";
+fs::path DataPaths::DefaultPersistent(const std::string& folder) {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / folder;
     if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".local/share/getaway";
-    return fs::path(".getaway");
+        return fs::path(home) / ".local/share" / folder;
+    return fs::path("." + folder);
 }
 
 bool WriteFileAtomic(const fs::path& path, const void* bytes, size_t size, std::string* error) {

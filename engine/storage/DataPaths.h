@@ -14,8 +14,9 @@ public:
     // The persistent data folder (--data-dir).
     static const std::filesystem::path& Persistent();
     static void SetPersistent(std::filesystem::path p);
-    // Default persistent folder: $XDG_DATA_HOME/getaway, else ~/.local/share/getaway.
-    static std::filesystem::path DefaultPersistent();
+    // Default persistent folder of an application: $XDG_DATA_HOME/<folder>, else
+    // ~/.local/share/<folder>.
+    static std::filesystem::path DefaultPersistent(const std::string& folder);
 };
 
 // Replaces `path` with `bytes` atomically: temporary file in the same folder, flush,

@@ -23,6 +23,9 @@ public:
     void OnDestroyed() override;
     virtual float GetInterstitialAdInterval() { return INTERSTITIAL_AD_INTERVAL; }
 
+    // Ad providers register themselves by the name the ad configuration's "provider" gives,
+    // with the component type that serves it (the framework has "demo" and "scripted").
+    static void RegisterProvider(const std::string& providerName, const std::string& component);
     // The component type serving a provider name; empty when the name is unknown.
     static std::string ProviderComponent(const std::string& providerName);
 };

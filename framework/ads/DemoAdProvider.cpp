@@ -9,6 +9,7 @@
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiText.h"
 #include "framework/ads/AdCatalogue.h"
+#include "framework/ads/AdConfigBase.h"
 #include "framework/core/UI/UiManagerBase.h"
 
 namespace {
@@ -25,6 +26,7 @@ double Now() {
 
 void RegisterDemoAdProvider() {
     engine::ComponentRegistry::Register<DemoAdProvider>("DemoAdProvider");
+    AdConfigBase::RegisterProvider("demo", "DemoAdProvider");
     engine::ComponentRegistry::Register<DemoAdPanel>("DemoAdPanel");
     engine::UiActions::Register("DemoAdPanel", "OnClosePressed", &DemoAdPanel::OnClosePressed);
 }

@@ -24,6 +24,7 @@
 #include "framework/core/DebugConsole.h"
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/Utils/DRandom.h"
+#include "framework/core/Utils/OS.h"
 
 namespace fs = std::filesystem;
 
@@ -131,7 +132,26 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
     engine::DataPaths::SetContent(FindContent(process));
     if (engine::Trace::Enabled())
         engine::Trace::Line("content " + engine::DataPaths::Content().string());
-    fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
+    for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
+    if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
+        std::fprintf(stderr, "%s\n", bad.c_str());
+        return 2;
+    }
+
+    // The application's id, name and data folder come from its configuration, its version
+    // from the build. A configuration that cannot be read stops the boot with its content
+    // error, as any other does; until then the program's name stands for the folder.
+    AppConfig appConfig;
+    std::string appConfigError;
+    try {
+        appConfig = AppConfig::LoadAsset("AppConfig");
+    } catch (const engine::ContentError& e) {
+        appConfigError = e.Line();
+    }
+    App::SetVersion(process.version);
+    Utils::OS::SetApplicationId(appConfig.applicationId);
+    const std::string dataFolder = appConfig.dataFolder.empty() ? PROGRAM : appConfig.dataFolder;
+    fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent(dataFolder)
                                                : fs::path(options.dataDir);
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -142,7 +162,7 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
     }
     engine::DataPaths::SetPersistent(dataDir);
     engine::Platform::Get().SetDataDir(dataDir);
-    engine::DataFolderLock lock;
+    engine::DataFolderLock lock(PROGRAM);
     if (!chosen) {  // a tool that replaces the game (the level checker) locks nothing
         std::string why, warning;
         if (!lock.Acquire(dataDir, why, warning)) {
@@ -154,12 +174,6 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
     // The desktop's notification service: a store in the data folder that outlives the process.
     engine::LocalNotificationService::Install(
         std::make_unique<engine::StoreNotificationService>(dataDir, openedFromNotification));
-
-    for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
-    if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
-        std::fprintf(stderr, "%s\n", bad.c_str());
-        return 2;
-    }
 
     // Tests trust their own loopback servers through this; verification always stays on.
     try {
@@ -180,14 +194,12 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
     if (!headless) {
         std::string why = "this build has no window backend";
         if (engine::AppHooks::createDesktopBackend) {
-            std::string title;
-            try {
-                // The title carries the build's version, as the package does.
-                title = AppConfig::LoadAsset("AppConfig").title + " " + process.version;
-            } catch (const engine::ContentError& e) {
-                engine::Log::Error(e.Line());
+            if (!appConfigError.empty()) {
+                engine::Log::Error(appConfigError);
                 return 1;
             }
+            // The title carries the build's version, as the package does.
+            const std::string title = appConfig.title + " " + process.version;
             backend = engine::AppHooks::createDesktopBackend(options, title, why);
         }
         if (!backend) {

@@ -31,24 +31,13 @@ using engine::Log;
 
 namespace {
 constexpr const char* STREAMING_FOLDER = "StreamingAssets";
-// The version the configuration server is told.
-constexpr const char* APPLICATION_VERSION = "1.0";
-
 std::string RelativeVideoPath(const std::string& adId) {
     return std::string(HelvixAdManager::FOLDER) + "/" + adId;
 }
 
-std::string ApplicationId() {
+const std::string& ApplicationId() {
     const std::string& id = Utils::OS::GetApplicationId();
-    if (!id.empty()) return id;
-    // The package id the social settings hold is this application's id too.
-    static const std::string packageId = [] {
-        std::string p;
-        engine::Assets::Read("SocialConfig",
-                             [&](engine::FieldReader& r) { r.Optional("packageId", p); });
-        return p;
-    }();
-    return packageId;
+    return id.empty() ? App::GetApplicationId() : id;
 }
 
 // Answer of the one request a routine waits for.
@@ -284,7 +273,7 @@ engine::Routine HelvixAdManager::RefreshData() {
         co_return;
     }
     const std::string url = endpoint + "?app=" + HttpClient::Encode(ApplicationId()) +
-                            "&ver=" + HttpClient::Encode(APPLICATION_VERSION) +
+                            "&ver=" + HttpClient::Encode(App::GetVersion()) +
                             "&plt=" + HttpClient::Encode(GetPlatform());
     HttpResponse r;
     for (;;) {

@@ -474,5 +474,8 @@ TEST(AdScriptFile, BadScriptsAndProvidersAreRefusedAtStartNamingFileAndLine) {
     TempDir data;
     auto r = RunGetaway(data, {"--run-for", "2", "--config", "AdConfig.provider=house"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("unknown ad provider \"house\""), std::string::npos) << r.err;
+    // The providers named are the ones registered: the framework's two and the game's.
+    EXPECT_NE(r.err.find("unknown ad provider \"house\" (expected demo, game or scripted)"),
+              std::string::npos)
+        << r.err;
 }

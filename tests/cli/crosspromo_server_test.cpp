@@ -97,8 +97,7 @@ TEST_F(CrossPromoServer, AnswersThatCannotBeAppliedChangeNothing) {
         for (size_t i = before; i < all.size(); ++i) {
             std::string p = all[i]["path"];
             EXPECT_EQ(p.rfind(c.path, 0), 0u) << c.path << " asked " << p;
-            EXPECT_NE(p.find("?app=com.quorvel.getaway&ver=1.0&plt=GooglePlay"), std::string::npos)
-                << p;
+            EXPECT_NE(p.find(ConfigQuery()), std::string::npos) << p;
         }
         auto errors = ErrorMessages(Data());
         if (*c.error) {

@@ -38,7 +38,8 @@ new_game Parcel "$work/parcel" >/dev/null
 game=$work/parcel
 # Its own names: the program, the title, the package id; none of the first game's.
 grep -q '"title": "Parcel"' "$game/content/Config/AppConfig.json" || fail "AppConfig has not the game's title"
-grep -q '"packageId": "com.example.parcel"' "$game/content/Config/SocialConfig.json" || fail "no package id of its own"
+grep -q '"applicationId": "com.example.parcel"' "$game/content/Config/AppConfig.json" || fail "no application id of its own"
+grep -q '"dataFolder": "parcel"' "$game/content/Config/AppConfig.json" || fail "no data folder of its own"
 grep -q '"Enjoying Parcel?"' "$game/content/Resources/UI/RateOffer.json" || fail "the rate offer does not name the game"
 if grep -rlI '@GAME_\|[Gg]etaway\|villain\|hostage\|police' "$game/src" "$game/CMakeLists.txt" \
   "$game/content"; then
@@ -49,7 +50,9 @@ lines=$(cat "$game"/src/* "$game/CMakeLists.txt" "$game/run" "$game/test" "$game
 echo "the generated game's own code: $lines lines"
 ((lines < 1500)) || fail "the generated game has $lines lines of its own code"
 
-cmake --install "$build" --component Development --prefix "$work/prefix" >/dev/null
+# Links, not copies, of the build tree's libraries and headers: cheap in time and disk.
+CMAKE_INSTALL_MODE=ABS_SYMLINK_OR_COPY cmake --install "$build" --component Development \
+  --prefix "$work/prefix" >/dev/null
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
