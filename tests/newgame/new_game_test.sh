@@ -2,7 +2,7 @@
 # tools/new-game makes a second game from the template, and that game builds against this
 # build tree's framework (installed into a prefix beside it, so only the game's own sources
 # compile) and passes its own test: its built-in player wins headless, and screenshots of its
-# start menu and of a level are taken (copied to BUILD/newgame/screenshots).
+# start menu and of a level are taken (kept in BUILD/newgame/screenshots).
 # Also: the tool refuses a bad name or a folder in use, and writes nothing then.
 # Usage: new_game_test.sh CHECKOUT BUILD_DIR
 set -euo pipefail
@@ -64,4 +64,6 @@ cmake --build "$game/build" -j 2 >"$work/build.log" 2>&1 || { tail -40 "$work/bu
 grep -q 'warning:' "$work/build.log" && { grep -A3 'warning:' "$work/build.log"; fail "the game builds with warnings"; }
 SCREENSHOT_DIR=$work/screenshots ctest --test-dir "$game/build" --output-on-failure || fail "the game's own test"
 [ -s "$work/screenshots/start-menu.png" ] && [ -s "$work/screenshots/level.png" ] || fail "no screenshots"
+# The screenshots stay; the game's build (a debug binary of some 70 MB) does not.
+rm -rf "$game/build" "$work/prefix"
 echo PASS
