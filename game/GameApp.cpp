@@ -12,6 +12,8 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     process.contentEnvVar = "GETAWAY_CONTENT_DIR";
     process.installedContent = "share/getaway/content";
     process.sourceContent = GETAWAY_SOURCE_CONTENT_DIR;
+    process.sourceBuiltSounds = GETAWAY_BUILT_SOUNDS_DIR;
+    process.notificationTool = "getaway-notify";
     process.registerComponents = RegisterGameComponents;
     process.installSummary = InstallSessionSummary;
     process.tools = tools;

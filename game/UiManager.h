@@ -32,6 +32,8 @@ public:
     void OnAdRequested();
     void OnAdRequestOver();
     bool CanStartGame();
+    // An ad on screen first, then the shown elements.
+    bool HandleBackButtonPress() override;
     static bool IsPointerOverSceneObject();
     void ShowChallengeAfterSceneLoad(int challengeNumber);
     void OnRoadMapHide();
@@ -41,6 +43,11 @@ public:
     static std::string PathToCloseDialog();
     // A finished level: the win menu's reward or next button, or the fail menu's decline.
     static std::string PathToLeaveLevel();
+    // A full-screen ad covers the screen (the house ads'), and the button a player closes
+    // it with once it may be closed: a rewarded ad's after its countdown. Empty while none
+    // can be pressed yet.
+    static bool IsAdShown();
+    static std::string PathToCloseAd();
     // The screens on show now, by name, comma-separated; "nothing" when none is.
     static std::string ShownScreens();
 

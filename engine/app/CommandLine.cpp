@@ -16,24 +16,43 @@ namespace {
 struct Listed {
     const char* usage;
     OptionGroup group;
+    const char* help;
 };
 constexpr Listed ENGINE_OPTIONS[] = {
-    {"[--headless]", OptionGroup::Session},
-    {"[--virtual-time]", OptionGroup::Session},
-    {"[--data-dir DIR]", OptionGroup::Session},
-    {"[--run-for SECONDS]", OptionGroup::Session},
-    {"[--fps N]", OptionGroup::Session},
-    {"[--screen WxH]", OptionGroup::Session},
-    {"[--dpi N]", OptionGroup::Session},
-    {"[--multisample N|auto]", OptionGroup::Session},
-    {"[--sound-device auto|on|off]", OptionGroup::Session},
-    {"[--script FILE|-]", OptionGroup::Playback},
-    {"[--seed N]", OptionGroup::Playback},
-    {"[--clock YYYY-MM-DDTHH:MM:SS]", OptionGroup::Playback},
-    {"[--trace]", OptionGroup::Playback},
-    {"[--config KEY=VALUE]...", OptionGroup::Other},
+    {"[--headless]", OptionGroup::Session,
+     "no window and no sound device: null drawing on the virtual clock (1/fps a frame)"},
+    {"[--virtual-time]", OptionGroup::Session,
+     "the window runs on the virtual clock too, so a script replays as it does headless"},
+    {"[--data-dir DIR]", OptionGroup::Session,
+     "the folder of settings, saves and records (default: the application's folder under "
+     "$XDG_DATA_HOME, else ~/.local/share)"},
+    {"[--run-for SECONDS]", OptionGroup::Session,
+     "quits after that many seconds of the game's clock"},
+    {"[--fps N]", OptionGroup::Session, "frames per second of the virtual clock (default 60)"},
+    {"[--screen WxH]", OptionGroup::Session, "the screen's size in pixels (default 1080x1920)"},
+    {"[--dpi N]", OptionGroup::Session, "the screen's density (default 440)"},
+    {"[--multisample N|auto]", OptionGroup::Session,
+     "samples per pixel in the window: 0, 2 to 16, or auto (4 on a GPU, none in software)"},
+    {"[--sound-device auto|on|off]", OptionGroup::Session,
+     "opens a sound device when the system has a sound output (auto), always (on) or never (off)"},
+    {"[--script FILE|-]", OptionGroup::Playback,
+     "plays a script of timed touches, taps, keys, clicks and console commands (- reads standard "
+     "input)"},
+    {"[--seed N]", OptionGroup::Playback, "seeds the random generator (otherwise the clock does)"},
+    {"[--clock YYYY-MM-DDTHH:MM:SS]", OptionGroup::Playback,
+     "the local date and time at start; it advances with the game's clock"},
+    {"[--trace]", OptionGroup::Playback,
+     "one stderr line per event, loading step, state change, level, sound and ad call"},
+    {"[--config KEY=VALUE]...", OptionGroup::Other,
+     "overrides field F of configuration asset A with A.F=V (V read as JSON when it parses, else "
+     "as "
+     "text)"},
 };
 }  // namespace
+
+void CommandLine::Describe(const std::string& name, std::string help) {
+    help_[name] = std::move(help);
+}
 
 void CommandLine::AddFlag(std::string name, OptionGroup group, std::function<void()> seen) {
     flags_.push_back({std::move(name), group, std::move(seen), {}, {}});
@@ -56,6 +75,47 @@ std::string CommandLine::Usage() const {
                 text += " [" + f.name + (f.valueName.empty() ? "" : " " + f.valueName) + "]";
         text += "\n";
     }
+    // Then what each does, one option a paragraph, in the same order.
+    constexpr size_t COLUMN = 32, WIDTH = 100;
+    auto describe = [&](const std::string& synopsis, const std::string& help) {
+        std::string line = "  " + synopsis;
+        if (line.size() + 2 > COLUMN) {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(COLUMN, ' ');
+        std::string word;
+        for (size_t i = 0; i <= help.size(); ++i) {
+            if (i < help.size() && help[i] != ' ') {
+                word += help[i];
+                continue;
+            }
+            if (line.size() + word.size() > WIDTH && line.size() > COLUMN) {
+                line.pop_back();
+                text += line + "\n";
+                line.assign(COLUMN, ' ');
+            }
+            line += word + " ";
+            word.clear();
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + "\n";
+    };
+    text += "\n";
+    for (auto group : {OptionGroup::Session, OptionGroup::Playback, OptionGroup::Other}) {
+        for (const auto& o : ENGINE_OPTIONS)
+            if (o.group == group) {
+                std::string synopsis = o.usage;
+                describe(synopsis.substr(1, synopsis.find(']') - 1), o.help);
+            }
+        for (const auto& f : flags_)
+            if (f.group == group) {
+                auto it = help_.find(f.name);
+                describe(f.name + (f.valueName.empty() ? "" : " " + f.valueName),
+                         it == help_.end() ? "" : it->second);
+            }
+    }
+    describe("-h, --help", "prints this text");
     return text;
 }
 
@@ -158,6 +218,10 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
         } else if (a == "--script") {
             if (!value(v)) return false;
             std::error_code ec;
+            if (v.empty()) {
+                error = "command line: --script expects a file or -, got an empty value";
+                return false;
+            }
             if (v != "-" && std::filesystem::is_directory(v, ec)) {
                 error = "command line: --script expects a file, " + Quote(v) + " is a folder";
                 return false;

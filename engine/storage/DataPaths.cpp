@@ -116,6 +116,24 @@ bool WriteFileAtomic(const fs::path& path, const std::string& bytes, std::string
     return WriteFileAtomic(path, bytes.data(), bytes.size(), error);
 }
 
+fs::path KeepAside(const fs::path& path, const std::string& suffix, std::string& error) {
+    for (int n = 1; n <= MAX_KEPT_ASIDE; ++n) {
+        fs::path aside = path;
+        aside += suffix;
+        if (n > 1) aside += "." + std::to_string(n);
+        std::error_code ec;
+        // The data folder is held by one process, so a free name stays free until the rename.
+        // The last name is reused, so a file damaged again and again cannot fill the disk.
+        if (n < MAX_KEPT_ASIDE && fs::symlink_status(aside, ec).type() != fs::file_type::not_found)
+            continue;
+        fs::rename(path, aside, ec);
+        if (!ec) return aside;
+        error = ec.message();
+        return {};
+    }
+    return {};
+}
+
 bool ReadFile(const fs::path& path, std::string& out, std::string* error) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {

@@ -9,6 +9,7 @@
 
 #include "engine/app/AppHooks.h"
 #include "engine/app/Runner.h"
+#include "engine/audio/ClipFile.h"
 #include "engine/content/Content.h"
 #include "engine/core/OutsideInput.h"
 #include "engine/core/World.h"
@@ -83,6 +84,7 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
                 std::find(installs.begin(), installs.end(), &tool) == installs.end())
                 installs.push_back(&tool);
         });
+        for (const auto& [name, text] : tool.help) commandLine.Describe(name, text);
         for (const auto& option : tool.options)
             commandLine.AddOption(option.name, option.valueName, tool.group,
                                   [&toolOptions, &tool, &option](const std::string& v) {
@@ -95,6 +97,16 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
         commandLine.AddFlag("--summary", engine::OptionGroup::Other,
                             [&summary] { summary = true; });
     commandLine.AddFlag("--version", engine::OptionGroup::Other, [&version] { version = true; });
+    if (process.installSummary)
+        commandLine.Describe("--summary",
+                             "prints one line at the end: levels played, won and lost, gems, time");
+    commandLine.Describe("--version", "prints the program's name and the build's version");
+    commandLine.Describe(
+        "--opened-from-notification",
+        "starts as if the player tapped notification ID (what " +
+            (process.notificationTool.empty() ? std::string("the notification tool")
+                                              : process.notificationTool) +
+            " open passes)");
     // Set by the notification tool's `open`: the game starts as if that notification was tapped.
     int32_t openedFromNotification = -1;
     commandLine.AddOption("--opened-from-notification", "ID", engine::OptionGroup::Other,
@@ -130,6 +142,13 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent(process));
+    if (!process.sourceBuiltSounds.empty()) {
+        // The source tree's own content: its sounds are the build tree's (an installed game
+        // has them under its content).
+        std::error_code ec;
+        if (fs::equivalent(engine::DataPaths::Content(), process.sourceContent, ec))
+            engine::AddBuiltClipFolder(process.sourceBuiltSounds);
+    }
     if (engine::Trace::Enabled())
         engine::Trace::Line("content " + engine::DataPaths::Content().string());
     for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
@@ -156,8 +175,8 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
-        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n", dataDir.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n",
+                     engine::Quote(dataDir.string()).c_str(), ec.message().c_str());
         return 2;
     }
     engine::DataPaths::SetPersistent(dataDir);

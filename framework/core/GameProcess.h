@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/CommandLine.h"
@@ -28,6 +29,8 @@ struct GameTool {
     // Joins the frame loop before the first frame. Or null.
     std::function<void(engine::Runner&)> install;
     std::vector<Option> options;
+    // What the flag and each option do, by name, for --help.
+    std::vector<std::pair<std::string, std::string>> help;
 };
 
 // What makes one game's process: its name, version and content, the components its content
@@ -46,6 +49,11 @@ struct GameProcess {
     std::filesystem::path installedContent;
     // The content folder of the source tree the game was built from.
     std::filesystem::path sourceContent;
+    // Sounds the build synthesised ahead, read instead of made at start when the game runs on
+    // its source tree's content. Empty: none.
+    std::filesystem::path sourceBuiltSounds;
+    // The program that delivers the game's notifications on the desktop, named in --help.
+    std::string notificationTool;
     // Registers every component type the game's content uses.
     std::function<void()> registerComponents;
     // --summary: joins the frame loop and prints one line at exit. Null: no such option.

@@ -31,6 +31,8 @@ std::vector<GameTool> AutoplayTools() {
     player.flag = "--autoplay";
     player.group = engine::OptionGroup::Playback;
     player.install = InstallAutoPlayer;
+    player.help = {
+        {"--autoplay", "the built-in player plays, through touches and the menus' buttons"}};
     GameTool checker;
     checker.flag = "--check-levels";
     checker.group = engine::OptionGroup::Other;
@@ -62,6 +64,17 @@ std::vector<GameTool> AutoplayTools() {
                              settings->chart = v;
                              return "";
                          }},
+    };
+    checker.help = {
+        {"--check-levels",
+         "plays every level template with the built-in player, a tapping player and the player "
+         "model, prints a row per template and the difficulty curve's problems (exit 1 on any)"},
+        {"--reaction-time", "the player model's reaction time (default 0.3)"},
+        {"--aim-noise",
+         "the spread of the player model's aims, one standard deviation (default 12)"},
+        {"--seeds", "tries of the player model per template (default 12)"},
+        {"--jobs", "child processes the check runs at a time (default one per core, at least 2)"},
+        {"--curve-chart", "draws the difficulty curve into a PNG file"},
     };
     return {player, checker};
 }

@@ -74,8 +74,8 @@ public:
     static bool IsElementOfClassName(const UiElement* element, const std::string& className);
 
     // The back button, offered to the shown elements from the top of the stack down; false
-    // when none took it.
-    bool HandleBackButtonPress();
+    // when none took it. A game's manager may put something above them (an ad).
+    virtual bool HandleBackButtonPress();
     // The first of these paths under the UI root that is shown and takes input; empty when
     // none is (what the built-in players press).
     std::string FirstPressable(std::initializer_list<const char*> paths) const;

@@ -11,6 +11,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiScreen.h"
+#include "framework/ads/AdManager.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/core/SfxManager.h"
@@ -139,7 +140,9 @@ void LaneGame::OnFrame() {
     else if (tap && state == State::PLAYING)
         Tap(Input::PointerPosition().x);
     if (state == State::PLAYING) Run(engine::Time::DeltaTime());
-    if (Input::BackPressed() && !(GameUi::instance && GameUi::instance->HandleBackButtonPress()))
+    // The back button closes an ad or a screen before it leaves the game.
+    if (Input::BackPressed() && !AdManager::HandleBackButton() &&
+        !(GameUi::instance && GameUi::instance->HandleBackButtonPress()))
         engine::Platform::Get().MoveToBackground();
 }
 
