@@ -250,12 +250,25 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
         return 1;
     }
     if (!engine::FatalContentError().empty()) return 1;
-    int code = runner.Run();
-    engine::AppHooks::quit = nullptr;
-    if (code == 1) return code;
-    if (std::string lost = NotSavedLine(); !lost.empty()) {
-        engine::Log::Error(lost);
-        return 1;
+    auto end = [&runner] { return runner.End(); };
+    auto report = [](int code) {
+        engine::AppHooks::quit = nullptr;
+        if (code == 1) return code;
+        // Writes the platform was still keeping when the run ended are picked up first.
+        auto* saves = Internal::GameSaveManager::instance;
+        if (saves && !engine::FileWriteWorker::CanWait()) saves->FlushBlocking(0);
+        if (std::string lost = NotSavedLine(); !lost.empty()) {
+            engine::Log::Error(lost);
+            return 1;
+        }
+        return code;
+    };
+    if (engine::AppHooks::runFrames) {
+        // The page runs the frames; this function's state stays for them (never returns).
+        engine::AppHooks::runFrames([&runner] { return runner.Frame(); }, end, report);
+        return 0;
     }
-    return code;
+    while (runner.Frame()) {
+    }
+    return report(end());
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Threads.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
@@ -239,8 +240,8 @@ void AnalyticsUploader::Update(double now) {
                 return;
             }
             phase_ = Phase::Reading;
-            reading_ = std::async(std::launch::async, ReadBatch, settings_.outbox, offset_,
-                                  install_, settings_.batchLines, settings_.batchBytes);
+            reading_ = engine::RunAsync(ReadBatch, settings_.outbox, offset_, install_,
+                                        settings_.batchLines, settings_.batchBytes);
             return;
         }
         case Phase::Reading: {
@@ -253,8 +254,8 @@ void AnalyticsUploader::Update(double now) {
             }
             if (batch_.lines == 0) {  // only skipped lines: move past them
                 phase_ = Phase::Committing;
-                committing_ = std::async(std::launch::async, WriteState, settings_.stateFile,
-                                         install_, batch_.end);
+                committing_ =
+                    engine::RunAsync(WriteState, settings_.stateFile, install_, batch_.end);
                 return;
             }
             phase_ = Phase::Sending;
@@ -327,8 +328,7 @@ void AnalyticsUploader::OnInsertAnswer(const HttpResponse& response, double now)
     }
     failures_ = 0;
     phase_ = Phase::Committing;
-    committing_ =
-        std::async(std::launch::async, WriteState, settings_.stateFile, install_, batch_.end);
+    committing_ = engine::RunAsync(WriteState, settings_.stateFile, install_, batch_.end);
 }
 
 }  // namespace engine
