@@ -26,25 +26,30 @@ add_link_options(-fexceptions -mtail-call)
 # emcc runs Node at link time and needs Debian's JavaScript modules on its path.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-file(GLOB_RECURSE GETAWAY_WEB_SOURCES CONFIGURE_DEPENDS engine/*/web/*.cpp engine/render/gl/*.cpp)
-# The headless screenshots' offscreen EGL context is the desktop's.
-list(FILTER GETAWAY_WEB_SOURCES EXCLUDE REGEX "/OffscreenSurface\\.cpp$")
 # Linked into the program itself, so they stand in for the C library's at any link order.
 set(GETAWAY_WEB_PROGRAM_SOURCES "${CMAKE_SOURCE_DIR}/engine/platform/web/NoProcesses.cpp")
-list(REMOVE_ITEM GETAWAY_WEB_SOURCES ${GETAWAY_WEB_PROGRAM_SOURCES})
-file(GLOB GETAWAY_WEB_JS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*/web/*.js)
 
-# The web backends: canvas and WebGL2, input, page lifecycle, IndexedDB storage, Web Audio,
-# fetch, the video element, notifications and vibration.
+# The web backends, one module per folder like the desktop's: the GL renderer on WebGL2
+# (without the desktop's offscreen EGL context), fetch, the IndexedDB storage, and
+# engine_web, the bootstrap that puts them together (canvas, input, page lifecycle, Web
+# Audio, vibration, frames run by the page) with the page's JavaScript.
 function(getaway_web_backends)
-  add_library(engine_web STATIC ${GETAWAY_WEB_SOURCES})
-  target_link_libraries(engine_web PUBLIC engine)
-  target_include_directories(engine_web PRIVATE "${GETAWAY_WEB_HEADERS}")
+  gf_module(engine_render_gl HEADERS engine/render/gl/*.h SOURCES engine/render/gl/*.cpp
+            EXCLUDE "/OffscreenSurface\\.cpp$" DEPS engine NO_INSTALL)
+  target_include_directories(engine_render_gl SYSTEM PUBLIC "${GETAWAY_WEB_HEADERS}")
+  gf_module(engine_net_web HEADERS engine/net/web/*.h SOURCES engine/net/web/*.cpp DEPS engine
+            NO_INSTALL)
+  gf_module(engine_storage_web HEADERS engine/storage/web/*.h SOURCES engine/storage/web/*.cpp
+            DEPS engine NO_INSTALL)
+  gf_module(engine_web HEADERS engine/platform/web/*.h SOURCES engine/platform/web/*.cpp
+            EXCLUDE "/NoProcesses\\.cpp$"
+            DEPS engine_render_gl engine_net_web engine_storage_web NO_INSTALL)
   target_compile_definitions(engine_web PUBLIC GETAWAY_HAS_WEB=1)
-  foreach(js ${GETAWAY_WEB_JS})
-    target_link_options(engine_web INTERFACE "SHELL:--js-library ${js}")
+  file(GLOB js CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*/web/*.js)
+  foreach(file ${js})
+    target_link_options(engine_web INTERFACE "SHELL:--js-library ${file}")
   endforeach()
-  set_property(TARGET engine_web APPEND PROPERTY INTERFACE_LINK_DEPENDS ${GETAWAY_WEB_JS})
+  set_property(TARGET engine_web APPEND PROPERTY INTERFACE_LINK_DEPENDS ${js})
   target_link_options(engine_web INTERFACE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
@@ -75,4 +80,3 @@ function(getaway_web_site target)
     COMMAND python3 "${CMAKE_SOURCE_DIR}/tools/compress_site" "${site}"
     VERBATIM)
 endfunction()
-getaway_web_backends()

@@ -6,12 +6,15 @@
 
 namespace engine {
 
-// The game's short sound effects, made from oscillators and envelopes at start-up. Each
-// call gives the same samples.
+// Short sound effects made from oscillators and envelopes (engine/audio/SynthKit.h) at first
+// use, by recipes registered by name: the engine brings "click", a game registers its own.
+// Each call gives the same samples.
 class Synth {
 public:
-    // "click", "gem-pickup", "win", "confetti-burst", "footstep", "gunshot", "danger-warning",
-    // "fail", "close-call", "door-slam", "car-engine", "music"; null for any other name.
+    using Recipe = ClipPtr (*)();
+    // A later recipe of the same name replaces the earlier one.
+    static void Register(const std::string& name, Recipe recipe);
+    // Null for a name no recipe has.
     static ClipPtr Make(const std::string& name);
     static bool Has(const std::string& name);
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -126,12 +127,25 @@ float ArcFill(const Material& m) {
 }
 }  // namespace
 
+namespace {
+std::map<std::string, SpriteShape, std::less<>>& SpriteNames() {
+    static std::map<std::string, SpriteShape, std::less<>> names;
+    return names;
+}
+}  // namespace
+
+void RegisterSpriteName(const std::string& name, SpriteShape shape) {
+    SpriteNames()[name] = shape;
+}
+
 SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& shader) {
     if (shader == "arc") return SpriteShape::Arc;
+    if (auto& names = SpriteNames(); !names.empty())
+        if (auto it = names.find(sprite); it != names.end()) return it->second;
     if (sprite == "circle" || sprite == "disc" || sprite == "dot") return SpriteShape::Circle;
     if (sprite == "ring") return SpriteShape::Ring;
     if (sprite == "arc") return SpriteShape::Arc;
-    if (sprite == "gem" || sprite == "diamond") return SpriteShape::Gem;
+    if (sprite == "diamond") return SpriteShape::Diamond;
     if (sprite == "arrow") return SpriteShape::Arrow;
     if (sprite == "rounded" || sprite == "panel" || sprite == "button")
         return SpriteShape::RoundedRect;
@@ -535,14 +549,15 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     for (const ParticleEmitter* e : lists.emitters) {
         const auto* list = particles_.ParticlesOf(e);
         if (!list) continue;
-        bool glow = e->kind == "muzzle" || e->kind == "sparkle";
+        const ParticleKind* kind = ParticleKinds::Find(e->kind);
+        bool glow = kind && kind->glow, shrinks = kind && kind->shrinks;
         int layer = e->Obj()->GetLayer();
         for (const Particle& p : *list) {
             float t = p.life > 0 ? p.age / p.life : 1;
             Color col = p.color;
             // Fade out over the last third of a life.
             col.a *= Clamp01((1 - t) * 3);
-            float size = p.size * (e->kind == "muzzle" ? (1.4f - t) : 1.0f);
+            float size = p.size * (shrinks ? (1.4f - t) : 1.0f);
             f.billboards.push_back({p.position, size, p.aspect, p.angle, p.flip, col, glow, layer});
         }
     }

@@ -34,7 +34,7 @@ enum class SpriteShape {
     Circle,
     Ring,
     Arc,
-    Gem,
+    Diamond,
     Arrow,
     RoundedRect,
     Star,
@@ -48,6 +48,8 @@ enum class SpriteShape {
     Glow
 };
 SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& shader);
+// Another name for a shape, a game's own (before its content is read).
+void RegisterSpriteName(const std::string& name, SpriteShape shape);
 // A name SpriteShapeFromName knows ("square" included).
 bool IsKnownSpriteName(const std::string& sprite);
 
@@ -101,7 +103,7 @@ struct FrameDraw {
         Vec3 position;
         float size = 0.1f, aspect = 1, angle = 0, flip = 0;
         Color color;
-        bool glow = false;  // added light (muzzle flashes, sparkles)
+        bool glow = false;  // added light (flashes, sparkles)
         int layer = 0;
     };
     struct PointLight {

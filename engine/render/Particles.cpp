@@ -1,7 +1,9 @@
 #include "engine/render/Particles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <map>
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderComponents.h"
@@ -11,6 +13,38 @@ namespace engine {
 namespace {
 constexpr int MAX_PER_EMITTER = 600;
 
+bool IsWhite(Color c) {
+    return c.r == 1 && c.g == 1 && c.b == 1;
+}
+
+void SpawnSparkle(Particle& p, uint32_t& rng, const ParticleEmitter& e, Vec3 up, Vec3) {
+    using namespace particles;
+    p.velocity = InCone(rng, up, 80) * (e.speed * Range(rng, 0.3f, 0.8f));
+    p.size = Range(rng, 0.08f, 0.16f);
+    p.color = Pick(rng, Color::Lerp({1, 1, 1, 1}, {1.0f, 0.9f, 0.4f, 1}, Rand01(rng)), e.color);
+}
+
+// Streaks falling straight at the emitter's speed, a little slanted by wind.
+void SpawnRain(Particle& p, uint32_t& rng, const ParticleEmitter& e, Vec3, Vec3) {
+    using namespace particles;
+    p.velocity = Vec3{0.6f, -1, 0.25f} * (e.speed * Range(rng, 0.85f, 1.1f));
+    p.size = Range(rng, 0.7f, 1.1f);
+    p.aspect = 0.05f;
+    p.angle = 0;
+    p.spin = 0;
+    p.flip = 0;
+    p.color = Pick(rng, {0.75f, 0.82f, 0.95f, 0.55f}, e.color);
+}
+
+std::map<std::string, ParticleKind, std::less<>>& Kinds() {
+    static std::map<std::string, ParticleKind, std::less<>> kinds{
+        {"sparkle", {.spawn = SpawnSparkle, .glow = true}},
+        {"rain", {.spawn = SpawnRain, .straight = true}}};
+    return kinds;
+}
+}  // namespace
+
+namespace particles {
 float Rand01(uint32_t& s) {
     s ^= s << 13;
     s ^= s >> 17;
@@ -21,7 +55,6 @@ float Range(uint32_t& s, float a, float b) {
     return a + (b - a) * Rand01(s);
 }
 
-// A direction within `degrees` of `axis`.
 Vec3 InCone(uint32_t& s, Vec3 axis, float degrees) {
     float yaw = Range(s, 0, 2 * PI);
     float tilt = Range(s, 0, degrees * DEG2RAD);
@@ -32,24 +65,30 @@ Vec3 InCone(uint32_t& s, Vec3 axis, float degrees) {
            Quat::AngleAxis(90, Vec3::Right()) * local;
 }
 
-const Color kConfetti[] = {{0.98f, 0.27f, 0.33f, 1}, {1.0f, 0.8f, 0.15f, 1},
-                           {0.25f, 0.8f, 0.45f, 1},  {0.25f, 0.6f, 1.0f, 1},
-                           {0.8f, 0.35f, 0.95f, 1},  {1.0f, 0.55f, 0.15f, 1}};
-
-bool IsWhite(Color c) {
-    return c.r == 1 && c.g == 1 && c.b == 1;
-}
-// The emitter's colour when it has one (a little lighter or darker per particle), else the
-// kind's own.
 Color Pick(uint32_t& s, Color own, Color emitter) {
     if (IsWhite(emitter)) return {own.r, own.g, own.b, own.a * emitter.a};
     float k = Range(s, 0.85f, 1.15f);
     return {std::min(1.0f, emitter.r * k), std::min(1.0f, emitter.g * k),
             std::min(1.0f, emitter.b * k), emitter.a};
 }
-}  // namespace
+}  // namespace particles
+
+void ParticleKinds::Register(const std::string& name, ParticleKind kind) {
+    Kinds()[name] = kind;
+}
+
+const ParticleKind* ParticleKinds::Find(const std::string& name) {
+    auto& kinds = Kinds();
+    auto it = kinds.find(name);
+    return it == kinds.end() ? nullptr : &it->second;
+}
 
 void ParticleSimulation::Spawn(Emitter& st, const ParticleEmitter& e, int count) {
+    using namespace particles;
+    const ParticleKind* kind = ParticleKinds::Find(e.kind);
+    // Content is checked when read; a kind set in code must have been registered.
+    assert(kind && "particle kind not registered");
+    if (!kind) return;
     const SceneObject* o = e.Obj();
     Vec3 origin = o->Position();
     Quat rot = o->Rotation();
@@ -64,68 +103,27 @@ void ParticleSimulation::Spawn(Emitter& st, const ParticleEmitter& e, int count)
         p.angle = Range(st.rng, 0, 360);
         p.spin = Range(st.rng, -360, 360);
         p.flip = Range(st.rng, 0, 2 * PI);
-        if (e.kind == "money") {
-            p.velocity = InCone(st.rng, up, 55) * (e.speed * Range(st.rng, 0.4f, 1.0f));
-            p.size = 0.22f;
-            p.aspect = 2.0f;
-            p.color = Pick(st.rng, {0.42f, 0.78f, 0.38f, 1}, e.color);
-        } else if (e.kind == "muzzle") {
-            // Sparks out of the barrel, along the emitter's forward axis.
-            p.velocity = InCone(st.rng, fwd, 14) * (e.speed * Range(st.rng, 1.5f, 3.0f));
-            p.life = Range(st.rng, 0.08f, 0.18f);
-            p.size = Range(st.rng, 0.08f, 0.2f);
-            p.spin = 0;
-            p.color = Pick(st.rng, {1.0f, Range(st.rng, 0.65f, 0.95f), 0.3f, 1}, e.color);
-        } else if (e.kind == "sparkle") {
-            p.velocity = InCone(st.rng, up, 80) * (e.speed * Range(st.rng, 0.3f, 0.8f));
-            p.size = Range(st.rng, 0.08f, 0.16f);
-            p.color = Pick(st.rng, Color::Lerp({1, 1, 1, 1}, {1.0f, 0.9f, 0.4f, 1}, Rand01(st.rng)),
-                           e.color);
-        } else if (e.kind == "rain") {
-            // Streaks falling straight at the emitter's speed, a little slanted by wind.
-            p.velocity = Vec3{0.6f, -1, 0.25f} * (e.speed * Range(st.rng, 0.85f, 1.1f));
-            p.size = Range(st.rng, 0.7f, 1.1f);
-            p.aspect = 0.05f;
-            p.angle = 0;
-            p.spin = 0;
-            p.flip = 0;
-            p.color = Pick(st.rng, {0.75f, 0.82f, 0.95f, 0.55f}, e.color);
-        } else {  // confetti
-            p.velocity = InCone(st.rng, up, 35) * (e.speed * Range(st.rng, 0.6f, 1.3f));
-            p.size = Range(st.rng, 0.1f, 0.16f);
-            p.aspect = 0.6f;
-            // Many colours, whatever the emitter says.
-            p.color = kConfetti[static_cast<size_t>(Rand01(st.rng) * 6) % std::size(kConfetti)];
-            p.color.a *= e.color.a;
-        }
+        kind->spawn(p, st.rng, e, up, fwd);
         st.particles.push_back(p);
     }
 }
 
 bool ParticleSimulation::IsKnownKind(const std::string& kind) {
-    return kind == "confetti" || kind == "money" || kind == "muzzle" || kind == "sparkle" ||
-           kind == "rain";
+    return ParticleKinds::Find(kind) != nullptr;
 }
 
-void ParticleSimulation::Step(Particle& p, const std::string& kind, float gravity, float dt) {
+void ParticleSimulation::Step(Particle& p, const ParticleKind& kind, float gravity, float dt) {
     p.age += dt;
-    if (kind == "rain") {
+    if (kind.straight) {
         p.position += p.velocity * dt;
         return;
     }
-    float drag = kind == "muzzle"     ? 6.0f
-                 : kind == "money"    ? 2.2f
-                 : kind == "confetti" ? 1.4f
-                                      : 2.5f;
+    float drag = kind.drag;
     // Paper flutters: gravity mostly balanced by air once it has slowed down.
-    float g = kind == "muzzle"     ? 0.0f
-              : kind == "money"    ? gravity * 0.35f
-              : kind == "confetti" ? gravity * 0.45f
-                                   : gravity * 0.15f;
+    float g = kind.gravityScale == 0 ? 0.0f : gravity * kind.gravityScale;
     p.velocity = p.velocity * std::exp(-drag * dt);
     p.velocity.y -= g * dt;
-    if (kind == "money" || kind == "confetti")
-        p.velocity.x += std::sin(p.flip + p.age * 5) * 1.5f * dt;
+    if (kind.flutter) p.velocity.x += std::sin(p.flip + p.age * 5) * 1.5f * dt;
     p.position += p.velocity * dt;
     p.angle += p.spin * dt;
     p.flip += dt * 7;
@@ -135,6 +133,9 @@ void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, f
                                 double now) {
     ++updates_;
     for (ParticleEmitter* e : emitters) {
+        const ParticleKind* kind = ParticleKinds::Find(e->kind);
+        assert(kind && "particle kind not registered");
+        if (!kind) continue;
         auto [it, fresh] = emitters_.try_emplace(e);
         Emitter& st = it->second;
         st.lastUpdate = updates_;
@@ -152,7 +153,7 @@ void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, f
                 Spawn(st, *e, std::min(e->emitted, std::max(e->burst, 1)));
                 for (float t = 0; t < ago; t += 1.0f / 60) {
                     float step = std::min(1.0f / 60, static_cast<float>(ago) - t);
-                    for (auto& p : st.particles) Step(p, e->kind, e->gravity, step);
+                    for (auto& p : st.particles) Step(p, *kind, e->gravity, step);
                 }
             }
             // A stream already running shows a lifetime's worth of what it has given off.
@@ -162,13 +163,13 @@ void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, f
                     st.streamDebt += e->rate / 60;
                     int n = static_cast<int>(st.streamDebt);
                     st.streamDebt -= static_cast<float>(n);
-                    for (auto& p : st.particles) Step(p, e->kind, e->gravity, 1.0f / 60);
+                    for (auto& p : st.particles) Step(p, *kind, e->gravity, 1.0f / 60);
                     std::erase_if(st.particles, [](const Particle& p) { return p.age >= p.life; });
                     if (n > 0) Spawn(st, *e, n);
                 }
             }
         }
-        for (auto& p : st.particles) Step(p, e->kind, e->gravity, dt);
+        for (auto& p : st.particles) Step(p, *kind, e->gravity, dt);
         std::erase_if(st.particles, [](const Particle& p) { return p.age >= p.life; });
         int fresh_count = e->emitted - st.seenEmitted;
         st.seenEmitted = e->emitted;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -17,9 +18,44 @@ struct Particle {
     float age = 0, life = 1;
     float size = 0.1f;
     float spin = 0, angle = 0;  // degrees per second, degrees
-    float flip = 0;             // turning about its own long axis (confetti, bills)
+    float flip = 0;             // turning about its own long axis (paper)
     Color color;
     float aspect = 1;  // width / height
+};
+
+// The random draws of particle kinds, from the emitter's own sequence (xorshift state).
+namespace particles {
+float Rand01(uint32_t& s);
+float Range(uint32_t& s, float a, float b);
+// A direction within `degrees` of `axis`.
+Vec3 InCone(uint32_t& s, Vec3 axis, float degrees);
+// The emitter's colour when it has one (a little lighter or darker per particle), else the
+// kind's own.
+Color Pick(uint32_t& s, Color own, Color emitter);
+}  // namespace particles
+
+// How particles of one kind start, fly and look, registered by name: the engine has "sparkle"
+// and "rain", a game adds its own before its content is read.
+struct ParticleKind {
+    // Sets a new particle's velocity, size and colour (and whatever else it changes); its
+    // position, life, angle, spin and flip are drawn already. `up` and `forward` are the
+    // emitter's axes.
+    void (*spawn)(Particle& p, uint32_t& rng, const ParticleEmitter& e, Vec3 up,
+                  Vec3 forward) = nullptr;
+    float drag = 2.5f;           // share of the speed lost per second, exponentially
+    float gravityScale = 0.15f;  // share of the emitter's gravity
+    bool straight = false;       // keeps its velocity: no drag, gravity or turning
+    bool flutter = false;        // sways sideways as it falls, as paper does
+    bool glow = false;           // drawn as added light
+    bool shrinks = false;        // drawn smaller over its life, as a flash
+};
+
+class ParticleKinds {
+public:
+    // A later kind of the same name replaces the earlier one.
+    static void Register(const std::string& name, ParticleKind kind);
+    // Null for a name no kind has.
+    static const ParticleKind* Find(const std::string& name);
 };
 
 // Simple CPU particles for every emitter: each Emit or Play spawns its burst, looping
@@ -45,8 +81,8 @@ public:
 
     // Spawns `count` particles of the emitter's kind now (used by Update).
     static void Spawn(Emitter& state, const ParticleEmitter& e, int count);
-    static void Step(Particle& p, const std::string& kind, float gravity, float dt);
-    // The kinds Spawn and Step know.
+    static void Step(Particle& p, const ParticleKind& kind, float gravity, float dt);
+    // Whether the kind is registered.
     static bool IsKnownKind(const std::string& kind);
 
 private:

@@ -61,7 +61,7 @@ public:
     struct DrawCache {
         std::string meshName;  // `mesh` when `model` was looked up
         const Model* model = nullptr;
-        std::vector<int8_t> limbs;  // Pose::LimbIndex of each part of the model
+        std::vector<int8_t> limbs;         // Pose::LimbIndex of each part of the model
         const PoseSet* poseSet = nullptr;  // the model's pose set, once it is registered
         const ModelPart* torso = nullptr;
         bool looked = false;
@@ -71,8 +71,8 @@ public:
         const void* consideredBy = nullptr;   // the builder that last looked at batching it
         bool movable = false;  // changed after being batched: drawn on its own from then on
         const void* batchedBy = nullptr;
-        size_t batchSlot = 0;       // which of its batches, while batched
-        uint64_t batchedAt = 0;     // the builder's rebuild that last took it in
+        size_t batchSlot = 0;    // which of its batches, while batched
+        uint64_t batchedAt = 0;  // the builder's rebuild that last took it in
     } drawCache;
 
 private:
@@ -126,7 +126,7 @@ public:
     float range = 6;
 };
 
-// Bursts or streams of simple particles (money, muzzle flash, confetti, pickups).
+// Bursts or streams of simple particles, of a kind registered by name (ParticleKinds).
 class ParticleEmitter : public Component {
 public:
     ~ParticleEmitter() override;
@@ -140,7 +140,7 @@ public:
     void Emit(int count);
     bool IsPlaying() const { return playing; }
     void OnFirstRun() override;
-    std::string kind = "confetti";  // "money", "muzzle", "confetti", "sparkle", "rain"
+    std::string kind = "sparkle";  // the engine's "sparkle" and "rain", or a game's
     Color color = Color::White();
     bool playOnEnable = false;
     bool loop = false;

@@ -189,7 +189,8 @@ void GemGroup::OnAddGems(int32_t added) {
 void GemGroup::PlayGemCollectSound() {
     const float pitch = feedback.NextSoundPitch(Now(), IsBonusLevel());
     if (pitch < 0) return;
-    if (SfxManager* sfx = SfxManager::instance) sfx->Play("gem-pickup").SetPitch(pitch);
+    if (SfxManager* sfx = SfxManager::instance; sfx && !collectSound.empty())
+        sfx->Play(collectSound).SetPitch(pitch);
     if (engine::Trace::Enabled()) {
         char line[48];
         std::snprintf(line, sizeof line, "gem sound pitch %.2f", pitch);
@@ -214,6 +215,10 @@ void GemGroup::OnGemAbsorbed() {
 }
 
 // ---- key slots
+
+void GemGroup::Read(engine::FieldReader& r) {
+    r.Optional("collectSound", collectSound);
+}
 
 void KeyGroup::Read(engine::FieldReader& r) {
     r.Optional("keyCount", keyCount);

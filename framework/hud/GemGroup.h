@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/tween/Tween.h"
@@ -45,6 +46,7 @@ public:
     static constexpr float ROLL_UP_DURATION = 0.75f;
     static constexpr float ROLL_DOWN_DURATION = 0.4f;
 
+    void Read(engine::FieldReader& r) override;
     void OnDestroyed() override;
     void OnFrame() override;
 
@@ -71,6 +73,8 @@ public:
     float particleWaitStartTime = 0;
     int32_t countAfterAnimation = 0;
     GemFeedback feedback;
+    // The sound a single gem plays as it lands (a name the game registered); none when empty.
+    std::string collectSound;
 
 private:
     void OnInit();

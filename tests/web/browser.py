@@ -37,7 +37,7 @@ class Site:
 
 
 class Browser:
-    def __init__(self, profile=None, phone=PHONE):
+    def __init__(self, profile=None, phone=PHONE, extra_flags=()):
         self.own_profile = profile is None
         self.profile = profile or tempfile.mkdtemp(prefix="getaway-chromium-")
         opts = webdriver.ChromeOptions()
@@ -48,6 +48,8 @@ class Browser:
                      "--autoplay-policy=no-user-gesture-required",
                      "--user-data-dir=" + self.profile,
                      "--window-size=%d,%d" % (phone["width"], phone["height"] + 100)]:
+            opts.add_argument(flag)
+        for flag in extra_flags:
             opts.add_argument(flag)
         if os.geteuid() == 0:
             opts.add_argument("--no-sandbox")
@@ -85,13 +87,13 @@ class Browser:
             self.logs.append((entry["level"], text))
         return self.logs
 
-    def wait_for(self, predicate_js, timeout, what):
+    def wait_for(self, predicate_js, timeout, what, stop_at_failure=True):
         end = time.time() + timeout
         while time.time() < end:
             value = self.js("return " + predicate_js)
             if value:
                 return value
-            failure = self.js("return window.getawayFailure || null")
+            failure = stop_at_failure and self.js("return window.getawayFailure || null")
             if failure:
                 raise AssertionError("the page failed while waiting for %s: %s" % (what, failure))
             time.sleep(0.2)

@@ -1,7 +1,9 @@
 // fetch for the game's HTTP client: the size cap while reading, a connect timeout (until the
 // answer's headers) and a total one; the answer goes back through getaway_web_fetch_done.
 mergeInto(LibraryManager.library, {
-  $GetawayFetch: { running: new Map() },
+  // Requests in flight by id (the map is made at start: library objects are written as text).
+  $GetawayFetch__postset: 'GetawayFetch.running = new Map();',
+  $GetawayFetch: { running: null },
 
   getaway_web_fetch__deps: ['$GetawayFetch', 'malloc', 'free'],
   getaway_web_fetch: function (id, url, post, headersJson, body, bodyBytes, maxBytes, connectMs,

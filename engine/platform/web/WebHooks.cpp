@@ -1,7 +1,9 @@
 #include "engine/platform/web/WebHooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/web/FetchHttpClient.h"
 #include "engine/render/Font.h"
+#include "engine/render/Multisampling.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/gl/GlApi.h"
 #include "engine/render/gl/RenderSystem.h"
@@ -32,6 +35,7 @@ int getaway_web_vibrate(const int* pattern, int count);
 void getaway_web_exit(int code);
 void getaway_web_first_frame();
 double getaway_web_now_ms();
+void getaway_web_renderer(char* out, int size);
 }
 
 namespace engine {
@@ -70,8 +74,16 @@ public:
         attrs.alpha = false;
         attrs.depth = true;
         attrs.stencil = false;
-        // The browser's own multisampling: 4 samples where it has them, as screenshots use.
-        attrs.antialias = !options.multisample || *options.multisample > 0;
+        // The browser's own multisampling, chosen as the desktop's window does: none under a
+        // software renderer unless asked for.
+        char renderer[256] = {};
+        getaway_web_renderer(renderer, sizeof renderer);
+        const int samples = WindowSamples(options.multisample, renderer, 4);
+        attrs.antialias = samples > 0;
+        if (Trace::Enabled())
+            Trace::Line("render multisample " + std::to_string(samples) + " (" +
+                        (options.multisample ? "asked" : "chosen") + ", renderer " +
+                        (*renderer ? renderer : "unknown") + ")");
         attrs.premultipliedAlpha = false;
         attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
         auto w = std::unique_ptr<CanvasWindow>(new CanvasWindow());
@@ -98,26 +110,34 @@ public:
 
     bool PumpEvents() override {
         UpdateSize();
-        int finger = 0;
-        float x = 0, y = 0;
-        char key[32];
-        while (int type = getaway_web_next_event(&finger, &x, &y, key, sizeof key)) {
-            switch (type) {
+        std::vector<int> downThisFrame;
+        Event e;
+        while (held_ ? (e = *held_, held_.reset(), true) : Next(e)) {
+            const bool isDown = std::find(downThisFrame.begin(), downThisFrame.end(), e.finger) !=
+                                downThisFrame.end();
+            if (e.type == 3 && isDown) {
+                // A finger lifted in the frame it touched down is lifted in the next one, so
+                // the frame sees the touch (a quick tap, or events handed over at once).
+                held_ = e;
+                break;
+            }
+            switch (e.type) {
                 case 1:
-                    Input::FingerDown(finger, {x, y});
+                    Input::FingerDown(e.finger, e.position);
+                    downThisFrame.push_back(e.finger);
                     break;
                 case 2:
-                    Input::FingerMove(finger, {x, y});
+                    Input::FingerMove(e.finger, e.position);
                     break;
                 case 3:
-                    Input::FingerMove(finger, {x, y});
-                    Input::FingerUp(finger);
+                    Input::FingerMove(e.finger, e.position);
+                    Input::FingerUp(e.finger);
                     break;
                 case 4:
-                    if (Key k = KeyFromBrowser(key); k != Key::None) Input::KeyDown(k);
+                    if (Key k = KeyFromBrowser(e.key); k != Key::None) Input::KeyDown(k);
                     break;
                 case 5:
-                    if (Key k = KeyFromBrowser(key); k != Key::None) Input::KeyUp(k);
+                    if (Key k = KeyFromBrowser(e.key); k != Key::None) Input::KeyUp(k);
                     break;
                 default:
                     break;
@@ -137,6 +157,21 @@ public:
     int Height() const override { return height_; }
 
 private:
+    struct Event {
+        int type = 0;  // 1 down, 2 move, 3 up (finger, position), 4 key down, 5 key up
+        int finger = 0;
+        Vec2 position;
+        std::string key;
+    };
+    static bool Next(Event& e) {
+        float x = 0, y = 0;
+        char key[32];
+        e.type = getaway_web_next_event(&e.finger, &x, &y, key, sizeof key);
+        e.position = {x, y};
+        e.key = key;
+        return e.type != 0;
+    }
+
     CanvasWindow() = default;
     void UpdateSize() {
         const double ratio = getaway_web_canvas_size(&width_, &height_);
@@ -149,6 +184,7 @@ private:
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     int width_ = 0, height_ = 0;
+    std::optional<Event> held_;  // waits for the next frame
 };
 
 class WindowBackend : public PlatformBackend {

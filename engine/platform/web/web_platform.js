@@ -5,11 +5,11 @@ mergeInto(LibraryManager.library, {
   $GetawayWeb__postset: 'GetawayWeb.init();',
   $GetawayWeb: {
     events: [],
-    fingers: new Map(),  // pointer id -> finger number
+    fingers: null,  // pointer id -> finger number (made at start: library objects are text)
     nextFinger: 1,
     mouseDown: false,
     audio: null,
-    init: function () {},
+    init: function () { GetawayWeb.fingers = new Map(); },
     canvas: function () { return Module['canvas']; },
     // Canvas pixels, origin bottom-left, y up (the engine's screen convention).
     toPixels: function (clientX, clientY) {
@@ -198,6 +198,11 @@ mergeInto(LibraryManager.library, {
 
   getaway_web_first_frame: function () {
     if (Module['onGameFirstFrame']) Module['onGameFirstFrame']();
+  },
+
+  // The renderer the page found behind WebGL ("" when the browser does not say).
+  getaway_web_renderer: function (out, size) {
+    stringToUTF8(String(window.getawayRenderer || ''), out, size);
   },
 
   getaway_web_now_ms: function () { return performance.now(); },

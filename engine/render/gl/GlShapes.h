@@ -15,7 +15,7 @@ inline int ShapeIndex(SpriteShape s) {
             return 2;
         case SpriteShape::Arc:
             return 3;
-        case SpriteShape::Gem:
+        case SpriteShape::Diamond:
             return 4;
         case SpriteShape::Arrow:
             return 5;

@@ -8,6 +8,8 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/Synth.h"
+#include "engine/audio/SynthKit.h"
+#include "game/audio/GameSounds.h"
 
 using engine::AudioClip;
 using engine::AudioEngine;
@@ -136,7 +138,30 @@ TEST_F(AudioEngineTest, PlaysAreRecordedWithTheirSettings) {
     EXPECT_TRUE(plays[0].loop);
 }
 
+TEST(Synth, RecipesAreFoundByTheNameTheyWereRegisteredUnder) {
+    EXPECT_FALSE(engine::Synth::Has("test-beep"));
+    EXPECT_FALSE(engine::Synth::Make("test-beep"));
+    engine::Synth::Register("test-beep", [] {
+        engine::synth::Buffer b(0.1);
+        engine::synth::AddNote(b, 0, 0.1, 440, 1.0f, 10);
+        return engine::synth::Finish("test-beep", b, 0.5f);
+    });
+    ASSERT_TRUE(engine::Synth::Has("test-beep"));
+    auto clip = engine::AudioClips::Get("test-beep");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->samples.size(), 4410u);
+    EXPECT_TRUE(engine::AudioClips::Exists("test-beep"));
+    // A later recipe of the name replaces the earlier one.
+    engine::Synth::Register("test-beep", [] {
+        engine::synth::Buffer b(0.2);
+        engine::synth::AddThud(b, 0, 0.2, 1.0f, 20, 0.5f, 100, 1u);
+        return engine::synth::Finish("test-beep", b, 0.5f);
+    });
+    EXPECT_EQ(engine::Synth::Make("test-beep")->samples.size(), 8820u);
+}
+
 TEST(Synth, TheGameSoundsAreShortCleanAndAudible) {
+    RegisterGameSounds();
     struct Sound {
         const char* name;
         float longest;  // seconds

@@ -8,6 +8,7 @@
 #include "engine/time/Time.h"
 #include "framework/core/Preferences.h"
 #include "framework/core/SfxManager.h"
+#include "game/audio/GameSounds.h"
 #include "support/KernelFixture.h"
 
 using engine::AudioEngine;
@@ -233,6 +234,7 @@ TEST_F(SfxTest, AHandleOutlivesItsSource) {
 }
 
 TEST(SfxConfigAsset, TheShippedDefaultsNameRealSounds) {
+    RegisterGameSounds();
     auto c = SfxConfig::LoadAsset("SfxConfig");
     EXPECT_EQ(c->Id(), "default");
     for (const char* id : {"click", "gem-pickup", "win", "confetti-burst"}) {

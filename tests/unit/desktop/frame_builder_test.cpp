@@ -13,6 +13,7 @@
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiScreen.h"
+#include "game/effects/GameParticles.h"
 #include "game/models/CharacterPoses.h"
 #include "game/models/GameModels.h"
 #include "support/KernelFixture.h"
@@ -30,6 +31,7 @@ protected:
     void SetUp() override {
         KernelTest::SetUp();
         RegisterGameModels();
+        RegisterGameParticles();
         RegisterCharacterPoses();
     }
     // A character model with its animator, as the level templates author them.
@@ -57,6 +59,7 @@ protected:
 
 TEST(MeshLibrary, EveryModelIsBuiltAndStandsOnTheGround) {
     RegisterGameModels();
+    RegisterGameParticles();
     for (const char* name : {"cube",        "cylinder",
                              "sphere",      "capsule",
                              "plane",       "cone",

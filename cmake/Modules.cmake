@@ -1,0 +1,73 @@
+# The engine, its backends and the framework modules as one library each. A module compiles
+# against an include tree of its own, made in the build folder from links to its headers, and
+# sees the trees of the modules it links: a header of a module it may not use is simply not
+# there, so a wrong-way include fails to compile. The files stay where they are.
+#   gf_module(<target> ROOT <folder> [HEADERS <globs>] [SOURCES <globs>] [EXCLUDE <regex>]
+#             [DEPS <targets>] [PRIVATE_DEPS <targets>])
+# <target> gets the alias gf::<target> and is exported for find_package(GameFramework) unless
+# NO_INSTALL is given. ROOT globs are relative to the checkout; EXCLUDE drops matching paths.
+include(GNUInstallDirs)
+set(GF_INCLUDE_TREES "${CMAKE_BINARY_DIR}/module-include")
+set(GF_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/GameFramework")
+set_property(GLOBAL PROPERTY GF_EXPORTED_MODULES "")
+
+# Links <tree>/<relative path> to every header, and drops links no header stands behind.
+function(_gf_link_tree tree)
+  set(wanted)
+  foreach(header ${ARGN})
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${header}")
+    set(link "${tree}/${rel}")
+    list(APPEND wanted "${link}")
+    if(NOT IS_SYMLINK "${link}")
+      get_filename_component(dir "${link}" DIRECTORY)
+      file(MAKE_DIRECTORY "${dir}")
+      file(CREATE_LINK "${header}" "${link}" SYMBOLIC)
+    endif()
+  endforeach()
+  file(GLOB_RECURSE present LIST_DIRECTORIES false "${tree}/*")
+  foreach(link ${present})
+    if(NOT link IN_LIST wanted)
+      file(REMOVE "${link}")
+    endif()
+  endforeach()
+endfunction()
+
+function(gf_module target)
+  cmake_parse_arguments(M "NO_INSTALL" "" "HEADERS;SOURCES;EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(headers)
+  set(sources)
+  foreach(glob ${M_HEADERS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${glob}")
+    list(APPEND headers ${found})
+  endforeach()
+  foreach(glob ${M_SOURCES})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${glob}")
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(regex ${M_EXCLUDE})
+    list(FILTER headers EXCLUDE REGEX "${regex}")
+    list(FILTER sources EXCLUDE REGEX "${regex}")
+  endforeach()
+  list(SORT headers)
+  list(SORT sources)
+
+  set(tree "${GF_INCLUDE_TREES}/${target}")
+  _gf_link_tree("${tree}" ${headers})
+  add_library(${target} STATIC ${sources})
+  add_library(gf::${target} ALIAS ${target})
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${tree}>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  getaway_precompile(${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${target})
+  if(NOT M_NO_INSTALL)
+    set_property(GLOBAL APPEND PROPERTY GF_EXPORTED_MODULES ${target})
+    install(TARGETS ${target} EXPORT GameFrameworkTargets COMPONENT Development
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    foreach(header ${headers})
+      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${header}")
+      get_filename_component(dir "${rel}" DIRECTORY)
+      install(FILES "${header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${dir}" COMPONENT Development)
+    endforeach()
+  endif()
+endfunction()

@@ -1,0 +1,2 @@
+// Built inside one module with one header of another: whether it compiles is the test.
+#include PROBE_HEADER

@@ -1,0 +1,321 @@
+#!/usr/bin/python3
+"""The web build in a real headless Chromium, from a loopback server: the page, touch,
+saves in IndexedDB across reloads, the built-in player from the query string, a screenshot
+against the desktop's, and reloads in the middle of saving.
+
+    tests/web/test_web.py SITE_DIR DESKTOP_GETAWAY [unittest options]
+"""
+import base64
+import io
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, Site  # noqa: E402
+
+SITE_DIR = None
+DESKTOP = None
+TRACE_TIME = re.compile(r"^\[trace\] t=(\d+\.\d+) ")
+SUMMARY = re.compile(r"^summary: levels played (\d+), won (\d+), lost (\d+), gems ([+-]\d+), time")
+# A CSS-pixel phone screen at one device pixel per CSS pixel: software WebGL pays for every
+# pixel, and the page's layout is the same at any ratio (checked in the page test).
+PHONE_1X = {"width": 412, "height": 732, "ratio": 1}
+
+
+def setUpModule():
+    global SITE
+    SITE = Site(SITE_DIR)
+
+
+def tearDownModule():
+    SITE.close()
+
+
+def hand_script(browser, script):
+    """Every later load of the page gets `script` as /tests/run.script."""
+    browser.cdp("Page.addScriptToEvaluateOnNewDocument",
+                {"source": "window.getawayFiles = %s;" % json.dumps({"/tests/run.script": script})})
+
+
+def script_page(browser, query, script):
+    """Opens the page with `script` handed to it, run with --script."""
+    hand_script(browser, script)
+    fresh_console(browser)
+    browser.open(SITE.url + "index.html?script=/tests/run.script&" + query)
+
+
+def fresh_console(browser):
+    """Forgets the console so far (also what the browser has not handed over yet)."""
+    browser.console()
+    browser.logs.clear()
+
+
+def game_time(browser):
+    times = [float(m.group(1)) for _, text in browser.console() for m in [TRACE_TIME.match(text)] if m]
+    return times[-1] if times else 0.0
+
+
+def wait_game_time(browser, t, timeout=120):
+    end = time.time() + timeout
+    while game_time(browser) < t:
+        if time.time() > end:
+            raise AssertionError("the game clock did not reach %.2f s (at %.2f)" % (t, game_time(browser)))
+        time.sleep(0.05)
+
+
+def lines(browser, pattern):
+    rx = re.compile(pattern)
+    return [text for _, text in browser.console() if rx.search(text)]
+
+
+def read_idb_file(browser, path):
+    """The bytes IndexedDB holds for a file of the data folder (what a reload would load),
+    or None."""
+    b64 = browser.driver.execute_async_script("""
+        var path = arguments[0], done = arguments[arguments.length - 1];
+        var open = indexedDB.open('/persistent');
+        open.onerror = function () { done(null); };
+        open.onsuccess = function () {
+          var db = open.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); return done(null); }
+          var get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(path);
+          get.onsuccess = function () {
+            var v = get.result; db.close();
+            if (!v || !v.contents) return done(null);
+            var bytes = new Uint8Array(v.contents), s = '';
+            for (var i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
+            done(btoa(s));
+          };
+          get.onerror = function () { db.close(); done(null); };
+        };""", path)
+    return None if b64 is None else base64.b64decode(b64)
+
+
+GEMS_TEXT = re.compile(r'^ui Inventory/Gems/Text .* text="(\d+)"')
+
+
+def shown_gems(browser):
+    found = [int(m.group(1)) for _, text in browser.console() for m in [GEMS_TEXT.match(text)] if m]
+    return found[-1] if found else None
+
+
+class Page(unittest.TestCase):
+    def test_start_menu_on_a_phone_screen_with_a_sharp_portrait_canvas_and_no_errors(self):
+        cases = [
+            # viewport, device pixel ratio, the canvas's CSS box
+            ("phone", {"width": 412, "height": 732, "ratio": 2}, (412, 732)),
+            ("wide screen", {"width": 1280, "height": 720, "ratio": 1}, (405, 720)),
+        ]
+        for name, screen, css in cases:
+            with self.subTest(name):
+                b = Browser(phone=screen)
+                try:
+                    script_page(b, "virtual-time", "1.5 dump-ui\n1.6 quit\n")
+                    self.assertEqual(b.wait_for_exit(120), "0")
+                    self.assertTrue(lines(b, r"^ui StartMenu/"), "no start menu in:\n" +
+                                    "\n".join(t for _, t in b.logs[-30:]))
+                    box = b.js("var r = document.getElementById('canvas').getBoundingClientRect();"
+                               "return [Math.round(r.width), Math.round(r.height)];")
+                    self.assertEqual(tuple(box), css)
+                    size = b.js("var c = document.getElementById('canvas'); return [c.width, c.height];")
+                    self.assertEqual(tuple(size), (css[0] * screen["ratio"], css[1] * screen["ratio"]))
+                    self.assertFalse(b.js("return document.getElementById('loading').offsetParent !== null"))
+                    self.assertEqual(b.errors(), [])
+                finally:
+                    b.close()
+
+    def test_a_browser_without_webgl2_is_told_so(self):
+        b = Browser(phone=PHONE_1X, extra_flags=["--disable-webgl2"])
+        try:
+            b.open(SITE.url + "index.html")
+            message = b.wait_for("window.getawayFailure || null", 30, "the failure message",
+                                 stop_at_failure=False)
+            self.assertIn("needs WebGL2", message)
+            self.assertTrue(b.js("return document.getElementById('status').textContent").startswith(
+                "This game needs WebGL2"))
+        finally:
+            b.close()
+
+
+class Touch(unittest.TestCase):
+    def touch(self, b, kind, x=None, y=None):
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+        b.cdp("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def test_a_touch_drag_steers_the_villain_to_a_won_level_and_a_reload_keeps_it(self):
+        b = Browser(phone=PHONE_1X)
+        try:
+            b.open(SITE.url + "index.html?virtual-time&trace")
+            cx, cy = 206, 366
+            wait_game_time(b, 1.5)
+            self.touch(b, "touchStart", cx, cy)
+            self.touch(b, "touchEnd")
+            # The first officer: the game slows and asks for a drag toward him; the finger
+            # stays down and follows him round as the villain walks past (screen angles,
+            # counter-clockwise from screen right, at game times).
+            end = time.time() + 120
+            while not lines(b, r"lesson shows Level1/Police/Police1"):
+                self.assertLess(time.time(), end, "the steering lesson never showed")
+                time.sleep(0.05)
+            self.touch(b, "touchStart", cx, cy)
+            for t, angle in [(7.15, 50), (9.3, 10), (10.3, -40), (11.3, -90)]:
+                wait_game_time(b, t)
+                r = math.radians(angle)
+                # Page y grows downward.
+                self.touch(b, "touchMove", cx + 150 * math.cos(r), cy - 150 * math.sin(r))
+            self.assertTrue(lines(b, r"lesson ends faced"), "the drag did not face the officer")
+            self.assertTrue(lines(b, r" steer "), "the drag did not steer")
+            end = time.time() + 120
+            while not lines(b, r"event Events\.Progression\.(Win|Fail)"):
+                self.assertLess(time.time(), end, "the level did not end")
+                time.sleep(0.1)
+            self.touch(b, "touchEnd")
+            self.assertTrue(lines(b, r"event Events\.Progression\.Win"), "the level was lost")
+            # The next level is what IndexedDB keeps once the save's sync is done.
+            end = time.time() + 30
+            while read_idb_file(b, "/persistent/getaway/Saves/progress.bin") is None:
+                self.assertLess(time.time(), end, "progress.bin never reached IndexedDB")
+                time.sleep(0.2)
+            fresh_console(b)
+            b.open(SITE.url + "index.html?virtual-time&trace&run-for=3")
+            self.assertEqual(b.wait_for_exit(120), "0")
+            built = lines(b, r"level Levels/Level\d+$")
+            self.assertTrue(built, "no level was built after the reload")
+            self.assertTrue(built[0].endswith("Levels/Level2"), built[0])
+            self.assertEqual(b.errors(), [])
+        finally:
+            b.close()
+
+
+class Autoplay(unittest.TestCase):
+    def test_two_minutes_from_the_query_string_win_levels_and_a_second_load_goes_on(self):
+        b = Browser(phone=PHONE_1X)
+        try:
+            b.open(SITE.url + "index.html?autoplay&seed=3&run-for=120&summary")
+            self.assertEqual(b.wait_for_exit(300), "0")
+            summary = lines(b, r"^summary: ")
+            self.assertEqual(len(summary), 1, summary)
+            m = SUMMARY.match(summary[0])
+            self.assertIsNotNone(m, summary[0])
+            self.assertGreaterEqual(int(m.group(2)), 3, summary[0])
+            self.assertEqual(b.errors(), [])
+            fresh_console(b)
+            b.open(SITE.url + "index.html?autoplay&seed=3&run-for=2&trace&virtual-time")
+            self.assertEqual(b.wait_for_exit(120), "0")
+            built = lines(b, r"level Levels/Level\d+$")
+            self.assertTrue(built, "no level was built on the second load")
+            self.assertGreater(int(re.search(r"(\d+)$", built[0]).group(1)), 1, built[0])
+        finally:
+            b.close()
+
+
+class Screenshot(unittest.TestCase):
+    # Mean absolute difference per channel (0-255) over the whole picture, and the share of
+    # pixels off by more than 48 in a channel: the two renderers rasterise edges and blend
+    # a little differently, the picture itself is the same.
+    MEAN_TOLERANCE = 4.0
+    FAR_SHARE_TOLERANCE = 0.02
+
+    def test_the_canvas_matches_the_desktop_headless_picture_of_the_same_scripted_frame(self):
+        from PIL import Image, ImageChops, ImageStat
+        script = "1.5 tap 206 366\n3.0 screenshot\n3.1 quit\n"
+        with tempfile.TemporaryDirectory() as data:
+            with open(os.path.join(data, "run.script"), "w") as f:
+                f.write(script)
+            r = subprocess.run([DESKTOP, "--headless", "--seed", "1", "--screen", "412x732",
+                                "--dpi", "160", "--data-dir", data, "--script",
+                                os.path.join(data, "run.script")],
+                               capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            desktop = Image.open(os.path.join(data, "Screenshots", "Screenshot-1.png")).convert("RGB")
+        b = Browser(phone=PHONE_1X)
+        try:
+            script_page(b, "virtual-time&seed=1&multisample=4", script)
+            self.assertEqual(b.wait_for_exit(120), "0")
+            png = b.js("""var f = Module.FS.readFile('/persistent/getaway/Screenshots/Screenshot-1.png');
+                          var s = ''; for (var i = 0; i < f.length; ++i) s += String.fromCharCode(f[i]);
+                          return btoa(s);""")
+            web = Image.open(io.BytesIO(base64.b64decode(png))).convert("RGB")
+        finally:
+            b.close()
+        self.assertEqual(web.size, desktop.size)
+        diff = ImageChops.difference(web, desktop)
+        mean = sum(ImageStat.Stat(diff).mean) / 3
+        far = sum(1 for p in diff.getdata() if max(p) > 48) / (diff.size[0] * diff.size[1])
+        if mean > self.MEAN_TOLERANCE or far > self.FAR_SHARE_TOLERANCE:
+            out = os.path.join(tempfile.gettempdir(), "getaway-web-screenshot")
+            os.makedirs(out, exist_ok=True)
+            web.save(os.path.join(out, "web.png"))
+            desktop.save(os.path.join(out, "desktop.png"))
+        self.assertLessEqual(mean, self.MEAN_TOLERANCE, "mean difference %.2f" % mean)
+        self.assertLessEqual(far, self.FAR_SHARE_TOLERANCE, "far pixels %.3f" % far)
+
+
+class ReloadDuringSave(unittest.TestCase):
+    # Arms a reload at the moment the next write transaction to IndexedDB opens: the page
+    # goes away while the game's files are being kept.
+    RELOAD_AT_WRITE = """
+        (function () {
+          var open = IDBDatabase.prototype.transaction;
+          IDBDatabase.prototype.transaction = function (stores, mode) {
+            var tx = open.apply(this, arguments);
+            if (mode === 'readwrite' && window.getawayReloadAtWrite) {
+              window.getawayReloadAtWrite = false;
+              location.reload();
+            }
+            return tx;
+          };
+        })();"""
+
+    def test_a_page_reloaded_while_saving_loads_the_last_complete_save(self):
+        b = Browser(phone=PHONE_1X)
+        try:
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": self.RELOAD_AT_WRITE})
+            script_page(b, "virtual-time", "1 console setgems 111\n1.5 quit\n")
+            self.assertEqual(b.wait_for_exit(120), "0")
+            kept = {111}
+            # A reload at the first write after the new value, then after fixed delays
+            # into a stream of saves.
+            for case, delay in [("at the write", None), ("after 0.4 s", 0.4), ("after 1.3 s", 1.3)]:
+                with self.subTest(case):
+                    values = list(range(200 + 100 * len(kept), 260 + 100 * len(kept)))
+                    script = "".join("%.2f console setgems %d\n" % (1 + i * 0.05, v)
+                                     for i, v in enumerate(values))
+                    hand_script(b, script)
+                    b.open(SITE.url + "index.html?script=/tests/run.script&virtual-time")
+                    b.wait_for("window.getawayFirstFrameMs || null", 60, "the first frame")
+                    if delay is None:
+                        b.js("window.getawayReloadAtWrite = true;")
+                        b.wait_for("window.getawayReloadAtWrite === false || null", 60, "a write")
+                    else:
+                        time.sleep(delay)
+                        b.js("location.reload();")
+                    time.sleep(0.5)
+                    # Whatever the reload caught, the next start reads a whole save.
+                    fresh_console(b)
+                    check = "1 dump-ui\n1.1 quit\n"
+                    hand_script(b, check)
+                    b.open(SITE.url + "index.html?script=/tests/run.script&virtual-time")
+                    self.assertEqual(b.wait_for_exit(120), "0")
+                    gems = shown_gems(b)
+                    self.assertIn(gems, kept | set(values), "shown gems %r" % gems)
+                    self.assertEqual(b.errors(), [])
+                    self.assertFalse(lines(b, r"damaged|backup|could not be read"),
+                                     lines(b, r"damaged|backup|could not be read"))
+                    kept.add(gems)
+        finally:
+            b.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    SITE_DIR, DESKTOP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
