@@ -61,12 +61,24 @@ class Browser:
                   "deviceScaleFactor": phone["ratio"], "mobile": True})
         self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         self.logs = []
+        self.out_index = 0
+        self.out = []
 
     def cdp(self, method, params=None):
         return self.driver.execute_cdp_cmd(method, params or {})
 
     def open(self, url):
         self.driver.get(url)
+        self.out_index = 0
+        self.out = []
+
+    def output(self):
+        """The lines the game printed on the page loaded last (stdout and stderr), in order."""
+        new = self.js("return window.getawayOutput ? window.getawayOutput.slice(arguments[0]) : []",
+                      self.out_index) or []
+        self.out_index += len(new)
+        self.out.extend(new)
+        return self.out
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -97,9 +109,8 @@ class Browser:
             if failure:
                 raise AssertionError("the page failed while waiting for %s: %s" % (what, failure))
             time.sleep(0.2)
-        self.console()
-        raise AssertionError("%s did not happen within %d s; console:\n%s" % (
-            what, timeout, "\n".join("%s %s" % l for l in self.logs[-40:])))
+        raise AssertionError("%s did not happen within %d s; the game printed:\n%s" % (
+            what, timeout, "\n".join(self.output()[-40:])))
 
     def wait_for_exit(self, timeout):
         return self.wait_for("window.getawayExitCode !== undefined ? String(window.getawayExitCode) : null",

@@ -22,7 +22,6 @@ from browser import Browser, Site  # noqa: E402
 
 SITE_DIR = None
 DESKTOP = None
-TRACE_TIME = re.compile(r"^\[trace\] t=(\d+\.\d+) ")
 SUMMARY = re.compile(r"^summary: levels played (\d+), won (\d+), lost (\d+), gems ([+-]\d+), time")
 # A CSS-pixel phone screen at one device pixel per CSS pixel: software WebGL pays for every
 # pixel, and the page's layout is the same at any ratio (checked in the page test).
@@ -55,24 +54,26 @@ def fresh_console(browser):
     """Forgets the console so far (also what the browser has not handed over yet)."""
     browser.console()
     browser.logs.clear()
+    browser.out_index = 0
+    browser.out = []
 
 
-def game_time(browser):
-    times = [float(m.group(1)) for _, text in browser.console() for m in [TRACE_TIME.match(text)] if m]
-    return times[-1] if times else 0.0
+def clock(browser):
+    """The game's clock after its last frame (what --run-for counts)."""
+    return browser.js("return window.getawayClock || 0")
 
 
-def wait_game_time(browser, t, timeout=120):
+def wait_clock(browser, t, timeout=180):
     end = time.time() + timeout
-    while game_time(browser) < t:
+    while clock(browser) < t:
         if time.time() > end:
-            raise AssertionError("the game clock did not reach %.2f s (at %.2f)" % (t, game_time(browser)))
-        time.sleep(0.05)
+            raise AssertionError("the game clock did not reach %.2f s (at %.2f)" % (t, clock(browser)))
+        time.sleep(0.02)
 
 
 def lines(browser, pattern):
     rx = re.compile(pattern)
-    return [text for _, text in browser.console() if rx.search(text)]
+    return [text for text in browser.output() if rx.search(text)]
 
 
 def read_idb_file(browser, path):
@@ -102,7 +103,7 @@ GEMS_TEXT = re.compile(r'^ui Inventory/Gems/Text .* text="(\d+)"')
 
 
 def shown_gems(browser):
-    found = [int(m.group(1)) for _, text in browser.console() for m in [GEMS_TEXT.match(text)] if m]
+    found = [int(m.group(1)) for text in browser.output() for m in [GEMS_TEXT.match(text)] if m]
     return found[-1] if found else None
 
 
@@ -120,7 +121,7 @@ class Page(unittest.TestCase):
                     script_page(b, "virtual-time", "1.5 dump-ui\n1.6 quit\n")
                     self.assertEqual(b.wait_for_exit(120), "0")
                     self.assertTrue(lines(b, r"^ui StartMenu/"), "no start menu in:\n" +
-                                    "\n".join(t for _, t in b.logs[-30:]))
+                                    "\n".join(b.output()[-30:]))
                     box = b.js("var r = document.getElementById('canvas').getBoundingClientRect();"
                                "return [Math.round(r.width), Math.round(r.height)];")
                     self.assertEqual(tuple(box), css)
@@ -150,45 +151,35 @@ class Touch(unittest.TestCase):
         b.cdp("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
     def test_a_touch_drag_steers_the_villain_to_a_won_level_and_a_reload_keeps_it(self):
+        # Level 1 cannot be won without steering (the level check refuses such a level): the
+        # first officer must be faced and followed round as the villain walks past him.
         b = Browser(phone=PHONE_1X)
         try:
-            b.open(SITE.url + "index.html?virtual-time&trace")
+            b.open(SITE.url + "index.html?virtual-time&summary&run-for=18")
             cx, cy = 206, 366
-            wait_game_time(b, 1.5)
+            wait_clock(b, 1.5)
             self.touch(b, "touchStart", cx, cy)
             self.touch(b, "touchEnd")
-            # The first officer: the game slows and asks for a drag toward him; the finger
-            # stays down and follows him round as the villain walks past (screen angles,
-            # counter-clockwise from screen right, at game times).
-            end = time.time() + 120
-            while not lines(b, r"lesson shows Level1/Police/Police1"):
-                self.assertLess(time.time(), end, "the steering lesson never showed")
-                time.sleep(0.05)
+            start = clock(b)
+            # Screen angles (counter-clockwise from screen right) at seconds after the tap:
+            # toward the officer as the steering lesson asks, then round as he falls behind.
             self.touch(b, "touchStart", cx, cy)
-            for t, angle in [(7.15, 50), (9.3, 10), (10.3, -40), (11.3, -90)]:
-                wait_game_time(b, t)
+            for after, angle in [(5.65, 50), (7.8, 10), (8.8, -40), (9.8, -90)]:
+                wait_clock(b, start + after)
                 r = math.radians(angle)
                 # Page y grows downward.
                 self.touch(b, "touchMove", cx + 150 * math.cos(r), cy - 150 * math.sin(r))
-            self.assertTrue(lines(b, r"lesson ends faced"), "the drag did not face the officer")
-            self.assertTrue(lines(b, r" steer "), "the drag did not steer")
-            end = time.time() + 120
-            while not lines(b, r"event Events\.Progression\.(Win|Fail)"):
-                self.assertLess(time.time(), end, "the level did not end")
-                time.sleep(0.1)
+            self.assertEqual(b.wait_for_exit(300), "0")
             self.touch(b, "touchEnd")
-            self.assertTrue(lines(b, r"event Events\.Progression\.Win"), "the level was lost")
-            # The next level is what IndexedDB keeps once the save's sync is done.
-            end = time.time() + 30
-            while read_idb_file(b, "/persistent/getaway/Saves/progress.bin") is None:
-                self.assertLess(time.time(), end, "progress.bin never reached IndexedDB")
-                time.sleep(0.2)
+            summary = lines(b, r"^summary: ")
+            self.assertEqual(len(summary), 1, b.output()[-20:])
+            self.assertEqual(SUMMARY.match(summary[0]).group(2), "1", summary[0])
+            # The run ends only once IndexedDB kept its saves: a reload starts on level 2.
             fresh_console(b)
-            b.open(SITE.url + "index.html?virtual-time&trace&run-for=3")
+            script_page(b, "virtual-time", "1.45 dump-ui\n1.5 quit\n")
             self.assertEqual(b.wait_for_exit(120), "0")
-            built = lines(b, r"level Levels/Level\d+$")
-            self.assertTrue(built, "no level was built after the reload")
-            self.assertTrue(built[0].endswith("Levels/Level2"), built[0])
+            self.assertTrue(lines(b, r'^ui LevelNumberIndicator/Text .*text="Level 2"'),
+                            lines(b, r"LevelNumberIndicator"))
             self.assertEqual(b.errors(), [])
         finally:
             b.close()

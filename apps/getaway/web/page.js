@@ -39,7 +39,15 @@
     if (value !== '') args.push(value);
   });
 
+  // Every line the game printed, in order, for whoever embeds or tests the page (the
+  // console may drop lines when many come at once).
+  var output = window.getawayOutput = [];
+  var stdoutConsole = function (line) {
+    output.push(line);
+    console.log(line);
+  };
   var stderrConsole = function (line) {
+    output.push(line);
     if (/^\[(error|exception)\] /.test(line)) console.error(line);
     else if (/^\[warning\] /.test(line)) console.warn(line);
     else console.log(line);
@@ -47,7 +55,7 @@
 
   var Module = {
     canvas: document.getElementById('canvas'),
-    print: function (line) { console.log(line); },
+    print: stdoutConsole,
     printErr: stderrConsole,
     setStatus: function (text) {
       var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');

@@ -25,6 +25,7 @@
 #include "engine/services/Haptics.h"
 #include "engine/services/Platform.h"
 #include "engine/storage/web/WebStorage.h"
+#include "engine/time/Time.h"
 #include "engine/ui/UiScreen.h"
 
 extern "C" {
@@ -34,6 +35,7 @@ int getaway_web_next_event(int* finger, float* x, float* y, char* key, int keySi
 int getaway_web_vibrate(const int* pattern, int count);
 void getaway_web_exit(int code);
 void getaway_web_first_frame();
+void getaway_web_clock(double seconds);
 double getaway_web_now_ms();
 void getaway_web_renderer(char* out, int size);
 }
@@ -264,6 +266,7 @@ void RunPageFrame() {
     FrameLoop& loop = *g_loop;
     if (loop.phase == FrameLoop::Phase::Running) {
         const bool more = loop.frame();
+        getaway_web_clock(Time::RealTimeSinceStartup());
         if (!loop.framesRun++) getaway_web_first_frame();
         if (more) return;
         loop.code = loop.end();

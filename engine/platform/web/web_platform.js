@@ -196,6 +196,9 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The game's clock after each frame (what --run-for counts), for the page and its tests.
+  getaway_web_clock: function (seconds) { window.getawayClock = seconds; },
+
   getaway_web_first_frame: function () {
     if (Module['onGameFirstFrame']) Module['onGameFirstFrame']();
   },
