@@ -71,6 +71,13 @@ def wait_clock(browser, t, timeout=180):
         time.sleep(0.02)
 
 
+def exits_normally(test, browser, timeout):
+    """The run ends with exit code 0; otherwise the game's last lines say why."""
+    code = browser.wait_for_exit(timeout)
+    test.assertEqual(code, "0", "exit code %s; the game printed:\n%s" % (
+        code, "\n".join(browser.output()[-15:])))
+
+
 def lines(browser, pattern):
     rx = re.compile(pattern)
     return [text for text in browser.output() if rx.search(text)]
@@ -119,7 +126,7 @@ class Page(unittest.TestCase):
                 b = Browser(phone=screen)
                 try:
                     script_page(b, "virtual-time", "1.5 dump-ui\n1.6 quit\n")
-                    self.assertEqual(b.wait_for_exit(120), "0")
+                    exits_normally(self, b, 120)
                     self.assertTrue(lines(b, r"^ui StartMenu/"), "no start menu in:\n" +
                                     "\n".join(b.output()[-30:]))
                     box = b.js("var r = document.getElementById('canvas').getBoundingClientRect();"
@@ -169,7 +176,7 @@ class Touch(unittest.TestCase):
                 r = math.radians(angle)
                 # Page y grows downward.
                 self.touch(b, "touchMove", cx + 150 * math.cos(r), cy - 150 * math.sin(r))
-            self.assertEqual(b.wait_for_exit(300), "0")
+            exits_normally(self, b, 300)
             self.touch(b, "touchEnd")
             summary = lines(b, r"^summary: ")
             self.assertEqual(len(summary), 1, b.output()[-20:])
@@ -177,7 +184,7 @@ class Touch(unittest.TestCase):
             # The run ends only once IndexedDB kept its saves: a reload starts on level 2.
             fresh_console(b)
             script_page(b, "virtual-time", "1.45 dump-ui\n1.5 quit\n")
-            self.assertEqual(b.wait_for_exit(120), "0")
+            exits_normally(self, b, 120)
             self.assertTrue(lines(b, r'^ui LevelNumberIndicator/Text .*text="Level 2"'),
                             lines(b, r"LevelNumberIndicator"))
             self.assertEqual(b.errors(), [])
@@ -190,7 +197,7 @@ class Autoplay(unittest.TestCase):
         b = Browser(phone=PHONE_1X)
         try:
             b.open(SITE.url + "index.html?autoplay&seed=3&run-for=120&summary")
-            self.assertEqual(b.wait_for_exit(300), "0")
+            exits_normally(self, b, 300)
             summary = lines(b, r"^summary: ")
             self.assertEqual(len(summary), 1, summary)
             m = SUMMARY.match(summary[0])
@@ -199,7 +206,7 @@ class Autoplay(unittest.TestCase):
             self.assertEqual(b.errors(), [])
             fresh_console(b)
             b.open(SITE.url + "index.html?autoplay&seed=3&run-for=2&trace&virtual-time")
-            self.assertEqual(b.wait_for_exit(120), "0")
+            exits_normally(self, b, 120)
             built = lines(b, r"level Levels/Level\d+$")
             self.assertTrue(built, "no level was built on the second load")
             self.assertGreater(int(re.search(r"(\d+)$", built[0]).group(1)), 1, built[0])
@@ -229,7 +236,7 @@ class Screenshot(unittest.TestCase):
         b = Browser(phone=PHONE_1X)
         try:
             script_page(b, "virtual-time&seed=1&multisample=4", script)
-            self.assertEqual(b.wait_for_exit(120), "0")
+            exits_normally(self, b, 120)
             png = b.js("""var f = Module.FS.readFile('/persistent/getaway/Screenshots/Screenshot-1.png');
                           var s = ''; for (var i = 0; i < f.length; ++i) s += String.fromCharCode(f[i]);
                           return btoa(s);""")
@@ -250,51 +257,29 @@ class Screenshot(unittest.TestCase):
 
 
 class ReloadDuringSave(unittest.TestCase):
-    # Arms a reload at the moment the next write transaction to IndexedDB opens: the page
-    # goes away while the game's files are being kept.
-    RELOAD_AT_WRITE = """
-        (function () {
-          var open = IDBDatabase.prototype.transaction;
-          IDBDatabase.prototype.transaction = function (stores, mode) {
-            var tx = open.apply(this, arguments);
-            if (mode === 'readwrite' && window.getawayReloadAtWrite) {
-              window.getawayReloadAtWrite = false;
-              location.reload();
-            }
-            return tx;
-          };
-        })();"""
-
     def test_a_page_reloaded_while_saving_loads_the_last_complete_save(self):
         b = Browser(phone=PHONE_1X)
         try:
-            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": self.RELOAD_AT_WRITE})
             script_page(b, "virtual-time", "1 console setgems 111\n1.5 quit\n")
-            self.assertEqual(b.wait_for_exit(120), "0")
+            exits_normally(self, b, 120)
             kept = {111}
-            # A reload at the first write after the new value, then after fixed delays
-            # into a stream of saves.
-            for case, delay in [("at the write", None), ("after 0.4 s", 0.4), ("after 1.3 s", 1.3)]:
-                with self.subTest(case):
-                    values = list(range(200 + 100 * len(kept), 260 + 100 * len(kept)))
-                    script = "".join("%.2f console setgems %d\n" % (1 + i * 0.05, v)
+            # A new gem count every frame from 1 s on (each one a save and a storage sync);
+            # the page is reloaded at a moment of the game's clock in the middle of them.
+            for reload_at in (1.05, 1.4, 2.2):
+                with self.subTest(reload_at=reload_at):
+                    base = 1000 * len(kept)
+                    values = [base + i for i in range(180)]
+                    script = "".join("%.4f console setgems %d\n" % (1 + i / 60, v)
                                      for i, v in enumerate(values))
                     hand_script(b, script)
+                    fresh_console(b)
                     b.open(SITE.url + "index.html?script=/tests/run.script&virtual-time")
-                    b.wait_for("window.getawayFirstFrameMs || null", 60, "the first frame")
-                    if delay is None:
-                        b.js("window.getawayReloadAtWrite = true;")
-                        b.wait_for("window.getawayReloadAtWrite === false || null", 60, "a write")
-                    else:
-                        time.sleep(delay)
-                        b.js("location.reload();")
+                    wait_clock(b, reload_at)
+                    b.js("location.reload();")
                     time.sleep(0.5)
                     # Whatever the reload caught, the next start reads a whole save.
-                    fresh_console(b)
-                    check = "1 dump-ui\n1.1 quit\n"
-                    hand_script(b, check)
-                    b.open(SITE.url + "index.html?script=/tests/run.script&virtual-time")
-                    self.assertEqual(b.wait_for_exit(120), "0")
+                    script_page(b, "virtual-time", "1.45 dump-ui\n1.5 quit\n")
+                    exits_normally(self, b, 120)
                     gems = shown_gems(b)
                     self.assertIn(gems, kept | set(values), "shown gems %r" % gems)
                     self.assertEqual(b.errors(), [])
