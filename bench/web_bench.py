@@ -4,8 +4,9 @@
 - site size: every file, and what a browser that takes gzip downloads;
 - load to first frame: navigation start to the game's first drawn frame;
 - frame cost: a played frame (the built-in player) against an empty clear-and-swap frame of
-  the same canvas, in the same page and run: every animation-frame callback is timed up to
-  the end of its GPU work (gl.finish), the game's first, then the empty ones.
+  the same canvas, in the same page and run: every animation-frame callback is timed (with
+  gl.finish after it), and so is the time from one frame to the next, which includes the
+  drawing the browser does in its GPU process (the game's frames first, then the empty ones).
 
     bench/web_bench.py [SITE_DIR] [--seconds S]
 """
@@ -24,11 +25,14 @@ PHONE_1X = {"width": 412, "height": 732, "ratio": 1}
 TIME_FRAMES = """
 (function () {
   window.getawayFrameTimes = { game: [], empty: [] };
+  window.getawayFrameStarts = { game: [], empty: [] };
   window.getawayFramePhase = 'game';
   var raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = function (cb) {
     return raf(function (t) {
       var t0 = performance.now();
+      var starts = window.getawayFrameStarts[window.getawayFramePhase];
+      if (starts) starts.push(t0);
       cb(t);
       var c = document.getElementById('canvas');
       var gl = c && c.getContext('webgl2');
@@ -89,8 +93,15 @@ def main():
         # The first frames build shaders and the first level; the played ones are the rest.
         played = game[len(game) // 10:]
         g, e = median(played), median(empty)
-        print("frame: played %.2f ms (median of %d), empty %.2f ms (median of %d), ratio %.1f" % (
-            g, len(played), e, len(empty), g / e))
+        print("frame work on the page's thread (callback + gl.finish): played %.2f ms (median of %d),"
+              " empty %.2f ms (median of %d), ratio %.1f" % (g, len(played), e, len(empty), g / e))
+        # What the frame rate says, the drawing in the browser's GPU process included.
+        def gaps(starts):
+            return [b - a for a, b in zip(starts, starts[1:])]
+        starts = b.js("return window.getawayFrameStarts")
+        gg = median(gaps(starts["game"][len(starts["game"]) // 10:]))
+        ge = median(gaps(starts["empty"]))
+        print("frame to frame: played %.1f ms, empty %.1f ms, ratio %.1f" % (gg, ge, gg / ge))
         errors = b.errors()
         print("console errors: %d" % len(errors))
         for line in errors[:10]:

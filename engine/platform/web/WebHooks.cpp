@@ -1,9 +1,7 @@
 #include "engine/platform/web/WebHooks.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,21 +110,11 @@ public:
 
     bool PumpEvents() override {
         UpdateSize();
-        std::vector<int> downThisFrame;
         Event e;
-        while (held_ ? (e = *held_, held_.reset(), true) : Next(e)) {
-            const bool isDown = std::find(downThisFrame.begin(), downThisFrame.end(), e.finger) !=
-                                downThisFrame.end();
-            if (e.type == 3 && isDown) {
-                // A finger lifted in the frame it touched down is lifted in the next one, so
-                // the frame sees the touch (a quick tap, or events handed over at once).
-                held_ = e;
-                break;
-            }
+        while (Next(e)) {
             switch (e.type) {
                 case 1:
                     Input::FingerDown(e.finger, e.position);
-                    downThisFrame.push_back(e.finger);
                     break;
                 case 2:
                     Input::FingerMove(e.finger, e.position);
@@ -186,7 +174,6 @@ private:
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     int width_ = 0, height_ = 0;
-    std::optional<Event> held_;  // waits for the next frame
 };
 
 class WindowBackend : public PlatformBackend {
