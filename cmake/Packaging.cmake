@@ -7,6 +7,12 @@ install(TARGETS getaway RUNTIME DESTINATION games)
 # The notification service's tool starts the game that sits next to it.
 install(TARGETS getaway-notify RUNTIME DESTINATION games)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content)
+# The build's check of the level templates, beside them (installed copies keep their times).
+if(NOT CMAKE_CROSSCOMPILING)
+  install(FILES ${GETAWAY_TEMPLATE_STAMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content/Resources/Levels)
+  install(DIRECTORY ${GETAWAY_BUILT_SOUNDS_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content/Sounds
+          FILES_MATCHING PATTERN "*.clip")
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/com.quorvel.getaway.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48 64 128 256)
@@ -14,7 +20,14 @@ foreach(size 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-string(TIMESTAMP GETAWAY_RELEASE_DATE "%Y-%m-%d" UTC)
+# Dated by the commit built, so the same tree packs the same files on any day.
+include(${CMAKE_CURRENT_LIST_DIR}/GitVersion.cmake)
+getaway_commit_date(GETAWAY_RELEASE_DATE ${CMAKE_SOURCE_DIR} "%cs")
+getaway_commit_date(_changelog_date ${CMAKE_SOURCE_DIR} "%cD")
+if(NOT GETAWAY_RELEASE_DATE)
+  string(TIMESTAMP GETAWAY_RELEASE_DATE "%Y-%m-%d" UTC)
+  string(TIMESTAMP _changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/packaging/com.quorvel.getaway.metainfo.xml
                ${CMAKE_BINARY_DIR}/packaging/com.quorvel.getaway.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/com.quorvel.getaway.metainfo.xml
@@ -26,16 +39,23 @@ set(_changelog "${CMAKE_BINARY_DIR}/packaging/changelog")
 file(WRITE ${_changelog}
      "getaway (${GETAWAY_VERSION}) unstable; urgency=medium\n\n"
      "  * Build ${GETAWAY_VERSION}.\n\n"
-     " -- Quorvel Games <getaway@quorvel.invalid>  Wed, 23 Dec 2026 12:00:00 +0000\n")
+     " -- Quorvel Games <getaway@quorvel.invalid>  ${_changelog_date}\n")
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/packaging/getaway.6.gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/getaway.6.gz ${CMAKE_BINARY_DIR}/packaging/getaway-notify.6.gz
+         ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   COMMAND ${GZIP_EXECUTABLE} -9nc ${CMAKE_SOURCE_DIR}/packaging/getaway.6 > packaging/getaway.6.gz
+  COMMAND ${GZIP_EXECUTABLE} -9nc ${CMAKE_SOURCE_DIR}/packaging/getaway-notify.6
+          > packaging/getaway-notify.6.gz
   COMMAND ${GZIP_EXECUTABLE} -9nc ${_changelog} > packaging/changelog.gz
-  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/getaway.6 ${_changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/getaway.6 ${CMAKE_SOURCE_DIR}/packaging/getaway-notify.6
+          ${_changelog}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR} VERBATIM)
 add_custom_target(packaging_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/getaway.6.gz
+                                             ${CMAKE_BINARY_DIR}/packaging/getaway-notify.6.gz
                                              ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/getaway.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/getaway.6.gz
+              ${CMAKE_BINARY_DIR}/packaging/getaway-notify.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/getaway)
 
@@ -53,9 +73,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Found at run time, not linked: the text font and Mesa's drivers for the window.
+# Found at run time, not linked: the text font, Mesa's drivers for the window and libnotify
+# for notifications on the desktop (without it they are only recorded).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, libnotify4")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

@@ -1,7 +1,9 @@
 # The build's version: the project version, refined by the git description where the tree is
-# a git checkout ("1.2.0" on a tag, "1.2.0+3.g1a2b3c4" after it, "0.1.0+g1a2b3c4" with no
-# tag; ".dirty" with uncommitted changes). Debian's version rules hold for every form.
-set(GETAWAY_VERSION "${PROJECT_VERSION}")
+# a git checkout ("1.2.0" on a tag, "1.2.0+3.g1a2b3c4" after it, "0.1.0+git57.g1a2b3c4" with
+# no tag; ".dirty" with uncommitted changes; cmake/GitVersion.cmake). Debian's version rules
+# hold for every form, and successive builds sort in the order of their history.
+include(${CMAKE_CURRENT_LIST_DIR}/GitVersion.cmake)
+getaway_git_version(GETAWAY_VERSION ${CMAKE_SOURCE_DIR} "${PROJECT_VERSION}")
 find_package(Git QUIET)
 if(GIT_FOUND)
   execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
@@ -9,18 +11,6 @@ if(GIT_FOUND)
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _git_rc)
 endif()
 if(GIT_FOUND AND _git_rc EQUAL 0)
-  execute_process(COMMAND ${GIT_EXECUTABLE} describe --tags --long --always --dirty=.dirty
-                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE _describe
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(_describe MATCHES "^v?([0-9][0-9A-Za-z.~+]*)-([0-9]+)-g([0-9a-f]+)(\\.dirty)?$")
-    if(CMAKE_MATCH_2 STREQUAL "0")
-      set(GETAWAY_VERSION "${CMAKE_MATCH_1}${CMAKE_MATCH_4}")
-    else()
-      set(GETAWAY_VERSION "${CMAKE_MATCH_1}+${CMAKE_MATCH_2}.g${CMAKE_MATCH_3}${CMAKE_MATCH_4}")
-    endif()
-  elseif(_describe MATCHES "^([0-9a-f]+)(\\.dirty)?$")
-    set(GETAWAY_VERSION "${PROJECT_VERSION}+g${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
-  endif()
   # A new commit or checkout configures again, so the version never goes stale.
   foreach(_f HEAD logs/HEAD)
     if(EXISTS "${_git_dir}/${_f}")

@@ -27,6 +27,8 @@ struct GameTool {
     // Joins the frame loop before the first frame. Or null.
     std::function<void(engine::Runner&)> install;
     std::vector<Option> options;
+    // What the flag and each option do, by name, for --help.
+    std::vector<std::pair<std::string, std::string>> help;
 };
 
 // The whole game process: command line, boot, frame loop, exit code.

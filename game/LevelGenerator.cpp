@@ -4,15 +4,21 @@
 
 #include "engine/content/Content.h"
 #include "engine/log/Log.h"
+#include "engine/storage/DataPaths.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Utils/DSceneObject.h"
 #include "framework/progression/LevelManager.h"
 #include "game/Level.h"
+#include "game/TemplateStamp.h"
 
 using engine::Log;
 
 std::string LevelGenerator::TemplatePath(int32_t levelNumber) {
     return "Levels/Level" + std::to_string(levelNumber);
+}
+
+std::filesystem::path LevelGenerator::TemplateFile(int32_t levelNumber) {
+    return engine::DataPaths::Content() / "Resources" / (TemplatePath(levelNumber) + ".json");
 }
 
 void LevelGenerator::OnFirstRun() {
@@ -49,13 +55,20 @@ std::string SettingField(const engine::Template& t) {
 }
 }  // namespace
 
-const LevelSetting* LevelGenerator::SettingOf(const std::string& name, const std::string& file,
-                                              const std::string& level) const {
-    if (const LevelSetting* s = settings_.Find(name)) return s;
+const LevelSetting* LevelGenerator::SettingOf(const LevelSettings& settings,
+                                              const std::string& name, const std::string& file,
+                                              const std::string& level) {
+    if (const LevelSetting* s = settings.Find(name)) return s;
     throw engine::ContentError(file, level, "Level.setting",
                                "unknown setting \"" + name + "\" (" +
                                    engine::Assets::FileLabel(LevelSettings::ASSET) + " names " +
-                                   settings_.Names() + ")");
+                                   settings.Names() + ")");
+}
+
+void LevelGenerator::CheckTemplate(const LevelSettings& settings, int32_t levelNumber) {
+    // Whole trees are built only for the level being played.
+    auto t = engine::Resources::LoadTemplateOutline(TemplatePath(levelNumber));
+    SettingOf(settings, SettingField(*t), t->file, RootName(*t));
 }
 
 void LevelGenerator::CheckTemplates() {
@@ -70,11 +83,12 @@ void LevelGenerator::CheckTemplates() {
     auto* levels = LevelManager::instance;
     if (!levels) return;
     const int32_t count = std::max(levels->GetCommonLevelCount(), levels->GetBonusLevelCount());
+    // The build checked the shipped templates; only those changed since are read here.
+    const TemplateStamp stamp = TemplateStamp::Find(settings_.Names());
     for (int32_t n = 1; n <= count; ++n) {
+        if (stamp.Vouches(TemplateFile(n))) continue;
         try {
-            // Whole trees are built only for the level being played.
-            auto t = engine::Resources::LoadTemplateOutline(TemplatePath(n));
-            SettingOf(SettingField(*t), t->file, RootName(*t));
+            CheckTemplate(settings_, n);
         } catch (const engine::ContentError& error) {
             engine::ReportFatalContentError(error.Line());
             return;
@@ -113,8 +127,8 @@ void LevelGenerator::OnLoadLevel(const Events::Progression::LoadLevel& e) {
         return;
     }
     try {
-        currentSetting_ = SettingOf(component->setting, engine::Resources::LoadTemplate(path)->file,
-                                    built->GetName());
+        currentSetting_ = SettingOf(settings_, component->setting,
+                                    engine::Resources::LoadTemplate(path)->file, built->GetName());
     } catch (const engine::ContentError& error) {
         engine::ReportFatalContentError("Level " + path + " could not be built: " + error.Line());
         Utils::DSceneObject::DestroySafe(built);

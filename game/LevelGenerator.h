@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -15,6 +16,11 @@ class Level;
 class LevelGenerator : public SingleInstance<LevelGenerator> {
 public:
     static std::string TemplatePath(int32_t levelNumber);
+    // The template's file under the content folder.
+    static std::filesystem::path TemplateFile(int32_t levelNumber);
+    // Reads the template without building it and checks that it names a setting of
+    // `settings`; throws engine::ContentError naming the file and the field at fault.
+    static void CheckTemplate(const LevelSettings& settings, int32_t levelNumber);
 
     void OnFirstRun() override;
     void OnLoadLevel(const Events::Progression::LoadLevel& e);
@@ -36,8 +42,8 @@ private:
     void CheckTemplates();
     void Clear();
     // The level's setting, or a content error naming the setting and the level.
-    const LevelSetting* SettingOf(const std::string& name, const std::string& file,
-                                  const std::string& level) const;
+    static const LevelSetting* SettingOf(const LevelSettings& settings, const std::string& name,
+                                         const std::string& file, const std::string& level);
 
     LevelSettings settings_;
     const LevelSetting* currentSetting_ = nullptr;

@@ -7,7 +7,7 @@ set -euo pipefail
 
 PLAY_PACKAGES=(
   build-essential cmake ninja-build pkg-config g++
-  nlohmann-json3-dev libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgles-dev
+  nlohmann-json3-dev libsdl2-dev libgl-dev libegl-dev libgles-dev
   libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
@@ -24,7 +24,7 @@ TEST_PACKAGES=(
   ffmpeg nginx-light libnotify-dev tzdata dunst dbus
   xvfb xauth x11-utils python3 python3-pil openssl ccache valgrind
   glslang-tools lintian desktop-file-utils appstream dpkg-dev
-  clickhouse-server clickhouse-client nginx-light
+  clickhouse-server clickhouse-client nginx-light curl python3-matplotlib zookeeper default-jre-headless
 )
 
 case "${1:-test}" in

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,9 @@ public:
                    std::function<std::string(const std::string& value)> take);
     // Parses argv; on error returns false with one line saying what and where.
     bool Parse(int argc, const char* const* argv, Options& out, std::string& error) const;
+    // What an added flag or option does, for the usage text.
+    void Describe(const std::string& name, std::string help);
+    // The synopsis by group, then a paragraph per option saying what it does.
     std::string Usage() const;
 
 private:
@@ -58,10 +62,14 @@ private:
         std::function<std::string(const std::string&)> take;
     };
     std::string program_;
+    std::map<std::string, std::string> help_;
     std::vector<Flag> flags_;
 };
 
-// "YYYY-MM-DDTHH:MM:SS" -> seconds since the epoch in local time; false when malformed.
+// "YYYY-MM-DDTHH:MM:SS" -> seconds since the epoch in local time; otherwise what is wrong:
+// the format, or a time the local zone skips.
+std::string LocalDateTimeProblem(const std::string& text, long long& secondsOut);
+// The same, true when it is read.
 bool ParseLocalDateTime(const std::string& text, long long& secondsOut);
 
 }  // namespace engine

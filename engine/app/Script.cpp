@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/core/OutsideInput.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
@@ -13,21 +14,17 @@
 namespace engine {
 
 namespace {
+// Values in the reasons are cut by Quote already; the whole reason only has its control
+// characters escaped, and a generous cap in case a host's answer is long.
+constexpr size_t WHOLE_LINE_BYTES = 4 * MAX_ECHOED_BYTES;
+// Screen pixels may lie off the screen, but not absurdly far.
+constexpr float MAX_COORDINATE = 1e6f;
+constexpr float MAX_SCRIPT_SECONDS = 1e9f;
 bool ToFloat(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    out = static_cast<float>(v);
-    return true;
+    return ReadNumber(s, -MAX_COORDINATE, MAX_COORDINATE, out);
 }
 bool ToInt(const std::string& s, int& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 10);
-    if (end != s.c_str() + s.size() || v < 0 || v > 1000) return false;
-    out = static_cast<int>(v);
-    return true;
+    return ReadNumber(s, 0, 1000, out);
 }
 std::string Rest(std::istringstream& in) {
     std::string rest;
@@ -51,15 +48,18 @@ bool ParseScript(const std::string& text, const std::string& file, const ScriptH
         std::string at;
         if (!(in >> at)) continue;
         auto fail = [&](const std::string& why) {
-            error = file + ":" + std::to_string(lineNo) + ": " + Excerpt(why);
+            error = file + ":" + std::to_string(lineNo) + ": " + Excerpt(why, WHOLE_LINE_BYTES);
             return false;
         };
         ScriptAction a;
         a.line = lineNo;
         float t = 0;
         bool relative = at[0] == '+';
-        if (!ToFloat(relative ? at.substr(1) : at, t) || t < 0)
-            return fail("expected a time in seconds or +SECONDS, got \"" + at + "\"");
+        if (!ReadNumber(relative ? at.substr(1) : at, 0.0f, MAX_SCRIPT_SECONDS, t))
+            return fail(
+                "expected a time in seconds or +SECONDS (a decimal number from 0 to "
+                "1000000000), got " +
+                Quote(at));
         a.at = relative ? previous + t : t;
         if (a.at + 1e-9 < previous) return fail("time goes backwards (" + at + ")");
         previous = a.at;
@@ -107,7 +107,7 @@ bool ParseScript(const std::string& text, const std::string& file, const ScriptH
                 a.shift = true;
                 k = k.substr(6);
             }
-            if (KeyFromName(k) == Key::None) return fail("unknown key \"" + k + "\"");
+            if (KeyFromName(k) == Key::None) return fail("unknown key " + Quote(k));
             a.text = k;
         } else if (action == "console") {
             a.kind = ScriptAction::Kind::Console;
@@ -133,7 +133,7 @@ bool ParseScript(const std::string& text, const std::string& file, const ScriptH
             if (a.kind == ScriptAction::Kind::Screenshot && !host.screenshot)
                 return fail("screenshot: not available yet");
         } else {
-            return fail("unknown action \"" + action + "\"");
+            return fail("unknown action " + Quote(action));
         }
         out.push_back(std::move(a));
     }
@@ -156,7 +156,7 @@ void ScriptPlayer::RunPhase(Phase) {
 void ScriptPlayer::Run(const ScriptAction& a) {
     using K = ScriptAction::Kind;
     auto fail = [&](const std::string& why) {
-        error_ = file_ + ":" + std::to_string(a.line) + ": " + Excerpt(why);
+        error_ = file_ + ":" + std::to_string(a.line) + ": " + Excerpt(why, WHOLE_LINE_BYTES);
     };
     switch (a.kind) {
         case K::TouchDown:
@@ -188,7 +188,8 @@ void ScriptPlayer::Run(const ScriptAction& a) {
             host_.console(a.text);
             break;
         case K::Click:
-            if (auto err = host_.click(a.text); !err.empty()) fail("click " + a.text + ": " + err);
+            if (auto err = host_.click(a.text); !err.empty())
+                fail("click " + Excerpt(a.text) + ": " + err);
             break;
         case K::DumpUi:
             host_.dumpUi();

@@ -1,5 +1,6 @@
 #include "engine/time/LocalDateTime.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -72,8 +73,15 @@ LocalDateTime LocalDateTime::Now() {
 bool LocalDateTime::Parse(const std::string& text, LocalDateTime& out) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
-    if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h,
-                                         &mi, &s, &tail) != 6)
+    // Digits exactly where the form has them: sscanf alone would take spaces and signs.
+    static constexpr char FORM[] = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != 19) return false;
+    for (size_t i = 0; i < 19; ++i)
+        if (FORM[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                           : text[i] != FORM[i])
+            return false;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
+        6)
         return false;
     if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || h > 23 || h < 0 || mi < 0 || mi > 59 ||
         s < 0 || s > 59)
@@ -109,6 +117,10 @@ long long LocalDateTime::ToEpoch() const {
     tm.tm_sec = c.second;
     tm.tm_isdst = -1;
     return static_cast<long long>(std::mktime(&tm));
+}
+
+bool LocalDateTime::ExistsLocally() const {
+    return FromEpoch(ToEpoch()).ticks == ticks - ticks % TICKS_PER_SECOND;
 }
 
 std::string LocalDateTime::Format() const {

@@ -32,6 +32,11 @@ struct LocalDateTime {
     static LocalDateTime Now();
     // "YYYY-MM-DDTHH:MM:SS"; false when malformed.
     static bool Parse(const std::string& text, LocalDateTime& out);
+    // False for a wall-clock value the local zone skips (in the hour lost when daylight-saving
+    // time begins); error lines then say so in these words after the value.
+    bool ExistsLocally() const;
+    static constexpr const char* SKIPPED_TEXT =
+        "does not exist in local time (the clocks skip it when daylight-saving time begins)";
 
     Civil ToCivil() const;
     // The instant this wall-clock value names in the local zone (a value in a gap left by a

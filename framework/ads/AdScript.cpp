@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/core/OutsideInput.h"
 #include "framework/ads/AdCatalogue.h"
 
 namespace {
@@ -16,13 +17,7 @@ const char* const POLICIES[] = {"multiple-interstitial-zones",
                                 "user-waiting-ok"};
 
 bool ParseSeconds(const std::string& word, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(word, &used);
-        return used == word.size() && std::isfinite(out) && out >= 0;
-    } catch (...) {
-        return false;
-    }
+    return engine::ReadNumber(word, 0.0, 1e9, out);
 }
 
 bool ParseError(const std::string& word, AdManager::AdError& out) {

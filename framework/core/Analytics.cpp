@@ -4,6 +4,7 @@
 #include "engine/log/Log.h"
 #include "engine/services/AnalyticsSdk.h"
 #include "engine/services/AnalyticsUploader.h"
+#include "engine/services/Platform.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/time/Time.h"
 #include "framework/core/EventManager.h"
@@ -45,7 +46,10 @@ void Analytics::StartUpload() {
     }
     s.outbox = engine::DataPaths::Persistent() / "analytics.jsonl";
     s.stateFile = engine::DataPaths::Persistent() / engine::AnalyticsUploader::STATE_FILE_NAME;
-    engine::AnalyticsUploader::Get().Start(std::move(s));
+    if (!engine::AnalyticsUploader::Get().Start(std::move(s))) return;
+    // In the background the last lines go out before the system may end the process.
+    pauseListener_ = engine::Platform::Get().AddPauseListener(
+        [](bool paused) { engine::AnalyticsUploader::Get().SetPaused(paused); });
 }
 
 void Analytics::OnFrame() {
@@ -53,6 +57,8 @@ void Analytics::OnFrame() {
 }
 
 void Analytics::OnDestroyed() {
+    if (pauseListener_) engine::Platform::Get().RemovePauseListener(pauseListener_);
+    pauseListener_ = 0;
     engine::AnalyticsUploader::Get().Stop();
 }
 

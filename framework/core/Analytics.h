@@ -64,6 +64,8 @@ public:
 private:
     void SendProgression(const char* status, std::optional<int> progress = std::nullopt);
     void StartUpload();
+
+    int pauseListener_ = 0;
 };
 
 // The publisher SDK's event endpoint: the game reports level start, win and fail.

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/content/Content.h"
+#include "engine/core/OutsideInput.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/ui/UiBasics.h"
@@ -109,10 +110,9 @@ bool DebugConsole::Execute(const std::string& commandLine) {
     std::vector<int> values;
     for (auto& a : args) {
         int v = 0;
-        auto [ptr, ec] = std::from_chars(a.data(), a.data() + a.size(), v);
-        if (ec != std::errc() || ptr != a.data() + a.size()) {
-            engine::Log::Error("Console command \"" + name + "\": \"" + a +
-                               "\" is not a 32-bit integer");
+        if (!engine::ReadNumber(a, INT32_MIN, INT32_MAX, v)) {
+            engine::Log::Error("Console command " + engine::Quote(name) + ": " + engine::Quote(a) +
+                               " is not a 32-bit integer");
             return false;
         }
         values.push_back(v);

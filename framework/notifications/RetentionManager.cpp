@@ -49,10 +49,11 @@ void RetentionManager::Save() {
 
 void RetentionManager::CheckDay() {
     LocalDateTime now = LocalDateTime::Now();
-    // Only the day-of-month numbers are compared.
-    int last = consecutiveStartTime.AddDays(consecutiveDayCount - 1.0).Day();
-    int next = consecutiveStartTime.AddDays(consecutiveDayCount).Day();
-    int today = now.Day();
+    // Calendar dates in local time: the day after the last one counted goes on, a later one
+    // (or an earlier one, when the clock was set back) starts again.
+    const LocalDateTime last = consecutiveStartTime.Date().AddDays(consecutiveDayCount - 1.0);
+    const LocalDateTime next = last.AddDays(1);
+    const LocalDateTime today = now.Date();
     if (today != last && today != next) {
         consecutiveDayCount = 1;
         consecutiveStartTime = now;

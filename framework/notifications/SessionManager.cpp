@@ -92,7 +92,10 @@ void SessionManager::OnPause(bool pausedNow) {
     }
     if (!paused) return;
     paused = false;
-    if (engine::Time::RealTimeSinceStartup() - pauseTime >= NEW_SESSION_PAUSE_THRESHOLD)
+    // The clock's seconds are sums of frame steps (1/60 is not exact in binary), so a break
+    // of exactly 90 s may measure a hair short; the same tolerance as script times.
+    constexpr double TOLERANCE = 1e-6;
+    if (engine::Time::RealTimeSinceStartup() - pauseTime + TOLERANCE >= NEW_SESSION_PAUSE_THRESHOLD)
         StartSession();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/core/OutsideInput.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/LevelChecker.h"
 
@@ -13,13 +14,13 @@ namespace {
 // A plain decimal number in [low, high] into `out`; otherwise what is wrong with `text`.
 std::string TakeNumber(const std::string& text, double low, double high, bool whole,
                        const char* what, double& out) {
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end || errno || !std::isfinite(v) || v < low || v > high ||
-        (whole && std::floor(v) != v))
-        return std::string("expects ") + what + ", got \"" + text + "\"";
-    out = v;
+    double v = 0;
+    long long n = 0;
+    if (whole ? !engine::ReadNumber(text, static_cast<long long>(low), static_cast<long long>(high),
+                                    n)
+              : !engine::ReadNumber(text, low, high, v))
+        return std::string("expects ") + what + ", got " + engine::Quote(text);
+    out = whole ? static_cast<double>(n) : v;
     return "";
 }
 
@@ -30,6 +31,8 @@ std::vector<GameTool> AutoplayTools() {
     player.flag = "--autoplay";
     player.group = engine::OptionGroup::Playback;
     player.install = InstallAutoPlayer;
+    player.help = {
+        {"--autoplay", "the built-in player plays, through touches and the menus' buttons"}};
     GameTool checker;
     checker.flag = "--check-levels";
     checker.group = engine::OptionGroup::Other;
@@ -51,7 +54,7 @@ std::vector<GameTool> AutoplayTools() {
                [](level_check::Settings& s, double v) { s.reactionTime = static_cast<float>(v); }),
         number("--aim-noise", "DEGREES", 0, 90, false, "degrees from 0 to 90",
                [](level_check::Settings& s, double v) { s.aimNoise = static_cast<float>(v); }),
-        number("--seeds", "N", 0, 1000, true, "a whole number of tries from 0 to 1000",
+        number("--seeds", "N", 1, 1000, true, "a whole number of tries from 1 to 1000",
                [](level_check::Settings& s, double v) { s.seeds = static_cast<int>(v); }),
         number("--jobs", "N", 1, 256, true, "a whole number of processes from 1 to 256",
                [](level_check::Settings& s, double v) { s.jobs = static_cast<int>(v); }),
@@ -61,6 +64,17 @@ std::vector<GameTool> AutoplayTools() {
                              settings->chart = v;
                              return "";
                          }},
+    };
+    checker.help = {
+        {"--check-levels",
+         "plays every level template with the built-in player, a tapping player and the player "
+         "model, prints a row per template and the difficulty curve's problems (exit 1 on any)"},
+        {"--reaction-time", "the player model's reaction time (default 0.3)"},
+        {"--aim-noise",
+         "the spread of the player model's aims, one standard deviation (default 12)"},
+        {"--seeds", "tries of the player model per template (default 12)"},
+        {"--jobs", "child processes the check runs at a time (default one per core, at least 2)"},
+        {"--curve-chart", "draws the difficulty curve into a PNG file"},
     };
     return {player, checker};
 }

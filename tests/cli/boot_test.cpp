@@ -191,15 +191,32 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
         o.args = {flag};
         auto r = testsupport::Run(GETAWAY_BIN, o);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out,
-                  "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
-                  "SECONDS] [--fps N] [--screen WxH] [--dpi N] [--multisample N|auto] "
-                  "[--sound-device auto|on|off]\n"
-                  "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
-                  "[--trace] [--autoplay]\n"
-                  "               [--config KEY=VALUE]... [--check-levels] [--reaction-time SECONDS] "
-                  "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve-chart FILE] [--summary] "
-                  "[--version] [--opened-from-notification ID]\n");
+        const std::string synopsis =
+            "usage: getaway [--headless] [--virtual-time] [--data-dir DIR] [--run-for "
+            "SECONDS] [--fps N] [--screen WxH] [--dpi N] [--multisample N|auto] "
+            "[--sound-device auto|on|off]\n"
+            "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
+            "[--trace] [--autoplay]\n"
+            "               [--config KEY=VALUE]... [--check-levels] [--reaction-time SECONDS] "
+            "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve-chart FILE] [--summary] "
+            "[--version] [--opened-from-notification ID]\n\n";
+        ASSERT_EQ(r.out.substr(0, synopsis.size()), synopsis);
+        // Then each option of the synopsis, in its order, with a text saying what it does.
+        auto described = Lines(r.out.substr(synopsis.size()));
+        size_t at = 0;
+        for (size_t open = synopsis.find('['); open != std::string::npos;
+             open = synopsis.find('[', open + 1)) {
+            std::string option = synopsis.substr(open + 1, synopsis.find(']', open) - open - 1);
+            while (at < described.size() && described[at].rfind("  " + option, 0) != 0) ++at;
+            ASSERT_LT(at, described.size()) << option << " is not described (in this order)";
+            std::string text = described[at].substr(2 + option.size());
+            // A long option's text starts on the next line, indented.
+            if (text.empty() && at + 1 < described.size() &&
+                described[at + 1].rfind("    ", 0) == 0)
+                text = described[at + 1];
+            EXPECT_NE(text.find_first_not_of(' '), std::string::npos) << option << " has no text";
+        }
+        EXPECT_EQ(described.back().rfind("  -h, --help", 0), 0u) << described.back();
         EXPECT_EQ(r.err, "");
     }
 }

@@ -142,6 +142,41 @@ TEST(NotificationLaunches, UnreadableStoreAndSaveAreKeptAsideAndReplaced) {
     EXPECT_EQ(Count(DesignEvents(data), "Notification:Authorization:Authorized"), 1);
 }
 
+// A store over its limits is refused at once, by the tool and the game alike, and kept aside
+// whole; one at its limits is read and the game starts over it.
+TEST(NotificationStore, OverItsLimitsIsRefusedAtOnceAndKeptAside) {
+    BerlinTime zone;
+    struct Case {
+        size_t entries;
+        std::string says;
+    };
+    // 20 000 entries make 5.2 MB, over the byte limit before anything is parsed.
+    const Case cases[] = {{20000, "is 5228946 bytes, over the limit of 4 MiB"},
+                          {1001, "more than 1000 notifications (1001)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        TempDir data;
+        const std::string store = testsupport::StoreOfEntries(c.entries);
+        testsupport::WriteText(data / "local-notifications.json", store);
+        auto r = Notify(data, {"list"});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(testsupport::Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("local-notifications.json cannot be read (" + c.says +
+                             "); kept as local-notifications.json.unreadable"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(testsupport::ReadText(data / "local-notifications.json.unreadable"), store);
+    }
+    TempDir data;
+    testsupport::WriteText(data / "local-notifications.json", testsupport::StoreOfEntries(1000));
+    EXPECT_EQ(List(data).size(), 1000u);
+    auto r = Game(data, START, {"--run-for", "2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot be read"), std::string::npos) << r.err;
+    EXPECT_FALSE(List(data).empty());
+}
+
 // The settings switch: off clears at once, on schedules at the next game scene start.
 TEST(NotificationSettings, TheSwitchClearsAndSchedulesThroughTheNextSceneStart) {
     BerlinTime zone;
@@ -207,12 +242,46 @@ TEST(NotificationDesktop, DeliveriesAreShownWhereANotificationDaemonAnswers) {
     auto r = testsupport::Run(GETAWAY_NOTIFY_BIN, o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // In the desktop session: shown.
-    o.args = {"-a",         "dbus-run-session",   "--",          GETAWAY_NOTIFY_BIN,
-              "--data-dir", data.Path().string(), "deliver-due", "--at",
-              list[1].fire};
-    o.timeoutSeconds = 60;
+    // In the desktop session: shown with the game's icon and an action; the daemon's click
+    // on it (dunstctl action) opens the game as that notification.
+    const std::string d = "'" + data.Path().string() + "'";
+    const std::string session =
+        "dbus-monitor --session \"interface='org.freedesktop.Notifications',member='Notify'\" "
+        "> " +
+        d +
+        "/notify-calls.txt 2>&1 & monitor=$!\n"
+        "sleep 0.5\n'" +
+        std::string(GETAWAY_NOTIFY_BIN) + "' --data-dir " + d + " deliver-due --at " +
+        list[1].fire +
+        " -- --headless --run-for 2 || exit 1\n"
+        "for i in $(seq 100); do [ \"$(dunstctl count displayed)\" -ge 1 ] && break; sleep 0.1; "
+        "done\n"
+        "dunstctl action 0\n"
+        "for i in $(seq 300); do grep -q Responded " +
+        d +
+        "/analytics.jsonl 2>/dev/null && break; sleep 0.1; done\n"
+        "sleep 1; kill $monitor\n";
+    o.args = {"-a", "dbus-run-session", "--", "/bin/sh", "-c", session};
+    o.timeoutSeconds = 90;
     r = testsupport::Run("/usr/bin/xvfb-run", o);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string calls = testsupport::ReadText(data / "notify-calls.txt");
+    // The icon is the third argument; a checkout's build shows the checkout's own file.
+    const std::string icon = (std::filesystem::path(GETAWAY_CONTENT).parent_path() /
+                              "packaging/icons/256x256/com.quorvel.getaway.png")
+                                 .string();
+    EXPECT_NE(calls.find("   uint32 0\n   string \"" + icon + "\"\n"), std::string::npos)
+        << "not the game's icon (" << icon << ")\n"
+        << calls;
+    EXPECT_NE(calls.find("string \"default\""), std::string::npos) << "no default action\n"
+                                                                   << calls;
+    bool opened = false;
+    for (auto& j : JsonLinesOf(data / "platform.jsonl"))
+        opened |= j.value("call", "") == "openNotification" && j.value("id", 0LL) == list[1].id;
+    EXPECT_TRUE(opened) << "the click did not open the game as notification " << list[1].id;
+    EXPECT_NE(
+        testsupport::ReadText(data / "analytics.jsonl").find("Notification:Context:Responded"),
+        std::string::npos);
 
     std::vector<nlohmann::json> deliveries;
     for (auto& j : JsonLinesOf(data / "platform.jsonl"))

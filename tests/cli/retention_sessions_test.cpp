@@ -18,21 +18,28 @@ int32_t DaysOnDisk(const TempDir& data) {
 
 TEST(Sessions, ABreakOfNinetySecondsStartsANewSessionEightyNineDoesNot) {
     struct Case {
+        const char* fps;
         const char* script;
         int sessions;
     };
     const Case cases[] = {
-        {"40 pause\n+89 resume\n", 1},
-        {"40 pause\n+90 resume\n", 2},
-        // Gone before the first game scene: no session to come back to.
-        {"0.2 pause\n+100 resume\n", 1},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        TempDir data;
         // Two frames a second (the first game scene starts at about 19 s): each frame's time
         // is capped at a third of a second, and the break is still measured on the real clock.
-        auto r = Game(data, "2026-01-05T10:00:00", {"--fps", "2", "--run-for", "140"}, c.script);
+        {"2", "40 pause\n+89 resume\n", 1},
+        {"2", "40 pause\n+90 resume\n", 2},
+        // Frame steps that binary fractions cannot hold exactly: 90 s is still 90 s.
+        {"60", "40 pause\n+90 resume\n", 2},
+        {"60", "40 pause\n+89.9 resume\n", 1},
+        {"30", "40 pause\n+90 resume\n", 2},
+        {"7", "40 pause\n+90 resume\n", 2},
+        {"144", "40 pause\n+90 resume\n", 2},
+        // Gone before the first game scene: no session to come back to.
+        {"2", "0.2 pause\n+100 resume\n", 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " at " + c.fps + " fps");
+        TempDir data;
+        auto r = Game(data, "2026-01-05T10:00:00", {"--fps", c.fps, "--run-for", "140"}, c.script);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(SessionsOnDisk(data), c.sessions);
         auto events = DesignEvents(data);
@@ -90,9 +97,14 @@ TEST(Retention, ConsecutiveDaysCountOnTheCalendarAndFallBackAfterAGap) {
         {{"2026-12-31T22:00:00", "2027-01-01T08:00:00", "2027-01-02T23:30:00"}, 3},
         {{"2026-01-31T10:00:00", "2026-02-01T09:00:00", "2026-02-03T12:00:00"}, 1},
         {{"2026-01-05T10:00:00", "2026-01-05T20:00:00"}, 1},
-        // Only the day of the month is compared.
+        // Whole calendar dates, not the day of the month: a month later is a missed day.
         {{"2026-03-05T10:00:00", "2026-04-05T10:00:00"}, 1},
         {{"2026-03-05T10:00:00", "2026-04-05T10:00:00", "2026-04-06T10:00:00"}, 2},
+        {{"2026-03-05T10:00:00", "2026-04-06T10:00:00"}, 1},
+        {{"2026-03-04T10:00:00", "2026-03-05T10:00:00", "2026-04-05T10:00:00"}, 1},
+        {{"2026-03-05T10:00:00", "2027-03-06T10:00:00"}, 1},
+        // The clock set back a day starts again.
+        {{"2026-03-05T10:00:00", "2026-03-04T10:00:00"}, 1},
         // Across the spring daylight-saving change.
         {{"2026-03-28T23:30:00", "2026-03-29T00:30:00", "2026-03-30T10:00:00"}, 3},
     };

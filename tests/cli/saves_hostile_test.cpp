@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/GameRun.h"
+#include "support/NotificationStoreText.h"
 #include "unit/gameplay/GameplayTrace.h"
 
 namespace fs = std::filesystem;
@@ -263,12 +264,57 @@ const HostileCase CASES[] = {
          EXPECT_EQ(ReadText(d / "settings.json.bad").size(), 200000u);
          EXPECT_NE(ReadText(d / "settings.json").find("\"sound\": 1"), std::string::npos);
      }},
+    // One line says what happened; the store is kept aside whole, not parsed as empty.
+    {"UnreadableNotificationStoreIsKeptAside",
+     [](const TempDir& d) {
+         WriteText(d / "local-notifications.json", StoreOfEntries(3));
+         fs::permissions(d / "local-notifications.json", fs::perms::none);
+     },
+     "",
+     0,
+     {"local-notifications.json cannot be read (Permission denied); kept as "
+      "local-notifications.json.unreadable and replaced by an empty store"},
+     [](const TempDir& d) {
+         fs::permissions(d / "local-notifications.json.unreadable", ALL);
+         EXPECT_EQ(ReadText(d / "local-notifications.json.unreadable"), StoreOfEntries(3));
+         EXPECT_NE(ReadText(d / "local-notifications.json").find("\"version\": 1"),
+                   std::string::npos);
+     }},
+    {"HugeNotificationStoreIsRefusedUnread",
+     [](const TempDir& d) { WriteText(d / "local-notifications.json", StoreOfEntries(20000)); },
+     "",
+     0,
+     {"local-notifications.json cannot be read (is 5228946 bytes, over the limit of 4 MiB)"},
+     [](const TempDir& d) {
+         EXPECT_EQ(fs::file_size(d / "local-notifications.json.unreadable"), 5228946u);
+     }},
+    // Caches an older build may have left: said once, ignored, never read whole.
+    {"DeeplyNestedRemoteConfigCacheIsIgnored",
+     [](const TempDir& d) {
+         WriteText(d / "remote_config.json", R"({"values": {"a": )" + std::string(30000, '[') +
+                                                 std::string(30000, ']') + "}}");
+     },
+     "",
+     0,
+     {"Remote configuration: remote_config.json ignored: cache is unreadable (nested deeper "
+      "than 64 levels at byte 79)"},
+     [](const TempDir& d) { EXPECT_EQ(fs::file_size(d / "remote_config.json"), 60019u); }},
+    {"HugeRemoteConfigCacheIsIgnoredUnread",
+     [](const TempDir& d) {
+         WriteText(d / "remote_config.json", "");
+         fs::resize_file(d / "remote_config.json", 1800240065u);  // sparse: no disk used
+     },
+     "",
+     0,
+     {"Remote configuration: remote_config.json ignored: is 1800240065 bytes, over the limit "
+      "of 66 KiB"},
+     [](const TempDir& d) { EXPECT_EQ(fs::file_size(d / "remote_config.json"), 1800240065u); }},
     {"SavesFolderIsAFile",
      [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
      "2 console addgems 7\n",
      1,
-     {"Could not save: challenges.bin, gems.bin, helvix.bin, keys.bin, notifications.bin, "
-      "offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
+     {"Could not save: ads.bin, challenges.bin, gems.bin, helvix.bin, keys.bin, "
+      "notifications.bin, offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
      [](const TempDir& d) { EXPECT_EQ(ReadText(d / "Saves"), "not a folder"); }},
     {"ReadOnlyDataFolder",
      [](const TempDir& d) {
@@ -279,7 +325,7 @@ const HostileCase CASES[] = {
      },
      "2 console addgems 7\n",
      1,
-     {"Could not write save \"gems.bin\"", "Could not save: gems.bin"},
+     {"Could not write save \"gems.bin\"", "Could not save: ads.bin, gems.bin"},
      [](const TempDir& d) {
          fs::permissions(d.Path(), ALL);
          fs::permissions(d / "Saves", ALL);
@@ -290,6 +336,145 @@ const HostileCase CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileFiles, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Two earlier runs that leave every save kind off its first-launch contents, each with a
+// whole backup (a kind written once a run gets its file copied, which its checksum list
+// already trusts).
+void EveryKindFromEarlierRuns(const TempDir& data, const std::vector<std::string>& kinds) {
+    const char* days[] = {"2026-01-03T10:00:00", "2026-01-04T10:00:00"};
+    for (int run = 0; run < 2; ++run) {
+        auto r = RunAsPlayer(data,
+                             {"--run-for", "40", "--autoplay", "--seed", std::to_string(run + 1),
+                              "--clock", days[run]},
+                             "2 console addgems 56\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    for (auto& kind : kinds) {
+        const fs::path main = data / ("Saves/" + kind), backup = data / ("Saves/" + kind + "1");
+        ASSERT_TRUE(fs::exists(main)) << kind;
+        if (!fs::exists(backup)) fs::copy_file(main, backup);
+    }
+}
+
+void CopyFolder(const TempDir& from, const TempDir& to) {
+    fs::copy(from.Path(), to.Path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// The file and its backup after a run over `data`.
+std::pair<Bytes, Bytes> RunAndRead(const TempDir& data, const std::string& kind,
+                                   std::string* err = nullptr) {
+    auto r = RunAsPlayer(data, {"--run-for", "3", "--seed", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (err) *err = r.err;
+    return {ReadBytes(data / ("Saves/" + kind)), ReadBytes(data / ("Saves/" + kind + "1"))};
+}
+
+class MissingSave : public ::testing::TestWithParam<const char*> {};
+
+// A missing save whose backup is whole is read from the backup, exactly as if the backup had
+// been the file: the run leaves the same file and backup as such a run, never a fresh start
+// that then replaces the backup.
+TEST_P(MissingSave, IsReadFromItsBackup) {
+    const std::string kind = GetParam();
+    TempDir earlier;
+    EveryKindFromEarlierRuns(earlier, {kind});
+    ASSERT_FALSE(HasFatalFailure());
+    TempDir missing, asBackup, fresh;
+    CopyFolder(earlier, missing);
+    CopyFolder(earlier, asBackup);
+    CopyFolder(earlier, fresh);
+    fs::remove(missing / ("Saves/" + kind));
+    fs::copy_file(asBackup / ("Saves/" + kind + "1"), asBackup / ("Saves/" + kind),
+                  fs::copy_options::overwrite_existing);
+    fs::remove(fresh / ("Saves/" + kind));
+    fs::remove(fresh / ("Saves/" + kind + "1"));
+
+    std::string err;
+    const auto got = RunAndRead(missing, kind, &err);
+    EXPECT_NE(err.find("File \"" + kind + "\" was missing but a backup was used successfully"),
+              std::string::npos)
+        << err;
+    const auto expected = RunAndRead(asBackup, kind);
+    EXPECT_EQ(got.first, expected.first) << kind;
+    EXPECT_EQ(got.second, expected.second) << kind << "'s backup";
+    // Whether this case can tell the backup's values from a first launch at all: the
+    // catalogue's file holds only what a server sent, so it starts the same either way; the
+    // offers' first try is at level 4, where the player stands, and a first launch's values
+    // move on to the backup's at once.
+    if (kind != "helvix.bin" && kind != "offers.bin") {
+        EXPECT_NE(RunAndRead(fresh, kind), expected) << kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, MissingSave,
+                         ::testing::Values("challenges.bin", "gems.bin", "helvix.bin", "keys.bin",
+                                           "notifications.bin", "offers.bin", "progress.bin",
+                                           "retention.bin", "score.bin", "session.bin", "test.bin"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             return n.substr(0, n.find('.'));
+                         });
+
+// The player's exact report: gems 95 over a backup of 56, the file removed, then a minute of
+// play starts from 56 and keeps it as the backup.
+TEST(MissingSaveAutoplay, StartsFromTheBackupAndKeepsIt) {
+    TempDir data;
+    for (int gems : {56, 39}) {
+        auto r = RunAsPlayer(data, {"--run-for", "2.5"},
+                             "2 console addgems " + std::to_string(gems) + "\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    ASSERT_EQ(ReadBytes(data / "Saves/gems.bin1"), SaveBytes({0, 56}));
+    fs::remove(data / "Saves/gems.bin");
+    auto r = RunAsPlayer(data, {"--run-for", "60", "--autoplay"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes gems = ReadBytes(data / "Saves/gems.bin"),
+                backup = ReadBytes(data / "Saves/gems.bin1");
+    ASSERT_EQ(gems.size(), 8u);
+    ASSERT_EQ(backup.size(), 8u);
+    int32_t now = 0, before = 0;
+    std::memcpy(&now, gems.data() + 4, 4);
+    std::memcpy(&before, backup.data() + 4, 4);
+    EXPECT_GT(now, 56);
+    EXPECT_GE(before, 56);
+}
+
+// A file kept aside never replaces one kept aside before: each damaged version stays, under
+// the next free numbered name.
+TEST(KeptAside, EachDamagedVersionGetsItsOwnName) {
+    struct Case {
+        const char* file;   // under the data folder
+        const char* aside;  // the suffix of the first kept-aside name
+        const char* sums;   // checked when present: cleared, so a foreign file is trusted
+    };
+    const Case cases[] = {
+        {"settings.json", ".bad", ""},
+        {"local-notifications.json", ".unreadable", ""},
+        {"Saves/session.bin", ".unreadable", "Saves/session.bin"},
+        {"Saves/retention.bin", ".unreadable", "Saves/retention.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir data;
+        const std::string versions[] = {"first damaged {", "second damaged {", "third damaged {"};
+        for (const std::string& bytes : versions) {
+            if (*c.sums) {
+                std::error_code ec;
+                fs::remove(data / (std::string(c.sums) + ".sum"), ec);
+                fs::remove(data / (std::string(c.sums) + "1"), ec);
+            }
+            WriteText(data / c.file, bytes);
+            auto r = RunAsPlayer(data, {"--run-for", "2"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        const std::string first = (data / c.file).string() + c.aside;
+        EXPECT_EQ(ReadText(first), versions[0]);
+        EXPECT_EQ(ReadText(first + ".2"), versions[1]);
+        EXPECT_EQ(ReadText(first + ".3"), versions[2]);
+        EXPECT_FALSE(fs::exists(first + ".4"));
+    }
+}
 
 // The player is told on screen, once, however many saves fail.
 TEST(SaveFailures, AreShownOnScreenOnce) {
@@ -353,5 +538,111 @@ TEST(DataFolderLock, SecondProcessIsRefusedAndAKilledHolderReleasesIt) {
     r = RunAsPlayer(data, {"--run-for", "1"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
+
+}  // namespace
+
+namespace {
+
+// What a hostile user types: each is refused with exit 2 and one line that says what was
+// wrong, quoting at most the one length error lines cut values at.
+struct HostileLine {
+    const char* what;
+    bool notifyTool;  // getaway-notify instead of the game
+    std::vector<std::string> args;
+    std::string script;  // fed as --script - when not empty
+    std::string expected;
+};
+
+void PrintTo(const HostileLine& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class HostileCommandLine : public ::testing::TestWithParam<HostileLine> {};
+
+TEST_P(HostileCommandLine, IsRefusedInOneShortLine) {
+    const HostileLine& c = GetParam();
+    TempDir data;
+    ProcessOptions o;
+    o.env.push_back({"TZ", "Europe/Berlin"});
+    o.args = {"--data-dir", data.Path().string()};
+    if (!c.notifyTool) o.args.insert(o.args.begin(), "--headless");
+    o.args.insert(o.args.end(), c.args.begin(), c.args.end());
+    if (!c.script.empty()) {
+        o.args.insert(o.args.end(), {"--script", "-", "--run-for", "1"});
+        o.stdinText = c.script;
+    }
+    auto r = testsupport::Run(c.notifyTool ? GETAWAY_NOTIFY_BIN : GETAWAY_BIN, o);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_NE(first.find(c.expected), std::string::npos) << r.err;
+    // The notification tool adds its usage text below the line; the game nothing.
+    if (!c.notifyTool) {
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+    EXPECT_LT(first.size(), 400u) << "the line quotes too much of its input";
+    EXPECT_FALSE(fs::exists(data / "Saves")) << "a refused run writes nothing";
+}
+
+const std::string LONG(10000, '7');
+
+const HostileLine LINES[] = {
+    {"NoTriesOfThePlayerModel",
+     false,
+     {"--check-levels", "--seeds", "0"},
+     "",
+     "--seeds expects a whole number of tries from 1 to 1000, got \"0\""},
+    {"HexJobs", false, {"--check-levels", "--jobs", "0x10"}, "", "--jobs expects"},
+    {"HexAimNoise", false, {"--check-levels", "--aim-noise", "0x10"}, "", "--aim-noise expects"},
+    {"LeadingSpace", false, {"--check-levels", "--jobs", " 5"}, "", "got \" 5\""},
+    {"ExponentRunFor", false, {"--run-for", "1e3"}, "", "--run-for expects seconds"},
+    {"PlusFps", false, {"--fps", "+30"}, "", "--fps expects an integer from 1 to 1000"},
+    {"HexScriptTime", false, {}, "0x10 quit\n", "stdin:1: expected a time in seconds"},
+    {"SpacedScriptCoordinate", false, {}, "1 tap 0x20 5\n", "stdin:1: tap expects X Y"},
+    {"SkippedLocalTime",
+     false,
+     {"--clock", "2026-03-29T02:30:00"},
+     "",
+     "--clock \"2026-03-29T02:30:00\" does not exist in local time"},
+    {"SignedClockField",
+     false,
+     {"--clock", "2026-+3-29T10:30:00"},
+     "",
+     "--clock expects YYYY-MM-DDTHH:MM:SS"},
+    {"LongOptionValue", false, {"--jobs", LONG}, "", "--jobs expects"},
+    {"LongCheckerValue", false, {"--check-levels", "--jobs", LONG}, "", "got \"777"},
+    {"LongScriptTime", false, {}, LONG + " quit\n", "stdin:1: expected a time"},
+    {"LongConfigValue",
+     false,
+     {"--config", "AppConfig.ads=" + std::string(65000, 'x')},
+     "",
+     "AppConfig.ads expects a boolean"},
+    {"LongConfigField",
+     false,
+     {"--config", "AppConfig." + LONG + "=1"},
+     "",
+     "--config: AppConfig has no field \"777"},
+    {"LongConfigAsset",
+     false,
+     {"--config", LONG + ".x=1"},
+     "",
+     "--config: no configuration asset named \"777"},
+    {"LongDataDir", false, {"--data-dir", "/proc/" + LONG}, "", "--data-dir \"/proc/777"},
+    {"NotifySkippedLocalTime",
+     true,
+     {"deliver-due", "--at", "2026-03-29T02:30:00"},
+     "",
+     "--at \"2026-03-29T02:30:00\" does not exist in local time"},
+    {"NotifyDataDirIsAFile",
+     true,
+     {"--data-dir", "/dev/null", "list"},
+     "",
+     "--data-dir expects a folder, \"/dev/null\" is not one"},
+    {"NotifySpacedId", true, {"open", " 5"}, "", "open expects a notification id"},
+    {"NotifyHexId", true, {"open", "0x5"}, "", "open expects a notification id"},
+    {"NotifyLongId", true, {"open", LONG}, "", "open expects a notification id"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileCommandLine, ::testing::ValuesIn(LINES),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

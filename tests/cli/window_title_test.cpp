@@ -1,5 +1,5 @@
 // The window's title is the one the application configuration gives, with the build's version,
-// as the X server sees it.
+// as the X server sees it, and its class is the one the desktop entry names.
 #include <gtest/gtest.h>
 
 #include "cli/WindowRun.h"
@@ -40,5 +40,16 @@ TEST(Window, TitleComesFromTheApplicationConfiguration) {
         ASSERT_TRUE(r.started) << r.startError;
         EXPECT_NE(r.out.find("\"" + c.title + "\": (\"getaway\""), std::string::npos)
             << r.out << r.err;
+        // Docks match the window to the desktop entry (and its icon) by the window's class.
+        std::string entry = ReadText(std::filesystem::path(GETAWAY_CONTENT) /
+                                     "../packaging/com.quorvel.getaway.desktop");
+        auto at = entry.find("\nStartupWMClass=");
+        ASSERT_NE(at, std::string::npos) << "the desktop entry names no window class";
+        at += 16;
+        std::string wmClass = entry.substr(at, entry.find('\n', at) - at);
+        EXPECT_NE(r.out.find("\"" + c.title + "\": (\"getaway\" \"" + wmClass + "\")"),
+                  std::string::npos)
+            << "StartupWMClass=" << wmClass << "\n"
+            << r.out;
     }
 }

@@ -14,10 +14,12 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
 deb="$(ls "$work"/out/getaway_*.deb)"
 echo "built $(basename "$deb")"
 
-# The archive's checks: no lintian error, a valid desktop entry and AppStream file.
-lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 ||
-  { cat "$work/lintian.txt" >&2; fail "lintian reports errors"; }
-grep '^E:' "$work/lintian.txt" && fail "lintian reports errors"
+# The archive's checks: no lintian error or warning, a valid desktop entry and AppStream file.
+lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+  { cat "$work/lintian.txt" >&2; fail "lintian reports errors or warnings"; }
+grep -E '^(E|W):' "$work/lintian.txt" && fail "lintian reports errors or warnings"
+dpkg-deb -f "$deb" Recommends | grep -q 'libnotify4' ||
+  fail "libnotify4, loaded at run time for desktop notifications, is not recommended"
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the dependencies do not name the linked SDL library"
 
 root="$work/root"

@@ -6,6 +6,8 @@
 // target defines the macros for the ones it has (cmake/BuildPaths.cmake).
 extern const char* const getaway_path_GETAWAY_BIN;
 extern const char* const getaway_path_GETAWAY_NOTIFY_BIN;
+extern const char* const getaway_path_CHECK_TEMPLATES_BIN;
 extern const char* const getaway_path_TEST_BIN_DIR;
 extern const char* const getaway_path_GETAWAY_CONTENT;
 extern const char* const getaway_path_TEST_SUPPORT_DIR;
+extern const char* const getaway_path_ALLOC_PRELOAD;

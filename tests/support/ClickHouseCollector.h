@@ -1,6 +1,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/GameRun.h"
 #include "support/HttpsServer.h"
@@ -41,116 +45,102 @@ inline bool HaveProgram(const char* name) {
     return Run("sh", o).exitCode == 0;
 }
 
-// clickhouse-server on loopback with its data, configuration and logs in a temporary
-// folder, behind nginx terminating TLS with a certificate made here (the game sends over
-// https only). Start and Stop may be called again; the destructor stops both.
+// The studio's collector as tools/collector starts it: clickhouse-server on loopback behind
+// nginx, which terminates TLS (the game sends over https only) and lets through only the
+// uploader's two requests. Its files are in a temporary folder. Start and Stop may be called
+// again (same ports, same data); the destructor stops both.
 class ClickHouseCollector {
 public:
     static bool Available() { return HaveProgram("clickhouse-server") && HaveProgram("nginx"); }
 
-    ClickHouseCollector() {
-        MakeLoopbackCertificate(dir_.Path());
-        httpPort_ = FreeLoopbackPort();
-        tcpPort_ = FreeLoopbackPort();
-        tlsPort_ = FreeLoopbackPort();
-        const std::string d = dir_.Path().string();
-        for (auto sub : {"data", "tmp", "log", "user_files", "format_schemas", "nginx"})
-            std::filesystem::create_directories(dir_ / sub);
-        WriteText(dir_ / "config.xml",
-                  "<?xml version=\"1.0\"?>\n<yandex>\n"
-                  "  <logger><level>warning</level><log>" +
-                      d + "/log/server.log</log><errorlog>" + d +
-                      "/log/error.log</errorlog><console>0</console></logger>\n"
-                      "  <http_port>" +
-                      std::to_string(httpPort_) +
-                      "</http_port>\n"
-                      "  <tcp_port>" +
-                      std::to_string(tcpPort_) +
-                      "</tcp_port>\n"
-                      "  <listen_host>127.0.0.1</listen_host>\n"
-                      "  <path>" +
-                      d + "/data/</path>\n  <tmp_path>" + d +
-                      "/tmp/</tmp_path>\n"
-                      "  <user_files_path>" +
-                      d +
-                      "/user_files/</user_files_path>\n"
-                      "  <format_schema_path>" +
-                      d +
-                      "/format_schemas/</format_schema_path>\n"
-                      "  <users_config>" +
-                      d +
-                      "/users.xml</users_config>\n"
-                      "  <default_profile>default</default_profile>\n"
-                      "  <default_database>default</default_database>\n"
-                      "  <mark_cache_size>67108864</mark_cache_size>\n"
-                      "  <uncompressed_cache_size>67108864</uncompressed_cache_size>\n</yandex>\n");
-        WriteText(dir_ / "users.xml",
-                  "<?xml version=\"1.0\"?>\n<yandex>\n  <profiles><default></default></profiles>\n"
-                  "  <users><default><password></password><networks><ip>127.0.0.1</ip></networks>"
-                  "<profile>default</profile><quota>default</quota></default></users>\n"
-                  "  <quotas><default></default></quotas>\n</yandex>\n");
-        WriteText(
-            dir_ / "nginx.conf",
-            "worker_processes 1;\ndaemon off;\npid " + d + "/nginx/nginx.pid;\nerror_log " + d +
-                "/log/nginx.log warn;\nevents { worker_connections 64; }\nhttp {\n"
-                "  access_log off;\n  client_body_temp_path " +
-                d +
-                "/nginx/body;\n"
-                "  proxy_temp_path " +
-                d + "/nginx/proxy;\n  fastcgi_temp_path " + d + "/nginx/fcgi;\n  uwsgi_temp_path " +
-                d + "/nginx/uwsgi;\n  scgi_temp_path " + d +
-                "/nginx/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(tlsPort_) +
-                " ssl;\n    ssl_certificate " + d + "/cert.pem;\n    ssl_certificate_key " + d +
-                "/key.pem;\n"
-                "    client_max_body_size 8m;\n    location / { proxy_pass http://127.0.0.1:" +
-                std::to_string(httpPort_) + "; }\n  }\n}\n");
-        ProcessOptions n;
-        n.args = {"-p", d + "/nginx", "-c", d + "/nginx.conf"};
-        nginx_ = Process::Spawn("nginx", n);
-        Start();
-    }
-    ~ClickHouseCollector() {
-        Stop();
-        if (nginx_) nginx_->Kill(SIGTERM), nginx_->Wait(5);
-    }
-
-    void Start() {
-        ProcessOptions o;
-        o.args = {"--config-file=" + (dir_ / "config.xml").string()};
-        o.workingDir = dir_.Path();
-        server_ = Process::Spawn("clickhouse-server", o);
-        for (int i = 0; i < 300; ++i) {
-            if (Query("SELECT 1").rfind("1", 0) == 0) return;
-            if (!server_->Running()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // With more than one replica: a ReplicatedMergeTree table on each, ZooKeeper beside them
+    // and a Distributed `analytics` over them.
+    explicit ClickHouseCollector(int replicas = 1) : replicas_(replicas) {
+        try {
+            Start();
+        } catch (...) {
+            Tool("down");  // whatever did start ends with the failed test
+            throw;
         }
-        throw std::runtime_error("clickhouse-server did not start: " +
-                                 ReadText(dir_ / "log/error.log"));
+    }
+    ~ClickHouseCollector() { Stop(); }
+
+    // Starts whatever is not running (a replica that went down comes back).
+    void Start() {
+        auto r = Tool("up");
+        for (const auto& line : Lines(r.out)) {
+            if (line.rfind("url ", 0) == 0) url_ = line.substr(4);
+            if (line.rfind("ca ", 0) == 0) ca_ = line.substr(3);
+        }
+        if (r.exitCode != 0 || url_.empty() || ca_.empty())
+            throw std::runtime_error("tools/collector up failed: " + r.out + r.err + r.startError);
+        auto state = nlohmann::json::parse(ReadText(dir_ / "collector.json"));
+        tcpPort_ = state["tcp_port"].get<int>();
+        httpPort_ = state["http_port"].get<int>();
+        nodePorts_.clear();
+        for (auto& node : state["nodes"]) nodePorts_.push_back(node["tcp_port"].get<int>());
+    }
+    // Replica 0, 1, … dies at once (SIGKILL), as a crashed server would.
+    void KillReplica(int index) {
+        auto state = nlohmann::json::parse(ReadText(dir_ / "collector.json"));
+        auto pid = state["pids"]["clickhouse-" + std::to_string(index + 1)].get<int>();
+        kill(pid, SIGKILL);
+        // Gone (or a zombie nobody reaps) before anything asks whether it runs.
+        auto stat = "/proc/" + std::to_string(pid) + "/stat";
+        for (int i = 0; i < 500; ++i) {
+            std::string text = ReadText(stat);
+            auto end = text.rfind(')');
+            if (text.empty() || (end != std::string::npos && text.substr(end + 2, 1) == "Z")) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     void Stop() {
-        if (!server_) return;
-        server_->Kill(SIGTERM);
-        if (!server_->Wait(20)) server_->Kill(SIGKILL), server_->Wait(5);
-        server_.reset();
+        if (!url_.empty()) Tool("down");
     }
 
-    // The answer of clickhouse-client (tab-separated), or "" on failure.
-    std::string Query(const std::string& sql) const {
+    // The answer of clickhouse-client as the collector's administrator (tab-separated), or
+    // "" on failure; on replica 0, 1, ….
+    std::string Query(const std::string& sql, int replica = 0) const {
+        return Client("admin", sql, replica).out;
+    }
+    // The whole result, for statements expected to fail.
+    ProcessResult Client(const std::string& user, const std::string& sql, int replica = 0) const {
         ProcessOptions o;
-        o.args = {"--host", "127.0.0.1", "--port", std::to_string(tcpPort_), "--query", sql};
+        int port = replica < static_cast<int>(nodePorts_.size()) ? nodePorts_[replica] : tcpPort_;
+        o.args = {"--host",  "127.0.0.1", "--port",     std::to_string(port),
+                  "--user",  user,        "--password", Password(user),
+                  "--query", sql};
         o.timeoutSeconds = 30;
         auto r = Run("clickhouse-client", o);
-        return r.exitCode == 0 ? r.out : "";
+        if (r.exitCode != 0) r.out.clear();
+        return r;
+    }
+    std::string Password(const std::string& user) const {
+        auto text = ReadText(dir_ / "secrets" / user);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
+        return text;
     }
     // The collector URL the game sends to.
-    std::string Url() const { return "https://127.0.0.1:" + std::to_string(tlsPort_) + "/"; }
-    std::string CaBundle() const { return (dir_ / "cert.pem").string(); }
+    std::string Url() const { return url_; }
+    std::string CaBundle() const { return ca_; }
+    int HttpPort() const { return httpPort_; }
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
 
 private:
+    ProcessResult Tool(const std::string& verb) const {
+        ProcessOptions o;
+        o.args = {verb, dir_.Path().string()};
+        if (verb == "up") o.args.insert(o.args.end(), {"--replicas", std::to_string(replicas_)});
+        o.timeoutSeconds = 120;
+        return Run(std::string(TEST_SUPPORT_DIR) + "/../../tools/collector", o);
+    }
+
+    int replicas_;
     TempDir dir_;
-    int httpPort_ = 0, tcpPort_ = 0, tlsPort_ = 0;
-    std::unique_ptr<Process> server_;
-    std::unique_ptr<Process> nginx_;
+    std::string url_, ca_;
+    std::vector<int> nodePorts_;
+    int tcpPort_ = 0, httpPort_ = 0;
 };
 
 }  // namespace testsupport

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
 
 #include <curl/curl.h>
+
+#include "engine/core/World.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 
@@ -30,6 +33,7 @@ struct Transfer {
     bool tooLong = false;
     bool fileFailed = false;
     long statusAtBody = -1;  // the status of the answer the body belongs to
+    double sentAt = 0;       // the game's clock at Send
 
     ~Transfer() {
         if (file) std::fclose(file);
@@ -124,6 +128,8 @@ public:
         auto* t = new Transfer;
         t->request = std::move(request);
         t->done = std::move(done);
+        // Without a World (the client's own tests) there is no game clock to advance.
+        t->sentAt = World::Current() ? Time::RealTimeSinceStartup() : 0;
         std::lock_guard lock(mutex_);
         t->id = ++lastId_;
         ++inFlight_;
@@ -150,15 +156,21 @@ public:
     }
 
     void Poll() override {
-        std::deque<Transfer*> ready;
         {
             std::unique_lock lock(mutex_);
             if (deterministic_) done_.wait(lock, [this] { return finished_.size() == inFlight_; });
-            // Every frame: nothing is allocated while no answer is waiting.
+            // Every frame: nothing is allocated while no answer is waiting (the two lists
+            // trade their storage, so answers allocate only when more arrive than ever before).
             if (finished_.empty()) return;
-            ready.swap(finished_);
+            ready_.swap(finished_);
         }
-        for (auto* t : ready) {
+        // Emptied however the loop ends: a callback that throws must not leave handed-out
+        // transfers behind for the next poll.
+        struct Clear {
+            std::vector<Transfer*>& list;
+            ~Clear() { list.clear(); }
+        } clear{ready_};
+        for (auto* t : ready_) {
             bool cancelled;
             {
                 std::lock_guard lock(mutex_);
@@ -166,7 +178,9 @@ public:
                 --inFlight_;
             }
             std::unique_ptr<Transfer> owned(t);
-            if (!cancelled && t->done) t->done(std::move(t->response));
+            if (cancelled) continue;
+            NoteTimedOut(t->sentAt, t->response);
+            if (t->done) t->done(std::move(t->response));
         }
     }
 
@@ -197,6 +211,11 @@ private:
                          static_cast<long>(t->request.connectTimeoutSeconds * 1000));
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
                          static_cast<long>(t->request.totalTimeoutSeconds * 1000));
+        if (t->request.stallTimeoutSeconds > 0) {
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                             static_cast<long>(std::ceil(t->request.stallTimeoutSeconds)));
+        }
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(t->request.maxBytes));
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -246,6 +265,25 @@ private:
                 t->response.error = "cannot write " + t->partPath.string();
             else
                 t->response.error = curl_easy_strerror(code);
+            if (code == CURLE_OPERATION_TIMEDOUT) {
+                // Before the TLS handshake finished it was the connect timeout that ran out;
+                // after it, the total one, or the stall one when that ended it sooner.
+                // A reused connection has no handshake of its own, but reached the request.
+                curl_off_t handshake = 0, ready = 0, took = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_APPCONNECT_TIME_T, &handshake);
+                curl_easy_getinfo(t->easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
+                const bool connected = handshake > 0 || ready > 0;
+                curl_easy_getinfo(t->easy, CURLINFO_TOTAL_TIME_T, &took);
+                const HttpRequest& q = t->request;
+                const double stall = std::ceil(q.stallTimeoutSeconds);
+                const bool stalled = stall > 0 && stall < q.totalTimeoutSeconds &&
+                                     static_cast<double>(took) / 1e6 < q.totalTimeoutSeconds - 0.2;
+                t->response.timedOut = true;
+                t->response.timeoutSeconds =
+                    !connected ? std::min(q.connectTimeoutSeconds, q.totalTimeoutSeconds)
+                    : stalled  ? stall
+                               : q.totalTimeoutSeconds;
+            }
             t->response.body.clear();
             Discard(t);
         } else {
@@ -291,18 +329,21 @@ private:
     }
 
     void Loop() {
+        std::vector<Transfer*> fresh, stopped;
+        std::unordered_set<uint64_t> cancelled;
         for (;;) {
-            std::deque<Transfer*> fresh;
-            std::unordered_set<uint64_t> cancelled;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) return;
                 fresh.swap(incoming_);
-                cancelled = cancelled_;
+                // Copied only when there is something to cancel: an idle wake allocates nothing.
+                if (!cancelled_.empty() || !cancelled.empty()) cancelled = cancelled_;
             }
             for (auto* t : fresh) Start(t);
+            fresh.clear();
             // Cancelled transfers stop at once; Poll drops them unseen.
-            for (auto* t : std::vector<Transfer*>(running_)) {
+            stopped.assign(running_.begin(), running_.end());
+            for (auto* t : stopped) {
                 if (cancelled.count(t->id)) {
                     curl_multi_remove_handle(multi_, t->easy);
                     Discard(t);
@@ -329,8 +370,9 @@ private:
     bool stopping_ = false;
     uint64_t lastId_ = 0;
     size_t inFlight_ = 0;
-    std::deque<Transfer*> incoming_;
-    std::deque<Transfer*> finished_;
+    std::vector<Transfer*> incoming_;
+    std::vector<Transfer*> finished_;
+    std::vector<Transfer*> ready_;  // main thread only: the answers Poll hands out
     std::unordered_set<uint64_t> cancelled_;
     std::condition_variable done_;
     std::vector<Transfer*> running_;  // worker thread only

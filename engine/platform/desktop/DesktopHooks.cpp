@@ -14,6 +14,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/gl/RenderSystem.h"
+#include "engine/services/AnalyticsUploader.h"
 #include "engine/services/desktop/DesktopServices.h"
 #include "engine/ui/UiScreen.h"
 
@@ -99,7 +100,13 @@ void InstallDesktopHooks() {
     AppHooks::setUpHeadlessDrawing = SetUpHeadlessDrawing;
     AppHooks::screenshot = ScriptScreenshot;
     HttpClient::Install(CreateCurlHttpClient());
-    // Requests still running end while the TLS library is still whole.
+    // The analytics outbox's last lines go out, for a bounded time, while the client is
+    // still there; then requests still running end while the TLS library is still whole.
+    AppHooks::beforeExit.push_back([] {
+        auto& uploader = AnalyticsUploader::Get();
+        uploader.Flush(AnalyticsUploader::FLUSH_SECONDS);
+        uploader.Stop();
+    });
     AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
     VideoDecoder::create = [] { return CreateFfmpegVideoDecoder(); };
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });

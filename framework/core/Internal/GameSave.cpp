@@ -131,15 +131,31 @@ fs::path GameSave::SumsPath(const std::string& name) {
     return engine::FileSums::ListPath(GetPath(name));
 }
 
+namespace {
+// The backup's bytes when it holds a whole version (non-empty, on the checksum list).
+bool WholeBackup(const std::string& name, const std::optional<std::vector<uint64_t>>& sums,
+                 std::string& bytes, bool& exists, std::string& why) {
+    const bool read = engine::ReadExistingFile(GameSave::GetBackupPath(name), bytes, exists, &why);
+    return read && exists && !bytes.empty() && engine::FileSums::Matches(sums, bytes);
+}
+}  // namespace
+
 bool GameSave::Exists(const std::string& name) {
+    if (!IsValidName(name)) return false;
     std::error_code ec;
-    return IsValidName(name) && fs::exists(GetPath(name), ec);
+    if (fs::exists(GetPath(name), ec)) return true;
+    // A missing file with a whole backup is not a first launch: Load reads the backup.
+    std::string bytes, why;
+    bool exists = false;
+    return WholeBackup(name, engine::FileSums::Read(SumsPath(name)), bytes, exists, why);
 }
 
 void GameSave::Delete(const std::string& name) {
     if (!IsValidName(name)) return;
+    // The backup and the list go too: a deleted save must not come back from its backup.
     std::error_code ec;
-    fs::remove(GetPath(name), ec);
+    for (const fs::path& p : {GetPath(name), GetBackupPath(name), SumsPath(name)})
+        fs::remove(p, ec);
 }
 
 bool GameSave::CreateBackup(const std::string& name) {
@@ -187,31 +203,34 @@ void GameSave::Load(const std::string& name) {
             Log::Error("The values of " + Quoted(name) + " come from its backup this run");
         return;
     }
-    if (!exists) {
-        Log::Warning("Attempted to load nonexistent save file " + Quoted(name) + ".");
-        return;
-    }
     const auto sums = engine::FileSums::Read(SumsPath(name));
-    const bool empty = bytes.empty();
-    if (!empty && !engine::FileSums::Matches(sums, bytes)) {
+    const bool empty = exists && bytes.empty();
+    if (exists && !empty && !engine::FileSums::Matches(sums, bytes)) {
         Log::Error("File " + Quoted(name) + " is damaged: it matches no checksum of " +
                    Quoted(name + ".sum"));
         damaged_ = true;
     }
-    if (empty || damaged_) {
+    if (!exists || empty || damaged_) {
         std::string backup;
         bool backupExists = false;
-        bool backupRead = engine::ReadExistingFile(GetBackupPath(name), backup, backupExists, &why);
-        const bool backupWhole = engine::FileSums::Matches(sums, backup);
-        if (backupRead && !backup.empty() && backupWhole) {
-            Log::Error("File " + Quoted(name) + (empty ? " was 0 bytes" : " was damaged") +
+        const bool backupWhole = WholeBackup(name, sums, backup, backupExists, why);
+        const bool backupRead = backupWhole || why.empty();
+        if (backupWhole) {
+            Log::Error("File " + Quoted(name) +
+                       (!exists ? " was missing"
+                        : empty ? " was 0 bytes"
+                                : " was damaged") +
                        " but a backup was used successfully");
-            // Written back at once (replacing the empty file), so the progress survives even
-            // when the process ends before the owner saves again.
+            // Written back at once (replacing a missing or empty file), so the progress
+            // survives even when the process ends before the owner saves again, and the next
+            // save keeps it as the backup instead of a fresh start.
             if (!engine::WriteFileAtomic(path, backup, &why))
                 Log::Error("Could not restore " + Quoted(name) + " from its backup: " + why);
             bytes = std::move(backup);
             usedBackup_ = true;
+        } else if (!exists) {
+            Log::Warning("Attempted to load nonexistent save file " + Quoted(name) + ".");
+            return;
         } else {
             // A damaged file stays where it is (it is never made the backup); an empty one
             // holds nothing and goes.

@@ -32,7 +32,10 @@ public:
     static std::filesystem::path GetBackupPath(const std::string& name);
     // The checksum list beside the file ("gems.bin.sum"), see engine::FileSums.
     static std::filesystem::path SumsPath(const std::string& name);
+    // The file is there, or it is missing and its backup holds a whole version (which Load
+    // then reads and puts back).
     static bool Exists(const std::string& name);
+    // Removes the file, its backup and its checksum list.
     static void Delete(const std::string& name);
     // Copies the file over its backup, the same atomic way as a save. False on failure.
     static bool CreateBackup(const std::string& name);

@@ -53,6 +53,36 @@ TEST(AbTestValidity, TheFirstBrokenRuleMakesATestInactive) {
     EXPECT_EQ(inactive.GetVariantId("slow"), 0) << "an inactive test has no ids";
 }
 
+TEST(AbTestWeights, AZeroWeightVariantIsNeverDrawnAndTheOthersKeepTheirShares) {
+    struct Case {
+        std::vector<AbT::Value> values;
+        std::vector<double> shares;
+    };
+    const Case cases[] = {
+        {{{"a", 0, 1}, {"b", 1, 2}}, {0, 1}},
+        {{{"a", 1, 1}, {"b", 0, 2}}, {1, 0}},
+        {{{"a", 3, 1}, {"b", 0, 2}, {"c", 1, 3}}, {0.75, 0, 0.25}},
+    };
+    constexpr int DRAWS = 4000;
+    for (const Case& c : cases) {
+        AbT t = MakeTest("k", c.values, 1);
+        ASSERT_TRUE(t.IsActive());
+        std::vector<int> counts(c.values.size());
+        for (int seed = 0; seed < DRAWS; ++seed) {
+            Utils::DRandom::SetSeed(seed);
+            auto variant = t.GetRandomVariant();
+            for (size_t i = 0; i < c.values.size(); ++i)
+                counts[i] += variant == c.values[i].variant;
+        }
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            if (c.shares[i] == 0)
+                EXPECT_EQ(counts[i], 0) << c.values[i].variant << " has weight 0";
+            else
+                EXPECT_NEAR(counts[i] / double(DRAWS), c.shares[i], 0.03) << c.values[i].variant;
+        }
+    }
+}
+
 TEST(AbTestWeights, BrokenWeightsGiveTheDefaultVariant) {
     struct Case {
         std::vector<AbT::Value> values;
@@ -158,8 +188,15 @@ TEST(RemoteConfigValues, WrongTypesFallBackLoggedAndNeverThrow) {
     config.ResetForTests();
     engine::LogCapture log;
     config.Start({}, nlohmann::json::parse(R"({"ad_max":5,"text":"on","num":"12.5","bad":"12x",
-        "flag":true,"list":[1]})"),
+        "flag":true,"list":[1],"huge":"1e999","-huge":"-1e999","inf":"inf","nan":"nan"})"),
                  0);
+    // Numbers no double holds fall back too: an endless ad limit or wait is not a setting.
+    for (const char* key : {"huge", "-huge", "inf", "nan"}) {
+        EXPECT_DOUBLE_EQ(config.GetNumber(key, 1), 1) << key;
+        EXPECT_TRUE(
+            log.Contains(engine::LogLevel::Warning, "\"" + std::string(key) + "\" is not a number"))
+            << key;
+    }
     EXPECT_EQ(config.GetString("ad_max", "0"), "0");
     EXPECT_EQ(config.GetString("text", "0"), "on");
     EXPECT_EQ(config.GetString("missing", "0"), "0");
@@ -186,7 +223,16 @@ TEST(RemoteConfigDocument, OnlySmallJsonObjectsWithKeysAreAccepted) {
         {"{not json", "not valid JSON"},
         {"[1,2]", "is a JSON array, not an object"},
         {R"({"":"x"})", "empty key"},
+        {R"({"ad_max":"1","interval":1e999})", "not valid JSON"},  // no double holds it
         {"{\"k\":\"" + std::string(200, 'x') + "\"}", "over the limit of 100"},
+        {"{\"a\":" + std::string(70, '['), "nested deeper than 64 levels at byte 68"},
+        // Short as sent, three times as long as the cache would write it.
+        {[] {
+             std::string s = "{\"n\":[1E9";
+             for (int i = 0; i < 19; ++i) s += ",1E9";
+             return s + "]}";
+         }(),
+         "once written is over the limit of 100"},
     };
     for (const Case& c : cases) {
         nlohmann::json doc;

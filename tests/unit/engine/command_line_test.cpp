@@ -44,8 +44,15 @@ TEST(CommandLine, UsageNamesTheProgramAndListsEachFlagOnItsGroupsLine) {
     cl.AddFlag("--demo", OptionGroup::Playback, nullptr);
     cl.AddFlag("--fast-boot", OptionGroup::Session, nullptr);
     cl.AddFlag("--slow-boot", OptionGroup::Session, nullptr);
-    auto lines = LinesOf(cl.Usage());
-    ASSERT_EQ(lines.size(), 3u) << cl.Usage();
+    cl.Describe("--demo", "plays the demo");
+    // The synopsis, then a blank line and what each option does.
+    const std::string usage = cl.Usage();
+    auto lines = LinesOf(usage.substr(0, usage.find("\n\n") + 1));
+    ASSERT_EQ(lines.size(), 3u) << usage;
+    EXPECT_NE(usage.find("\n  --demo" + std::string(24, ' ') + "plays the demo\n"),
+              std::string::npos)
+        << usage;
+    EXPECT_NE(usage.find("\n  --headless  "), std::string::npos) << usage;
     const std::string indent(9, ' ');
     EXPECT_EQ(lines[0].rfind("usage: og [--headless] ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind(indent + " [--script FILE|-] ", 0), 0u) << lines[1];

@@ -194,11 +194,18 @@ TEST_F(GameSaveTest, ExistsDeleteAndBackupPaths) {
     EXPECT_EQ(GameSave::GetBackupPath("progress.bin"), dir_ / "Saves" / "progress.bin1");
     EXPECT_TRUE(GameSave::CreateBackup("gems.bin"));
     EXPECT_EQ(ReadBytes("gems.bin1"), FileWith(1));
+    // Lost some other way, the file still exists through its backup, unless that is damaged.
+    std::filesystem::remove(SavePath("gems.bin"));
+    EXPECT_TRUE(GameSave::Exists("gems.bin"));
+    testsupport::WriteText(dir_ / "Saves/gems.bin.sum", "fnv1a64\n0123456789abcdef\n");
+    EXPECT_FALSE(GameSave::Exists("gems.bin"));
     GameSave::Delete("gems.bin");
     EXPECT_FALSE(GameSave::Exists("gems.bin"));
+    EXPECT_FALSE(std::filesystem::exists(SavePath("gems.bin1")));
+    EXPECT_FALSE(std::filesystem::exists(SavePath("gems.bin.sum")));
     GameSave::Delete("gems.bin");                     // already gone: nothing happens
     EXPECT_TRUE(GameSave::CreateBackup("gems.bin"));  // nothing to copy
-    EXPECT_EQ(ReadBytes("gems.bin1"), FileWith(1));
+    EXPECT_FALSE(std::filesystem::exists(SavePath("gems.bin1")));
 }
 
 // Names come from code, but one with a folder part must never reach outside "Saves".

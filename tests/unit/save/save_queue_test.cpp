@@ -60,6 +60,34 @@ TEST_F(SaveQueueTest, SaveDuringAWriteQueuesASecondWriteWithAFreshBackup) {
     EXPECT_EQ(ReadBytes("gems.bin1"), FileWith(1));
 }
 
+// Damage that reaches the disk after the game read the file whole (another program, a bad
+// sector): only the checksum list can tell, and the next write must not rotate the damaged
+// bytes into the backup.
+TEST_F(SaveQueueTest, SaveDamagedOnDiskAfterLoadingNeverBecomesTheBackup) {
+    StartQueue();
+    SaveInt("gems.bin", 56);
+    RunUntilIdle();
+    SaveInt("gems.bin", 95);
+    RunUntilIdle();
+    int32_t loaded = -1;
+    GameSave::LoadChecked("gems.bin", 0, [&](GameSave& save) { loaded = save.ReadInt(-1); });
+    ASSERT_EQ(loaded, 95);
+
+    WriteBytes("gems.bin", FileWith(999999));  // a whole layout, but no version ever written
+    LogCapture log;
+    SaveInt("gems.bin", 96);
+    RunUntilIdle();
+    EXPECT_EQ(ReadBytes("gems.bin"), FileWith(96));
+    EXPECT_EQ(ReadBytes("gems.bin1"), FileWith(56));
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "The damaged contents of \"gems.bin\" were "
+                             "replaced without being kept as its backup"));
+    // Rotation resumes with the next whole version.
+    SaveInt("gems.bin", 97);
+    RunUntilIdle();
+    EXPECT_EQ(ReadBytes("gems.bin1"), FileWith(96));
+}
+
 TEST_F(SaveQueueTest, FullQueueDropsNewNamesButTakesRepeatedOnes) {
     for (int i = 0; i < Internal::GameSaveManager::MAX_SAVE_QUEUE_SIZE; ++i)
         SaveInt("file" + std::to_string(i) + ".bin", i);
