@@ -6,7 +6,9 @@
 #include "getaway_version.h"
 
 int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tools) {
-    GameProcess process;
+    // Kept static: nothing of this frame may need cleaning up around the call, since in the
+    // browser the process's frame stays in place for the page's frames after main returns.
+    static GameProcess process;
     process.program = "getaway";
     process.version = GETAWAY_VERSION;
     process.contentEnvVar = "GETAWAY_CONTENT_DIR";

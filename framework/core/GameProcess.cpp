@@ -19,6 +19,7 @@
 #include "engine/services/Platform.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
+#include "engine/storage/FileWriteWorker.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/time/WallClock.h"
 #include "framework/core/App.h"
@@ -279,12 +280,25 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
         return 1;
     }
     if (!engine::FatalContentError().empty()) return 1;
-    int code = runner.Run();
-    engine::AppHooks::quit = nullptr;
-    if (code == 1) return code;
-    if (std::string lost = NotSavedLine(); !lost.empty()) {
-        engine::Log::Error(lost);
-        return 1;
+    auto end = [&runner] { return runner.End(); };
+    auto report = [](int code) {
+        engine::AppHooks::quit = nullptr;
+        if (code == 1) return code;
+        // Writes the platform was still keeping when the run ended are picked up first.
+        auto* saves = Internal::GameSaveManager::instance;
+        if (saves && !engine::FileWriteWorker::CanWait()) saves->FlushBlocking(0);
+        if (std::string lost = NotSavedLine(); !lost.empty()) {
+            engine::Log::Error(lost);
+            return 1;
+        }
+        return code;
+    };
+    if (engine::AppHooks::runFrames) {
+        // The page runs the frames; this function's state stays for them (never returns).
+        engine::AppHooks::runFrames([&runner] { return runner.Frame(); }, end, report);
+        return 0;
     }
-    return code;
+    while (runner.Frame()) {
+    }
+    return report(end());
 }

@@ -48,6 +48,9 @@ TEST(StartupChoices, SamplesFollowTheOptionElseTheRenderer) {
         {std::nullopt, cpu, 8, 0},
         {std::nullopt, "softpipe", 8, 0},
         {std::nullopt, "Software Rasterizer", 8, 0},
+        // A browser's WebGL on the CPU, as its unmasked renderer names it.
+        {std::nullopt,
+         "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", 8, 0},
         {std::nullopt, "", 8, 4},   // unknown: treated as a GPU
         {std::nullopt, gpu, 2, 2},  // never more than the driver has
         {std::nullopt, gpu, 0, 0},
