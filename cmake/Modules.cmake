@@ -71,3 +71,25 @@ function(gf_module target)
     endforeach()
   endif()
 endfunction()
+
+# The package a project outside this tree finds with find_package(GameFramework): the
+# libraries, their headers (include/engine/..., include/framework/...) and this configuration,
+# installed as the component Development (`cmake --install BUILD --component Development`).
+function(gf_install_package)
+  include(CMakePackageConfigHelpers)
+  if(TARGET engine_desktop)
+    set(GF_PACKAGE_DESKTOP ON)
+  else()
+    set(GF_PACKAGE_DESKTOP OFF)
+  endif()
+  configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/GameFrameworkConfig.cmake.in
+                                ${CMAKE_BINARY_DIR}/GameFrameworkConfig.cmake
+                                INSTALL_DESTINATION ${GF_INSTALL_CMAKEDIR})
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/GameFrameworkConfigVersion.cmake
+                                   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+  install(EXPORT GameFrameworkTargets NAMESPACE gf:: DESTINATION ${GF_INSTALL_CMAKEDIR}
+          COMPONENT Development)
+  install(FILES ${CMAKE_BINARY_DIR}/GameFrameworkConfig.cmake
+                ${CMAKE_BINARY_DIR}/GameFrameworkConfigVersion.cmake
+          DESTINATION ${GF_INSTALL_CMAKEDIR} COMPONENT Development)
+endfunction()

@@ -10,6 +10,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATAD
 # The build's check of the level templates, beside them (installed copies keep their times).
 if(NOT CMAKE_CROSSCOMPILING)
   install(FILES ${GETAWAY_TEMPLATE_STAMP} DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content/Resources/Levels)
+  install(DIRECTORY ${GETAWAY_BUILT_SOUNDS_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content/Sounds
+          FILES_MATCHING PATTERN "*.clip")
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/com.quorvel.getaway.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the cross-promotion configuration reader as a server answer.
-// Checks: no crash; an accepted answer's entries keep their weight from "prob" (1 when
-// absent) and every name the name check accepts is a plain file name.
+// Checks: no crash; an accepted answer keeps at most the entry limit, its entries keep their
+// weight from "prob" (1 when absent) and every name the name check accepts is a plain file
+// name.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!a.ads) return 0;
+    if (a.ads->size() > Helvix::MAX_ENTRIES || a.ads->size() > a.adsListed) std::abort();
     std::vector<Helvix::AdData> old = *a.ads;
     Helvix::CarryCounters(old, *a.ads);
     for (const auto& d : *a.ads) {

@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Helvix::ReadSave(r, s);
     if (!Helvix::IsValidEntityTag(s.eTag)) std::abort();
     if (s.ads.size() > size) std::abort();  // entries made up beyond the data
+    if (s.ads.size() > Helvix::MAX_ENTRIES) std::abort();
     GameSave w(GameSave::Type::WRITE, 2);
     Helvix::WriteSave(w, s);
     GameSave again(GameSave::Type::READ, -1);

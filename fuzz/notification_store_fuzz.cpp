@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reader of the desktop notification store (the file that
-// getaway-notify and the game share). Checks: no crash, and a store that was read writes
-// out to bytes that read back to the same store.
+// getaway-notify and the game share). Checks: no crash, an accepted store is within the
+// entry limits, and a store that was read writes out to bytes that read back to the same
+// store.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) std::abort();  // a refusal always says why
         return 0;
     }
+    if (store.notifications.size() > engine::NotificationStoreData::MAX_NOTIFICATIONS ||
+        store.channels.size() > engine::NotificationStoreData::MAX_CHANNELS)
+        std::abort();
     const std::string written = store.Serialize();
     engine::NotificationStoreData again;
     if (!engine::NotificationStoreData::Parse(written, again, error)) std::abort();

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the remote configuration document and cache readers. Checks: no
-// crash, the size limit holds, an accepted document is an object without empty keys, and
-// every value reads as text and as a number without throwing.
+// crash, the size and nesting limits hold (as sent and as the cache writes it), an accepted
+// document is an object without empty keys that the cache reads back, and every value reads
+// as text and as a number without throwing.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -19,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nlohmann::json doc;
     std::string error;
     if (engine::RemoteConfig::ParseDocument(bytes, LIMIT, doc, error)) {
-        if (size > LIMIT || !doc.is_object()) std::abort();
+        if (size > LIMIT || !doc.is_object() || doc.dump().size() > LIMIT) std::abort();
         for (auto& [key, value] : doc.items())
             if (key.empty()) std::abort();
+        // What the cache would hold reads back as the same document.
+        nlohmann::json written = {{"values", doc}, {"etag", ""}, {"fetchedAt", 1}};
+        engine::RemoteConfig::Cache back;
+        if (!engine::RemoteConfig::ParseCache(written.dump(), LIMIT, back, error) ||
+            back.values != doc)
+            std::abort();
         auto& config = engine::RemoteConfig::Get();
         config.ResetForTests();
         config.Start({}, doc, 0);

@@ -16,6 +16,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/Platform.h"
+#include "engine/audio/ClipFile.h"
 #include "engine/storage/BuildPaths.h"
 #include "engine/storage/DataFolderLock.h"
 #include "engine/storage/DataPaths.h"
@@ -25,6 +26,7 @@
 #include "framework/core/DebugConsole.h"
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/Utils/DRandom.h"
+#include "framework/core/Utils/OS.h"
 #include "game/GameComponents.h"
 #include "game/SessionSummary.h"
 #include "getaway_version.h"
@@ -138,20 +140,46 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     engine::AppHooks::options = options;
     engine::Trace::SetEnabled(options.trace);
     engine::DataPaths::SetContent(FindContent());
+    {
+        // The checkout's own content: its sounds are the build tree's (an installed game has
+        // them under its content).
+        std::error_code ec;
+        if (fs::equivalent(engine::DataPaths::Content(), GETAWAY_SOURCE_CONTENT_DIR, ec))
+            engine::AddBuiltClipFolder(GETAWAY_BUILT_SOUNDS_DIR);
+    }
     if (engine::Trace::Enabled())
         engine::Trace::Line("content " + engine::DataPaths::Content().string());
-    fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent()
+    for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
+    if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
+        std::fprintf(stderr, "%s\n", bad.c_str());
+        return 2;
+    }
+
+    // The application's id, name and data folder come from its configuration, its version
+    // from the build. A configuration that cannot be read stops the boot with its content
+    // error, as any other does; until then the program's name stands for the folder.
+    AppConfig appConfig;
+    std::string appConfigError;
+    try {
+        appConfig = AppConfig::LoadAsset("AppConfig");
+    } catch (const engine::ContentError& e) {
+        appConfigError = e.Line();
+    }
+    App::SetVersion(GETAWAY_VERSION);
+    Utils::OS::SetApplicationId(appConfig.applicationId);
+    const std::string dataFolder = appConfig.dataFolder.empty() ? PROGRAM : appConfig.dataFolder;
+    fs::path dataDir = options.dataDir.empty() ? engine::DataPaths::DefaultPersistent(dataFolder)
                                                : fs::path(options.dataDir);
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
-        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n", dataDir.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "command line: --data-dir %s cannot be created: %s\n",
+                     engine::Quote(dataDir.string()).c_str(), ec.message().c_str());
         return 2;
     }
     engine::DataPaths::SetPersistent(dataDir);
     engine::Platform::Get().SetDataDir(dataDir);
-    engine::DataFolderLock lock;
+    engine::DataFolderLock lock(PROGRAM);
     if (!chosen) {  // a tool that replaces the game (the level checker) locks nothing
         std::string why, warning;
         if (!lock.Acquire(dataDir, why, warning)) {
@@ -163,12 +191,6 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     // The desktop's notification service: a store in the data folder that outlives the process.
     engine::LocalNotificationService::Install(
         std::make_unique<engine::StoreNotificationService>(dataDir, openedFromNotification));
-
-    for (auto& [key, value] : options.config) engine::Assets::SetOverride(key, value);
-    if (auto bad = engine::Assets::ValidateOverrides(); !bad.empty()) {
-        std::fprintf(stderr, "%s\n", bad.c_str());
-        return 2;
-    }
 
     // Tests trust their own loopback servers through this; verification always stays on.
     try {
@@ -189,14 +211,12 @@ int RunGame(int argc, const char* const* argv, const std::vector<GameTool>& tool
     if (!headless) {
         std::string why = "this build has no window backend";
         if (engine::AppHooks::createDesktopBackend) {
-            std::string title;
-            try {
-                // The title carries the build's version, as the package does.
-                title = AppConfig::LoadAsset("AppConfig").title + " " + GETAWAY_VERSION;
-            } catch (const engine::ContentError& e) {
-                engine::Log::Error(e.Line());
+            if (!appConfigError.empty()) {
+                engine::Log::Error(appConfigError);
                 return 1;
             }
+            // The title carries the build's version, as the package does.
+            const std::string title = appConfig.title + " " + GETAWAY_VERSION;
             backend = engine::AppHooks::createDesktopBackend(options, title, why);
         }
         if (!backend) {

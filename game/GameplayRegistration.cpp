@@ -4,9 +4,9 @@
 #include "framework/ads/AdComponents.h"
 #include "framework/progression/ProgressionComponents.h"
 #include "game/AdConfig.h"
-#include "game/AimCone.h"
 #include "game/AdManagerExtensions.h"
 #include "game/AdProviderInterface.h"
+#include "game/AimCone.h"
 #include "game/AnalyticsExtensions.h"
 #include "game/CameraController.h"
 #include "game/CarDoor.h"
@@ -30,6 +30,7 @@ void RegisterGameplayComponents() {
     ComponentRegistry::Register<AdConfig>("AdConfig");
     ComponentRegistry::Register<AdManagerExtensions>("AdManagerExtensions");
     ComponentRegistry::Register<AdProviderInterface>("AdProviderInterface");
+    AdConfigBase::RegisterProvider("game", "AdProviderInterface");
     ComponentRegistry::Register<AimCone>("AimCone");
     ComponentRegistry::Register<AnalyticsExtensions>("AnalyticsExtensions");
     ComponentRegistry::Register<ChallengeDescriptions>("ChallengeDescriptions");

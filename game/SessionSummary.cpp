@@ -27,8 +27,10 @@ void SessionSummary::Listen(EventManager& bus) {
 void SessionSummary::RunPhase(Phase) {
     // The bus and the gem count come with the startup scene, and again after a reset.
     if (EventManager::instance && EventManager::instance != bus_) Listen(*EventManager::instance);
-    if (auto* gems = GemManager::instance) {
-        lastGems_ = gems->GetGemCount();
+    // From the count the save held at start to the one it holds now: neither the gems the
+    // player had before nor those of a level left unfinished (never saved) are this run's.
+    if (auto* gems = GemManager::instance; gems && gems->IsLoaded()) {
+        lastGems_ = gems->GetSavedGemCount();
         if (!sawGems_) firstGems_ = lastGems_;
         sawGems_ = true;
     }

@@ -10,7 +10,8 @@ class EventManager;
 // --summary: counts what a session played and prints one line when it ends, e.g.
 //   "summary: levels played 3, won 2, lost 1, gems +45, time 60.0 s"
 // A level counts as played when it starts, won when won, and lost when it fails and is not
-// revived; gems are the change of the player's gem count over the session.
+// revived; gems are the change of the saved gem count over the session (gems picked up in a
+// level left unfinished are not kept, so they do not count).
 class SessionSummary : public engine::FrameSystem {
 public:
     // Leaves the frame loop and the event bus.

@@ -5,7 +5,9 @@
 #include "engine/log/Log.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiInput.h"
+#include "engine/ui/UiText.h"
 #include "engine/ui/UiTree.h"
+#include "framework/ads/AdManager.h"
 #include "framework/common_ui/ChallengesMenu.h"
 #include "framework/common_ui/FailMenu.h"
 #include "framework/common_ui/MenuLinks.h"
@@ -321,6 +323,8 @@ bool UiManager::CanStartGame() {
 }
 
 bool UiManager::HandleBackButtonPress() {
+    // An ad on screen is above every menu.
+    if (AdManager::HandleBackButton()) return true;
     auto elements = StackSnapshot();
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         engine::Ref<UiElement> ref(*it);
@@ -355,6 +359,32 @@ std::string UiManager::PathToCloseDialog() {
     // without the store.
     return FirstPressable(
         {"MessageBox/Box/OkButton", "RateOffer/Box/RateButton", "RateOffer/Box/Stars/Star1"});
+}
+
+namespace {
+const char* const AD_SCREENS[] = {"DemoAd/Interstitial", "DemoAd/Rewarded"};
+constexpr const char* REWARD_EARNED = "Reward earned";
+}  // namespace
+
+bool UiManager::IsAdShown() {
+    UiManager* ui = UiManager::instance;
+    if (!ui || !ui->canvas) return false;
+    for (const char* path : AD_SCREENS) {
+        engine::SceneObject* o = ui->canvas->Obj()->FindOrNull(path);
+        if (o && engine::IsShownOnScreen(o)) return true;
+    }
+    return false;
+}
+
+std::string UiManager::PathToCloseAd() {
+    UiManager* ui = UiManager::instance;
+    if (!ui || !ui->canvas) return "";
+    if (engine::SceneObject* countdown = ui->canvas->Obj()->FindOrNull("DemoAd/Rewarded/Countdown"))
+        if (engine::IsShownOnScreen(countdown)) {
+            auto* text = countdown->GetComponent<engine::Text>();
+            if (!text || text->ShownText() != REWARD_EARNED) return "";
+        }
+    return FirstPressable({"DemoAd/Rewarded/CloseButton", "DemoAd/Interstitial/CloseButton"});
 }
 
 std::string UiManager::PathToLeaveLevel() {

@@ -42,6 +42,11 @@ public:
     static std::string PathToCloseDialog();
     // A finished level: the win menu's reward or next button, or the fail menu's decline.
     static std::string PathToLeaveLevel();
+    // A full-screen ad covers the screen (the house ads'), and the button a player closes
+    // it with once it may be closed: a rewarded ad's after its countdown. Empty while none
+    // can be pressed yet.
+    static bool IsAdShown();
+    static std::string PathToCloseAd();
     // The screens on show now, by name, comma-separated; "nothing" when none is.
     static std::string ShownScreens();
 

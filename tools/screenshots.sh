@@ -3,10 +3,12 @@
 # in a window under Xvfb with Mesa's software renderer) and the share sheet's image
 # (content/StreamingAssets/Icon.jpg, cut from a headless capture of a level start).
 #
-#   tools/screenshots.sh [BUILD_DIR]     (default build/release; build it first)
+#   tools/screenshots.sh [BUILD_DIR [NAME...]]   (default build/release; build it first)
+#   With names, only those gallery pictures are made again (e.g. ad-rewarded-earned).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/release}"
+only=("${@:2}")
 game="$build/getaway"
 icon_tool="$build/share_icon"
 for f in "$game" "$icon_tool"; do
@@ -16,18 +18,21 @@ command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run is missing (Debi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The built-in player starts the level and steers; the capture comes mid-walk.
-printf '8.5 screenshot\n8.7 quit\n' > "$work/play.txt"
-LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1200x24" \
-    "$game" --virtual-time --data-dir "$work/play" --script "$work/play.txt" --autoplay --seed 7 >/dev/null
 mkdir -p "$root/docs/images"
-cp "$work/play/Screenshots/Screenshot-1.png" "$root/docs/images/level.png"
-echo "wrote docs/images/level.png"
+if [ ${#only[@]} -eq 0 ]; then
+    # The built-in player starts the level and steers; the capture comes mid-walk.
+    printf '8.5 screenshot\n8.7 quit\n' > "$work/play.txt"
+    LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1200x24" \
+        "$game" --virtual-time --data-dir "$work/play" --script "$work/play.txt" --autoplay --seed 7 >/dev/null
+    cp "$work/play/Screenshots/Screenshot-1.png" "$root/docs/images/level.png"
+    echo "wrote docs/images/level.png"
+fi
 
 # The gallery: one picture of each screen, each reached the way a player would reach it.
 shot() {  # name, script, extra options...
     local name="$1" script="$2"
     shift 2
+    if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then return 0; fi
     mkdir -p "$work/$name"
     printf '%b' "$script" > "$work/$name.txt"
     LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1200x24" \
@@ -60,12 +65,19 @@ shot closecall '2 tap 270 420\n10.6 touch down 540 900\n10.65 touch move 870 140
 shot share '2.5 click StartMenu/ShareButton\n3.2 screenshot\n3.3 quit\n'
 shot bonus '1.7 console bonus 1\n2.9 screenshot\n3 quit\n'
 shot bonuswin '1.7 console bonus 1\n17 screenshot\n17.1 quit\n' --autoplay
-# The demo ad provider's house ads: the banner strip, an interstitial after a played level,
-# the rewarded countdown behind the skip-level button.
+# The demo ad provider's house ads: the banner strip, an interstitial after a played level
+# (paced as after every level, so that the first one comes), the rewarded countdown behind
+# the skip-level button, and a rewarded flow: the second chance's ad at the end of its
+# countdown, then the level going on once the player has closed it.
 shot ad-banner '2.5 screenshot\n2.6 quit\n' --config AdConfig.provider=demo
 shot ad-interstitial '2 tap 270 420\n2.5 console win\n5.6 screenshot\n5.7 quit\n' \
-    --config AdConfig.provider=demo
+    --config AdConfig.provider=demo --config AdConfig.interstitialFirstLevels=0 \
+    --config AdConfig.interstitialFirstMinutes=0 --config AdConfig.interstitialInterval=0
 shot ad-rewarded '2 tap 270 420\n3 click InGameMenu/SkipButton\n4.6 screenshot\n4.7 quit\n' \
+    --config AdConfig.provider=demo
+second_chance='2 tap 270 420\n2.5 console fail\n4 click FailMenu/SecondChance\n'
+shot ad-rewarded-earned "${second_chance}12 screenshot\n12.1 quit\n" --config AdConfig.provider=demo
+shot ad-rewarded-paid "${second_chance}12 click DemoAd/Rewarded/CloseButton\n13.5 screenshot\n13.6 quit\n" \
     --config AdConfig.provider=demo
 
 # The challenges: a save on level 3 with the first N challenges finished (every third of them
@@ -122,8 +134,10 @@ shot aim-before '1.7 console level 2\n7.5 screenshot\n7.6 quit\n' $looks
 unset GETAWAY_CONTENT_DIR
 
 # Without the menus, so only the villain and his hostage are in the picture.
-printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"
-"$game" --headless --data-dir "$work/icon" --script "$work/icon.txt" >/dev/null
-mkdir -p "$root/content/StreamingAssets"
-"$icon_tool" "$work/icon/Screenshots/Screenshot-1.png" "$root/content/StreamingAssets/Icon.jpg" 512
-echo "wrote content/StreamingAssets/Icon.jpg"
+if [ ${#only[@]} -eq 0 ]; then
+    printf '2.9 console toggleui\n3 screenshot\n3.1 quit\n' > "$work/icon.txt"
+    "$game" --headless --data-dir "$work/icon" --script "$work/icon.txt" >/dev/null
+    mkdir -p "$root/content/StreamingAssets"
+    "$icon_tool" "$work/icon/Screenshots/Screenshot-1.png" "$root/content/StreamingAssets/Icon.jpg" 512
+    echo "wrote content/StreamingAssets/Icon.jpg"
+fi

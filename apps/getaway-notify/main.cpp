@@ -33,6 +33,8 @@ using engine::NotificationStoreData;
 using engine::StoreNotificationService;
 
 namespace {
+// The game's data folder and program name ("dataFolder" of its content/Config/AppConfig.json).
+constexpr const char* GAME_DATA_FOLDER = "getaway";
 
 const char* const USAGE =
     "usage: getaway-notify [--data-dir DIR] [--no-desktop] COMMAND\n"
@@ -68,7 +70,9 @@ bool Store(const fs::path& dir, const NotificationStoreData& d) {
 }
 
 int List(const fs::path& dir) {
-    auto list = StoreNotificationService::Load(dir).notifications;
+    bool refused = false;
+    auto list = StoreNotificationService::Load(dir, &refused).notifications;
+    if (refused) return 1;
     std::stable_sort(list.begin(), list.end(),
                      [](auto& a, auto& b) { return a.fireTime < b.fireTime; });
     for (auto& n : list) PrintLine(n);
@@ -152,6 +156,7 @@ int Show(const fs::path& dir, const std::string& idText, const std::vector<std::
         n.icon = GameIcon();
         n.desktopEntry = APP_ID;
         n.openLabel = "Open";
+        engine::SetDesktopNotificationApplication(GAME_DATA_FOLDER);
         shown = engine::ShowDesktopNotification(n, why);
     }
     std::printf(shown ? "shown\n" : "not shown: %s\n", why.c_str());
@@ -249,7 +254,7 @@ int main(int argc, char** argv) {
         }
     }
     if (i >= argc) return Usage("no command");
-    if (dir.empty()) dir = engine::DataPaths::DefaultPersistent();
+    if (dir.empty()) dir = engine::DataPaths::DefaultPersistent(GAME_DATA_FOLDER);
     std::error_code ec;
     if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
         return Usage("--data-dir expects a folder, " + engine::Quote(dir.string()) + " is not one");

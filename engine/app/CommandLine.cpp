@@ -218,6 +218,10 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
         } else if (a == "--script") {
             if (!value(v)) return false;
             std::error_code ec;
+            if (v.empty()) {
+                error = "command line: --script expects a file or -, got an empty value";
+                return false;
+            }
             if (v != "-" && std::filesystem::is_directory(v, ec)) {
                 error = "command line: --script expects a file, " + Quote(v) + " is a folder";
                 return false;

@@ -1,14 +1,12 @@
 #include "engine/app/Runner.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "engine/content/Content.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/storage/BoundedRead.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenSetup.h"
 #include "engine/ui/UiScreen.h"
@@ -23,6 +21,10 @@ public:
         SceneLoader::Poll();
         // Finished requests are answered here, once per frame, on the main thread.
         HttpClient::Get().Poll();
+        // A request that timed out on the virtual clock cost its timeout in game time: the
+        // next frame starts there, so a stalled server cannot hold a run past --run-for.
+        if (double until = HttpClient::Get().TakeClockTarget(); until > 0)
+            if (Clock* clock = World::Get().GetClock()) clock->AdvanceTo(until);
     }
 };
 InputSystem g_input;
@@ -46,21 +48,14 @@ Runner::~Runner() {
 
 bool Runner::LoadScript(const ScriptHost& host, std::string& error) {
     if (options_.script.empty()) return true;
-    std::string text;
+    std::string text, why;
     std::string label = options_.script == "-" ? "stdin" : options_.script;
-    if (options_.script == "-") {
-        std::ostringstream ss;
-        ss << std::cin.rdbuf();
-        text = ss.str();
-    } else {
-        std::ifstream in(options_.script, std::ios::binary);
-        if (!in) {
-            error = "script " + label + ": cannot be read";
-            return false;
-        }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
+    bool read = options_.script == "-"
+                    ? ReadStream(0, MAX_SCRIPT_BYTES, SCRIPT_STDIN_WAIT_SECONDS, text, why)
+                    : ReadRegularFile(options_.script, MAX_SCRIPT_BYTES, text, why);
+    if (!read) {
+        error = "script " + label + ": cannot be read (" + why + ")";
+        return false;
     }
     std::vector<ScriptAction> actions;
     if (!ParseScript(text, "script " + label, host, actions, error)) return false;

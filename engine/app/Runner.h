@@ -30,6 +30,11 @@ void InstallEngineSystems();
 // fatal error. Returns the process exit code.
 class Runner {
 public:
+    // A script is read whole before the first frame: a regular file or standard input, at
+    // most this long, and standard input must reach its end within the wait.
+    static constexpr size_t MAX_SCRIPT_BYTES = 1u << 20;
+    static constexpr double SCRIPT_STDIN_WAIT_SECONDS = 10;
+
     Runner(const Options& options, std::unique_ptr<PlatformBackend> backend);
     ~Runner();
     // Parses and installs a script; false with an error line on failure.

@@ -14,6 +14,9 @@
 namespace engine {
 
 namespace {
+// Values in the reasons are cut by Quote already; the whole reason only has its control
+// characters escaped, and a generous cap in case a host's answer is long.
+constexpr size_t WHOLE_LINE_BYTES = 4 * MAX_ECHOED_BYTES;
 // Screen pixels may lie off the screen, but not absurdly far.
 constexpr float MAX_COORDINATE = 1e6f;
 constexpr float MAX_SCRIPT_SECONDS = 1e9f;
@@ -45,7 +48,7 @@ bool ParseScript(const std::string& text, const std::string& file, const ScriptH
         std::string at;
         if (!(in >> at)) continue;
         auto fail = [&](const std::string& why) {
-            error = file + ":" + std::to_string(lineNo) + ": " + Excerpt(why);
+            error = file + ":" + std::to_string(lineNo) + ": " + Excerpt(why, WHOLE_LINE_BYTES);
             return false;
         };
         ScriptAction a;
@@ -153,7 +156,7 @@ void ScriptPlayer::RunPhase(Phase) {
 void ScriptPlayer::Run(const ScriptAction& a) {
     using K = ScriptAction::Kind;
     auto fail = [&](const std::string& why) {
-        error_ = file_ + ":" + std::to_string(a.line) + ": " + Excerpt(why);
+        error_ = file_ + ":" + std::to_string(a.line) + ": " + Excerpt(why, WHOLE_LINE_BYTES);
     };
     switch (a.kind) {
         case K::TouchDown:
@@ -185,7 +188,8 @@ void ScriptPlayer::Run(const ScriptAction& a) {
             host_.console(a.text);
             break;
         case K::Click:
-            if (auto err = host_.click(a.text); !err.empty()) fail("click " + a.text + ": " + err);
+            if (auto err = host_.click(a.text); !err.empty())
+                fail("click " + Excerpt(a.text) + ": " + err);
             break;
         case K::DumpUi:
             host_.dumpUi();

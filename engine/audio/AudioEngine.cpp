@@ -1,9 +1,12 @@
 #include "engine/audio/AudioEngine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "engine/audio/ClipFile.h"
 #include "engine/audio/Synth.h"
+#include "engine/storage/DataPaths.h"
 
 namespace engine {
 
@@ -16,13 +19,31 @@ ClipRegistry& Clips() {
     static ClipRegistry r;
     return r;
 }
+
+// The build's copy of a synthesised clip; null when there is none (or it does not read, in
+// which case making it again costs only time).
+ClipPtr LoadBuilt(const std::string& name) {
+    // Names come from content: only plain ones become file names.
+    if (name.empty() || name.size() > 64 || !std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        }))
+        return nullptr;
+    if (!Synth::Has(name)) return nullptr;
+    for (const auto& folder : BuiltClipFolders()) {
+        std::string bytes;
+        if (ReadFile(folder / (name + ".clip"), bytes))
+            if (ClipPtr clip = DecodeClip(bytes, name)) return clip;
+    }
+    return nullptr;
+}
 }  // namespace
 
 ClipPtr AudioClips::Get(const std::string& name) {
     auto& r = Clips();
     std::lock_guard lock(r.mutex);
     if (auto it = r.clips.find(name); it != r.clips.end()) return it->second;
-    ClipPtr made = Synth::Make(name);
+    ClipPtr made = LoadBuilt(name);
+    if (!made) made = Synth::Make(name);
     if (made) r.clips[name] = made;
     return made;
 }

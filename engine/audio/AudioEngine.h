@@ -22,8 +22,8 @@ struct AudioClip {
 };
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
-// Clips by name. The game's sounds are synthesised on first use, so nothing is read from
-// disk and a build needs no sound files.
+// Clips by name. Synthesised sounds are read on first use from the files the build made of
+// them (engine/audio/ClipFile.h), and made again only where those are missing.
 class AudioClips {
 public:
     // Null when the name is neither registered nor one of the synthesised sounds.

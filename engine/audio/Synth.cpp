@@ -114,4 +114,12 @@ bool Synth::Has(const std::string& name) {
     return Find(name) != nullptr;
 }
 
+std::vector<std::string> Synth::Names() {
+    auto& r = AllRecipes();
+    std::lock_guard lock(r.mutex);
+    std::vector<std::string> names;
+    for (const auto& [name, recipe] : r.byName) names.push_back(name);
+    return names;
+}
+
 }  // namespace engine

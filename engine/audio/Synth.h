@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioEngine.h"
 
@@ -17,6 +18,8 @@ public:
     // Null for a name no recipe has.
     static ClipPtr Make(const std::string& name);
     static bool Has(const std::string& name);
+    // Every name a recipe has, in order.
+    static std::vector<std::string> Names();
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "engine/content/ContentFiles.h"
 #include "engine/core/ContentError.h"
+#include "engine/core/OutsideInput.h"
 #include "engine/core/World.h"
 #include "engine/storage/DataPaths.h"
 
@@ -66,8 +67,9 @@ void Assets::SetOverride(const std::string& assetDotField, const std::string& va
 std::string Assets::ValidateOverrides() {
     for (auto& [asset, fields] : Overrides()) {
         fs::path path = AssetPath(asset);
-        if (!SafeResourcePath(asset) || !ContentFileFound(path))
-            return "--config: no configuration asset named \"" + asset + "\"";
+        // A name longer than a quoted value is cut at names no file: said so, not looked up.
+        if (asset.size() > MAX_ECHOED_BYTES || !SafeResourcePath(asset) || !ContentFileFound(path))
+            return "--config: no configuration asset named " + Quote(asset);
         Json j;
         try {
             j = ParseFile(path, RelativeLabel(path));
@@ -75,9 +77,9 @@ std::string Assets::ValidateOverrides() {
             return e.Line();
         }
         for (auto& [field, value] : fields) {
-            if (field.empty()) return "--config: expected ASSET.FIELD=VALUE for \"" + asset + "\"";
+            if (field.empty()) return "--config: expected ASSET.FIELD=VALUE for " + Quote(asset);
             if (!j.is_object() || !j.contains(field))
-                return "--config: " + asset + " has no field \"" + field + "\"";
+                return "--config: " + asset + " has no field " + Quote(field);
             if (j[field].type() != value.type() && !(j[field].is_number() && value.is_number()))
                 return "--config: " + asset + "." + field + " expects a " + j[field].type_name() +
                        ", got " + Excerpt(value.dump());

@@ -19,6 +19,8 @@ struct HttpRequest {
     size_t maxBytes = 1u << 20;
     double connectTimeoutSeconds = 10;
     double totalTimeoutSeconds = 30;
+    // When above 0: the request ends once no byte has come for this long (whole seconds).
+    double stallTimeoutSeconds = 0;
     // When set, a 200 body goes to this file instead of memory: written beside it under a
     // temporary name and renamed into place only once complete; nothing is left otherwise.
     std::filesystem::path saveTo;
@@ -36,6 +38,10 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
     std::string error;
     std::string effectiveUrl;  // after redirects
+    // No answer within the request's connect or total timeout; `timeoutSeconds` is the one
+    // that ran out.
+    bool timedOut = false;
+    double timeoutSeconds = 0;
 
     bool Answered() const { return status != 0; }
     // The last header of that name (case-insensitive); empty when absent.
@@ -66,6 +72,14 @@ public:
     // answer arrives in the frame after its request however long the network takes.
     virtual void SetDeterministic(bool on) { deterministic_ = on; }
     bool Deterministic() const { return deterministic_; }
+    // Virtual-clock runs: a request that timed out cost its timeout in game time too. The
+    // game-clock time (Time::RealTimeSinceStartup) by which the answers Poll delivered had
+    // timed out, measured from their Send; 0 when none did. Cleared by the call.
+    double TakeClockTarget() {
+        double t = clockTarget_;
+        clockTarget_ = 0;
+        return t;
+    }
 
     // The process's client: the one installed by the platform layer, or one that answers
     // every request with an error (builds without a network backend).
@@ -79,7 +93,13 @@ public:
     static std::string Encode(std::string_view text);
 
 protected:
+    // For Poll in deterministic mode: a timed-out answer to a request sent at `sentAt`.
+    void NoteTimedOut(double sentAt, const HttpResponse& r) {
+        if (deterministic_ && r.timedOut && sentAt + r.timeoutSeconds > clockTarget_)
+            clockTarget_ = sentAt + r.timeoutSeconds;
+    }
     bool deterministic_ = false;
+    double clockTarget_ = 0;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include "engine/core/Services.h"
 #include "engine/log/Log.h"
 #include "engine/services/Platform.h"
+#include "engine/storage/BoundedRead.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/FileWriteWorker.h"
 
@@ -53,12 +55,16 @@ nlohmann::json Describe(const LocalNotification& n) {
             {"text", n.text}, {"fireTime", n.fireTime}, {"color", ColorText(n.color)}};
 }
 
-void Upsert(std::vector<LocalNotification>& list, const LocalNotification& n) {
+// False when `n` is new and the list is already full.
+bool Upsert(std::vector<LocalNotification>& list, const LocalNotification& n) {
     auto it = std::find_if(list.begin(), list.end(), [&](auto& e) { return e.id == n.id; });
-    if (it != list.end())
+    if (it != list.end()) {
         *it = n;
-    else
-        list.push_back(n);
+        return true;
+    }
+    if (list.size() >= NotificationStoreData::MAX_NOTIFICATIONS) return false;
+    list.push_back(n);
+    return true;
 }
 
 void DropScheduled(std::vector<LocalNotification>& list, int32_t id) {
@@ -88,7 +94,7 @@ void RecordingNotificationService::Schedule(const LocalNotification& n) {
     calls.push_back("Schedule " + std::to_string(n.id));
     LocalNotification copy = n;
     copy.delivered = false;
-    Upsert(notifications, copy);
+    if (!Upsert(notifications, copy)) calls.back() += " refused: full";
 }
 
 void RecordingNotificationService::CancelScheduled(int32_t id) {
@@ -151,6 +157,10 @@ bool NotificationStoreData::Parse(const std::string& bytes, NotificationStoreDat
             error = "\"channels\" is not an array";
             return false;
         }
+        if (channels->size() > MAX_CHANNELS) {
+            error = "more than " + std::to_string(MAX_CHANNELS) + " channels";
+            return false;
+        }
         for (auto& c : *channels) {
             if (!c.is_object()) {
                 error = "a channel is not an object";
@@ -168,6 +178,15 @@ bool NotificationStoreData::Parse(const std::string& bytes, NotificationStoreDat
         error = "\"notifications\" is missing or not an array";
         return false;
     }
+    if (list->size() > MAX_NOTIFICATIONS) {
+        error = "more than " + std::to_string(MAX_NOTIFICATIONS) + " notifications (" +
+                std::to_string(list->size()) + ")";
+        return false;
+    }
+    // A later entry with the same id replaces the earlier one, found by id in one step.
+    std::unordered_map<int32_t, size_t> at;
+    at.reserve(list->size());
+    d.notifications.reserve(list->size());
     for (auto& e : *list) {
         if (!e.is_object()) {
             error = "a notification is not an object";
@@ -202,7 +221,11 @@ bool NotificationStoreData::Parse(const std::string& bytes, NotificationStoreDat
         n.id = static_cast<int32_t>(id->get<int64_t>());
         n.fireTime = fire->get<long long>();
         n.delivered = delivered->get<bool>();
-        Upsert(d.notifications, n);
+        auto [it, fresh] = at.emplace(n.id, d.notifications.size());
+        if (fresh)
+            d.notifications.push_back(std::move(n));
+        else
+            d.notifications[it->second] = std::move(n);
     }
     out = std::move(d);
     return true;
@@ -247,33 +270,40 @@ StoreNotificationService::StoreNotificationService(std::filesystem::path dataDir
                                                    int32_t respondedId)
     : dataDir_(std::move(dataDir)), respondedId_(respondedId) {}
 
-NotificationStoreData StoreNotificationService::Load(const std::filesystem::path& dataDir) {
+NotificationStoreData StoreNotificationService::Load(const std::filesystem::path& dataDir,
+                                                     bool* refused) {
+    if (refused) *refused = false;
     const auto path = dataDir / FILE_NAME;
     NotificationStoreData d;
     std::string bytes, why;
-    bool exists = false;
-    if (!ReadExistingFile(path, bytes, exists, &why)) {
-        Log::Error("Could not read the notification store " + path.string() + ": " + why);
-        exists = true;
-        bytes.clear();
+    bool missing = false;
+    if (ReadRegularFile(path, NotificationStoreData::MAX_STORE_BYTES, bytes, why, &missing)) {
+        if (NotificationStoreData::Parse(bytes, d, why)) return d;
+    } else if (missing) {
+        return d;
     }
-    if (!exists) return d;
-    if (NotificationStoreData::Parse(bytes, d, why)) return d;
     // Kept for a look by hand; the service starts again from an empty store.
-    auto aside = path;
-    aside += ".unreadable";
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    Log::Error("The notification store " + path.string() + " cannot be read (" + why +
-               "); kept as " + aside.filename().string() + " and replaced by an empty store");
+    std::string asideWhy;
+    const auto aside = KeepAside(path, ".unreadable", asideWhy);
+    Log::Error("The notification store " + path.string() + " cannot be read (" + why + "); " +
+               (aside.empty() ? "it could not be kept aside (" + asideWhy + ")"
+                              : "kept as " + aside.filename().string()) +
+               " and replaced by an empty store");
+    if (refused) *refused = true;
     return NotificationStoreData{};
 }
 
 bool StoreNotificationService::Save(const std::filesystem::path& dataDir,
                                     const NotificationStoreData& data, std::string& error) {
+    std::string bytes = data.Serialize();
+    if (bytes.size() > NotificationStoreData::MAX_STORE_BYTES) {
+        error = "the store would be " + std::to_string(bytes.size()) +
+                " bytes, over the limit of " + ByteSizeText(NotificationStoreData::MAX_STORE_BYTES);
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    return WriteFileAtomic(dataDir / FILE_NAME, data.Serialize(), &error);
+    return WriteFileAtomic(dataDir / FILE_NAME, bytes, &error);
 }
 
 void StoreNotificationService::Change(const char* call,
@@ -316,8 +346,12 @@ void StoreNotificationService::RegisterChannel(const NotificationChannel& channe
                                [&](auto& c) { return c.id == channel.id; });
         if (it != d.channels.end())
             *it = channel;
-        else
+        else if (d.channels.size() < NotificationStoreData::MAX_CHANNELS)
             d.channels.push_back(channel);
+        else
+            Log::Error("Notification service: channel " + channel.id + " not registered: the " +
+                       "store already holds " +
+                       std::to_string(NotificationStoreData::MAX_CHANNELS) + " channels");
     });
 }
 
@@ -329,7 +363,10 @@ void StoreNotificationService::Schedule(const LocalNotification& n) {
     Change("Schedule", [&](NotificationStoreData& d) {
         LocalNotification copy = n;
         copy.delivered = false;
-        Upsert(d.notifications, copy);
+        if (!Upsert(d.notifications, copy))
+            Log::Error("Notification service: notification " + std::to_string(n.id) +
+                       " not scheduled: the store already holds " +
+                       std::to_string(NotificationStoreData::MAX_NOTIFICATIONS) + " notifications");
     });
 }
 

@@ -95,6 +95,11 @@ public:
 // The store of the desktop service: every channel and notification, in one JSON file.
 struct NotificationStoreData {
     static constexpr int VERSION = 1;
+    // Far above what a game schedules (a phone allows a few hundred alarms per app); a store
+    // beyond them is refused as unreadable, so a start never reads more than this.
+    static constexpr size_t MAX_NOTIFICATIONS = 1000;
+    static constexpr size_t MAX_CHANNELS = 64;
+    static constexpr size_t MAX_STORE_BYTES = 4u << 20;
     std::vector<NotificationChannel> channels;
     std::vector<LocalNotification> notifications;
 
@@ -107,7 +112,8 @@ struct NotificationStoreData {
 
 // The desktop's own notification service: a store file in the data folder that the game
 // and the getaway-notify tool share, replaced atomically on every change. A store that
-// cannot be read is kept aside (".unreadable") and replaced by an empty one.
+// cannot be read (or is over the limits above) is kept aside (".unreadable") and replaced by
+// an empty one; a notification beyond MAX_NOTIFICATIONS is not scheduled (logged).
 class StoreNotificationService : public LocalNotificationService {
 public:
     static constexpr const char* FILE_NAME = "local-notifications.json";
@@ -126,8 +132,10 @@ public:
     void BeginBatch() override;
     void EndBatch() override;
 
-    // Loads the store; a missing file is an empty store.
-    static NotificationStoreData Load(const std::filesystem::path& dataDir);
+    // Loads the store; a missing file is an empty store. `refused`: the file was there but
+    // could not be used (kept aside, said on one error line).
+    static NotificationStoreData Load(const std::filesystem::path& dataDir,
+                                      bool* refused = nullptr);
     // False with the reason when the file could not be replaced.
     static bool Save(const std::filesystem::path& dataDir, const NotificationStoreData& data,
                      std::string& error);

@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
+#include "engine/content/JsonParse.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/storage/BoundedRead.h"
 #include "engine/storage/DataPaths.h"
 
 namespace engine {
@@ -18,6 +21,14 @@ void Warn(const std::string& text) {
 
 const char* TypeName(const nlohmann::json& j) {
     return j.type_name();
+}
+
+// An entity tag that fits the cache's spare room and can go back into a header.
+bool IsUsableEntityTag(const std::string& tag) {
+    if (tag.size() > RemoteConfig::MAX_ENTITY_TAG_BYTES) return false;
+    for (unsigned char c : tag)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
 }
 }  // namespace
 
@@ -36,11 +47,14 @@ bool RemoteConfig::ParseDocument(std::string_view bytes, size_t maxBytes, nlohma
                 std::to_string(maxBytes);
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-    if (j.is_discarded()) {
-        error = "document is not valid JSON";
+    std::string why;
+    std::optional<nlohmann::json> parsed = ParseJson(bytes, why);
+    if (!parsed) {
+        error = why.rfind("nested deeper", 0) == 0 ? "document is " + why
+                                                   : "document is not valid JSON (" + why + ")";
         return false;
     }
+    nlohmann::json& j = *parsed;
     if (!j.is_object()) {
         error = std::string("document is a JSON ") + TypeName(j) + ", not an object";
         return false;
@@ -52,6 +66,12 @@ bool RemoteConfig::ParseDocument(std::string_view bytes, size_t maxBytes, nlohma
             return false;
         }
     }
+    // The cache holds the document as written here; it must read back under the same limit.
+    if (size_t written = j.dump().size(); written > maxBytes) {
+        error = "document of " + std::to_string(written) + " bytes once written is over the " +
+                "limit of " + std::to_string(maxBytes);
+        return false;
+    }
     out = std::move(j);
     return true;
 }
@@ -59,11 +79,22 @@ bool RemoteConfig::ParseDocument(std::string_view bytes, size_t maxBytes, nlohma
 bool RemoteConfig::ParseCache(std::string_view bytes, size_t maxBytes, Cache& out,
                               std::string& error) {
     // The cache holds one document plus two small fields.
-    nlohmann::json j = nlohmann::json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    if (bytes.size() > maxBytes + MAX_CACHE_EXTRA_BYTES) {
+        error = "cache of " + std::to_string(bytes.size()) + " bytes is over the limit of " +
+                std::to_string(maxBytes + MAX_CACHE_EXTRA_BYTES);
+        return false;
+    }
+    std::string why;
+    std::optional<nlohmann::json> parsed = ParseJson(bytes, why);
+    if (!parsed) {
+        error = "cache is unreadable (" + why + ")";
+        return false;
+    }
+    if (!parsed->is_object()) {
         error = "cache is not a JSON object";
         return false;
     }
+    const nlohmann::json& j = *parsed;
     Cache c;
     auto values = j.find("values");
     if (values == j.end() || !values->is_object()) {
@@ -72,7 +103,8 @@ bool RemoteConfig::ParseCache(std::string_view bytes, size_t maxBytes, Cache& ou
     }
     std::string dumped = values->dump();
     if (!ParseDocument(dumped, maxBytes, c.values, error)) return false;
-    if (auto e = j.find("etag"); e != j.end() && e->is_string()) c.etag = e->get<std::string>();
+    if (auto e = j.find("etag"); e != j.end() && e->is_string() && IsUsableEntityTag(*e))
+        c.etag = e->get<std::string>();
     if (auto t = j.find("fetchedAt"); t != j.end() && t->is_number_integer())
         c.fetchedAt = t->get<long long>();
     out = std::move(c);
@@ -88,10 +120,14 @@ void RemoteConfig::Start(RemoteConfigSettings settings, nlohmann::json shippedDe
     now_ = nowSeconds;
     cache_ = Cache{};
     std::error_code ec;
-    if (!settings_.cacheFile.empty() && std::filesystem::exists(settings_.cacheFile, ec)) {
+    if (!settings_.cacheFile.empty()) {
         std::string bytes, error;
-        if (!ReadFile(settings_.cacheFile, bytes, &error) ||
-            !ParseCache(bytes, settings_.maxBytes, cache_, error)) {
+        bool missing = false;
+        // A cache from an older build may be any size: it is never read whole to find out.
+        if ((!ReadRegularFile(settings_.cacheFile, settings_.maxBytes + MAX_CACHE_EXTRA_BYTES,
+                              bytes, error, &missing) &&
+             !missing) ||
+            (!missing && !ParseCache(bytes, settings_.maxBytes, cache_, error))) {
             Warn(settings_.cacheFile.filename().string() + " ignored: " + error);
             cache_ = Cache{};
         }
@@ -154,6 +190,7 @@ void RemoteConfig::OnAnswer(const HttpResponse& response) {
     }
     cache_.values = std::move(document);
     cache_.etag = response.Header("etag");
+    if (!IsUsableEntityTag(cache_.etag)) cache_.etag.clear();
     cache_.fetchedAt = now_;
     WriteCache();
     nlohmann::json before = values_;
@@ -166,7 +203,7 @@ bool RemoteConfig::WriteCache() {
     nlohmann::json j = {
         {"values", cache_.values}, {"etag", cache_.etag}, {"fetchedAt", cache_.fetchedAt}};
     std::string error;
-    if (!WriteFileAtomic(settings_.cacheFile, j.dump(2) + "\n", &error)) {
+    if (!WriteFileAtomic(settings_.cacheFile, j.dump() + "\n", &error)) {
         Warn("cache not written: " + error);
         return false;
     }

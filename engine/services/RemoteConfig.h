@@ -32,6 +32,9 @@ struct RemoteConfigSettings {
 class RemoteConfig {
 public:
     static constexpr const char* CACHE_FILE_NAME = "remote_config.json";
+    // Room in the cache beside the document (the entity tag, the time of the fetch).
+    static constexpr size_t MAX_ENTITY_TAG_BYTES = 1024;
+    static constexpr size_t MAX_CACHE_EXTRA_BYTES = MAX_ENTITY_TAG_BYTES + 1024;
 
     // The World's remote configuration.
     static RemoteConfig& Get();
@@ -54,10 +57,12 @@ public:
     uint64_t Subscribe(Listener listener);
     void Unsubscribe(uint64_t id);
 
-    // A document: a JSON object of at most `maxBytes`, keys not empty. False with the reason.
+    // A document: a JSON object of at most `maxBytes` (as received and as the cache writes
+    // it), nested at most 64 levels, keys not empty. False with the reason.
     static bool ParseDocument(std::string_view bytes, size_t maxBytes, nlohmann::json& out,
                               std::string& error);
-    // The cache file's contents; false with the reason when unusable.
+    // The cache file's contents (at most `maxBytes` + MAX_CACHE_EXTRA_BYTES, its document
+    // passing ParseDocument); false with the reason when unusable.
     struct Cache {
         nlohmann::json values = nlohmann::json::object();
         std::string etag;

@@ -30,10 +30,10 @@ bool DataFolderLock::Acquire(const std::filesystem::path& dataDir, std::string& 
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
         close(fd);
-        error =
-            e == EWOULDBLOCK
-                ? "another getaway process is using the data folder " + dataDir.string()
-                : "the data folder " + dataDir.string() + " cannot be locked: " + std::strerror(e);
+        error = e == EWOULDBLOCK ? "another " + (owner_.empty() ? std::string() : owner_ + " ") +
+                                       "process is using the data folder " + dataDir.string()
+                                 : "the data folder " + dataDir.string() +
+                                       " cannot be locked: " + std::strerror(e);
         return false;
     }
     fd_ = fd;

@@ -13,6 +13,8 @@ public:
     static constexpr const char* FILE_NAME = ".lock";
 
     DataFolderLock() = default;
+    // `owner` names the program in the error a second process gets.
+    explicit DataFolderLock(std::string owner) : owner_(std::move(owner)) {}
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
@@ -22,6 +24,7 @@ public:
     bool Acquire(const std::filesystem::path& dataDir, std::string& error, std::string& warning);
 
 private:
+    std::string owner_;
     int fd_ = -1;
 };
 

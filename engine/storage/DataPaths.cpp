@@ -1,5 +1,4 @@
 #include "engine/storage/DataPaths.h"
-#include "engine/storage/BuildPaths.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,11 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path& ContentPath() {
-    static fs::path p = GETAWAY_SOURCE_CONTENT_DIR;
+    // An application sets its own (SetContent) before it reads any.
+    static fs::path p = "content";
     return p;
 }
 fs::path& PersistentPath() {
-    static fs::path p = DataPaths::DefaultPersistent();
+    // An application names its own folder (SetPersistent) before it writes anything.
+    static fs::path p = DataPaths::DefaultPersistent("engine");
     return p;
 }
 std::string ErrnoText(const char* what) {
@@ -42,12 +43,11 @@ void DataPaths::SetPersistent(fs::path p) {
     PersistentPath() = std::move(p);
 }
 
-fs::path DataPaths::DefaultPersistent() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return fs::path(xdg) / "getaway";
+fs::path DataPaths::DefaultPersistent(const std::string& folder) {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / folder;
     if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".local/share/getaway";
-    return fs::path(".getaway");
+        return fs::path(home) / ".local/share" / folder;
+    return fs::path("." + folder);
 }
 
 bool WriteFileAtomic(const fs::path& path, const void* bytes, size_t size, std::string* error) {
@@ -114,6 +114,24 @@ void RemoveStaleTemporaryFiles(const fs::path& dir) {
 
 bool WriteFileAtomic(const fs::path& path, const std::string& bytes, std::string* error) {
     return WriteFileAtomic(path, bytes.data(), bytes.size(), error);
+}
+
+fs::path KeepAside(const fs::path& path, const std::string& suffix, std::string& error) {
+    for (int n = 1; n <= MAX_KEPT_ASIDE; ++n) {
+        fs::path aside = path;
+        aside += suffix;
+        if (n > 1) aside += "." + std::to_string(n);
+        std::error_code ec;
+        // The data folder is held by one process, so a free name stays free until the rename.
+        // The last name is reused, so a file damaged again and again cannot fill the disk.
+        if (n < MAX_KEPT_ASIDE && fs::symlink_status(aside, ec).type() != fs::file_type::not_found)
+            continue;
+        fs::rename(path, aside, ec);
+        if (!ec) return aside;
+        error = ec.message();
+        return {};
+    }
+    return {};
 }
 
 bool ReadFile(const fs::path& path, std::string& out, std::string* error) {

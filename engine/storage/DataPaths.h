@@ -14,8 +14,9 @@ public:
     // The persistent data folder (--data-dir).
     static const std::filesystem::path& Persistent();
     static void SetPersistent(std::filesystem::path p);
-    // Default persistent folder: $XDG_DATA_HOME/getaway, else ~/.local/share/getaway.
-    static std::filesystem::path DefaultPersistent();
+    // Default persistent folder of an application: $XDG_DATA_HOME/<folder>, else
+    // ~/.local/share/<folder>.
+    static std::filesystem::path DefaultPersistent(const std::string& folder);
 };
 
 // Replaces `path` with `bytes` atomically: temporary file in the same folder, flush,
@@ -28,6 +29,13 @@ bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes
 // Removes temporary files that a write killed half-way left in `dir` (only ever the
 // ".<name>.tmp…" files WriteFileAtomic makes; finished files are never touched).
 void RemoveStaleTemporaryFiles(const std::filesystem::path& dir);
+// Moves a file that cannot be used out of the way without losing an earlier one: to
+// `path` + `suffix` ("settings.json.bad"), or when that is taken to the first free
+// numbered name ("settings.json.bad.2", ".3" …; the newest replaces number MAX_KEPT_ASIDE
+// once all are taken). The name used, or empty with `error` set.
+constexpr int MAX_KEPT_ASIDE = 100;
+std::filesystem::path KeepAside(const std::filesystem::path& path, const std::string& suffix,
+                                std::string& error);
 // Whole file; false when it cannot be read (or is a folder).
 bool ReadFile(const std::filesystem::path& path, std::string& out, std::string* error = nullptr);
 

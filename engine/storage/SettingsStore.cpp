@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "engine/core/Services.h"
 #include "engine/content/JsonParse.h"
+#include "engine/core/Services.h"
 #include "engine/log/Log.h"
 #include "engine/storage/DataPaths.h"
 
@@ -46,13 +46,12 @@ void EnsureLoaded(Store& s) {
         return;
     }
     // Keep the unreadable file for inspection instead of overwriting it.
-    auto aside = path;
-    aside += ".bad";
-    std::filesystem::rename(path, aside, ec);
-    if (ec) {
+    std::string why;
+    const auto aside = KeepAside(path, ".bad", why);
+    if (aside.empty()) {
         s.keepFile = true;
         Log::Error("Settings file " + path.string() + " is unreadable (" + err +
-                   ") and could not be moved aside (" + ec.message() +
+                   ") and could not be moved aside (" + why +
                    "); starting with defaults, and the file is kept as it is");
         return;
     }

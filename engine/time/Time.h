@@ -60,6 +60,9 @@ public:
     virtual double Now() = 0;
     // Called once per frame after drawing; paces the loop.
     virtual void EndFrame() = 0;
+    // Moves the clock on to `seconds` when it is behind (a wait that cost game time too);
+    // a real clock has already lived through it.
+    virtual void AdvanceTo(double seconds) { (void)seconds; }
 };
 
 class RealClock : public Clock {
@@ -79,6 +82,9 @@ public:
     explicit VirtualClock(int fps) : step_(1.0 / (fps > 0 ? fps : 60)) {}
     double Now() override { return now_; }
     void EndFrame() override { now_ += step_; }
+    void AdvanceTo(double seconds) override {
+        if (seconds > now_) now_ = seconds;
+    }
     double Step() const { return step_; }
 
 private:

@@ -1,5 +1,6 @@
 #include "framework/ads/AdManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "framework/core/Analytics.h"
 #include "framework/core/App.h"
 #include "framework/core/EventManager.h"
+#include "framework/core/Internal/GameSave.h"
 #include "framework/core/Internal/GameSaveManager.h"
 #include "framework/core/RemoteConfigManager.h"
 #include "framework/core/ResourceManager.h"
@@ -54,6 +56,14 @@ bool Guarded(const char* what, const std::string& zone, F&& call) {
 struct AdManager::RewardedRequest {
     Callback success, failure;
     bool resolved = false;
+    // The ad appeared on screen: it is waited for however long the player watches it.
+    bool opened = false;
+    float closedAt = -1;
+    // Given up on before it opened; a reward that still comes is paid once.
+    bool timedOut = false;
+    bool latePaid = false;
+    // Earned while the ad is still on screen: paid as the player closes it.
+    bool payOnClose = false;
 };
 
 const char* AdManager::AdErrorName(AdError error) {
@@ -164,6 +174,8 @@ void AdManager::Init() {
     interstitialAdInterval = AdConfigBase::instance
                                  ? AdConfigBase::instance->GetInterstitialAdInterval()
                                  : AdConfigBase::INTERSTITIAL_AD_INTERVAL;
+    if (AdConfigBase::instance) pacing_ = AdConfigBase::instance->pacing;
+    LoadPlayTime();
     if (provider) Guarded("Init", "", [&] { provider->Init(); });
     if (provider) {
         StartRoutine(UpdateInterstitialAds());
@@ -172,6 +184,15 @@ void AdManager::Init() {
     auto* bus = EventManager::instance;
     bus->AddListener<Events::Core::Init>(this, [this] { OnGameSceneStart(); });
     bus->AddListener<Events::Progression::Start>(this, [this] { gameStarted = true; });
+    bus->AddListener<Events::Progression::Fail>(this, [this] {
+        auto* q = MessageManager::instance;
+        const AdConfigBase::InterstitialPacing p =
+            AdConfigBase::instance ? AdConfigBase::instance->CurrentPacing() : pacing_;
+        earlyFail_ =
+            q && !q->AskBool("IsChallengeLevel") && q->AskInt("CommonLevel") <= p.noneAfterFailUpTo;
+    });
+    bus->AddListener<Events::Progression::Win>(this, [this] { earlyFail_ = false; });
+    bus->AddListener<Events::Progression::Revive>(this, [this] { earlyFail_ = false; });
     bus->AddListener<Events::Analytics::RemoteConfigReceived>(this,
                                                               [this] { OnRemoteConfigReceived(); });
 }
@@ -202,24 +223,76 @@ bool AdManager::ShouldNextInterstitialAdBeVideo(int extraSkipCount) const {
 }
 
 bool AdManager::ShouldShowInterstitialAd() const {
-    if (!AreAdsEnabled() || IsLessAggressiveAdsOn()) return false;
-    if (MessageManager::instance && MessageManager::instance->AskBool("IsBonusLevel")) return false;
-    if (!interstitialAdReady) return false;
-    float interval = interstitialAdInterval;
+    return InterstitialHoldReason() == nullptr;
+}
+
+const char* AdManager::InterstitialHoldReason() const {
+    if (!AreAdsEnabled()) return "ads off";
+    if (IsLessAggressiveAdsOn()) return "less aggressive";
+    if (Provider() && !Provider()->ShowsInterstitialAds()) return "provider shows none";
+    auto* q = MessageManager::instance;
+    if (q && q->AskBool("IsBonusLevel")) return "bonus level";
+    if (!interstitialAdReady) return "none loaded";
+    const AdConfigBase::InterstitialPacing p =
+        AdConfigBase::instance ? AdConfigBase::instance->CurrentPacing() : pacing_;
+    // The level about to be played: the ones before it are behind the player.
+    if (q && q->AskInt("CommonLevel") <= p.firstLevels) return "first levels";
+    if (PlaySeconds() < p.firstMinutes * 60.0) return "first minutes";
+    if (earlyFail_) return "after a failure of a first level";
+    if (Now() - lastRewardedAt_ < p.afterRewarded) return "after a rewarded ad";
+    float interval = p.interval;
     if (rewardedAdInterstitialDisableActive)
         interval += REWARDED_AD_INTERSTITIAL_DISABLE_EXTRA_DURATION;
     else if (sessionInterstitialAdCount == 0)
         interval += FIRST_INTERSTITIAL_AD_EXTRA_INTERVAL;
-    return Now() - interstitialTimerStart >= interval;
+    if (Now() - interstitialTimerStart < interval) return "spacing";
+    return nullptr;
+}
+
+void AdManager::HoldInterstitial() {
+    heldAt_ = Now();
+}
+
+bool AdManager::InterstitialMomentTaken() const {
+    // A level started since this scene began, or this moment went to something else.
+    return gameStarted || heldAt_ >= sceneStartAt_;
+}
+
+double AdManager::PlaySeconds() const {
+    return static_cast<double>(playMsBefore_) / 1000.0 + engine::Time::RealTimeSinceStartup();
+}
+
+void AdManager::LoadPlayTime() {
+    if (!GameSave::Exists(SAVE_FILE_NAME)) return;
+    GameSave::LoadChecked(SAVE_FILE_NAME, SAVE_FILE_VERSION, [this](GameSave& save) {
+        playMsBefore_ = std::max<int64_t>(0, save.ReadLong(0));
+        playMsSaved_ = playMsBefore_;
+    });
+}
+
+void AdManager::SavePlayTime() const {
+    // Only the first minutes count: past them the file stays as it is.
+    const AdConfigBase::InterstitialPacing p =
+        AdConfigBase::instance ? AdConfigBase::instance->CurrentPacing() : pacing_;
+    if (static_cast<double>(playMsSaved_) / 1000.0 >= p.firstMinutes * 60.0) return;
+    playMsSaved_ = static_cast<int64_t>(PlaySeconds() * 1000.0);
+    GameSave save(GameSave::Type::WRITE, SAVE_FILE_VERSION);
+    save.WriteLong(playMsSaved_);
+    save.Save(SAVE_FILE_NAME);
 }
 
 // ---- interstitials
 
 void AdManager::OnGameSceneStart() {
+    sceneStartAt_ = Now();
+    SavePlayTime();
     if (interstitialTimerStart == -1) {
         interstitialTimerStart = Now();
-    } else if (gameStarted && ShouldShowInterstitialAd()) {
-        StartRoutine(ShowInterstitialAdInternal());
+    } else if (gameStarted) {
+        if (const char* reason = InterstitialHoldReason())
+            TraceAd(std::string("hold interstitial: ") + reason);
+        else
+            StartRoutine(ShowInterstitialAdInternal());
     }
     gameStarted = false;
 }
@@ -230,6 +303,11 @@ void AdManager::ShowInterstitialAd() {
 
 engine::Routine AdManager::UpdateInterstitialAds() {
     if (!AreAdsEnabled() || IsLessAggressiveAdsOn()) co_return;
+    // Nothing is loaded that nobody could ever see.
+    if (!Provider()->ShowsInterstitialAds()) {
+        TraceAd("interstitials off: the provider shows none");
+        co_return;
+    }
     while (true) {
         if (interstitialAdReady || interstitialAdLoading) {
             // A load that never answers must not stop interstitials for good.
@@ -313,11 +391,18 @@ engine::Routine AdManager::ShowInterstitialAdInternal() {
         TraceAd("show interstitial nothing ready");
         co_return;
     }
+    co_await engine::EndOfFrame();
+    // Never over a level the player has started: the ad stays loaded and due, and waits for
+    // the next moment between levels.
+    if (InterstitialMomentTaken()) {
+        TraceAd(std::string("wait interstitial: ") +
+                (gameStarted ? "the level has started" : "the moment is taken"));
+        co_return;
+    }
     Analytics::OnInterstitialAdStart();
     rewardedAdInterstitialDisableActive = false;
     ++sessionInterstitialAdCount;
     interstitialAdReady = false;
-    co_await engine::EndOfFrame();
     const std::string zone = currentInterstitialAdZone;
     TraceAd("show interstitial " + zone + " (count " + std::to_string(sessionInterstitialAdCount) +
             ")");
@@ -547,6 +632,8 @@ void AdManager::ShowRewardedAd(Callback successCallback, const std::string& zone
         engine::Log::Warning("No rewarded ad can be shown for zone \"" + zoneId + "\"");
         TraceAd("refused rewarded " + zoneId);
         if (failureCallback) failureCallback();
+        // The player hears that nothing will pay.
+        OnAdError(AdError::TRY_LATER);
         return;
     }
     if (st->showing) {
@@ -582,14 +669,32 @@ void AdManager::ShowReadyRewardedAd(const std::string& zoneId,
         if (RewardedAdZoneState* s = ZoneState(zoneId)) s->showing = false;
         return true;
     };
-    auto reward = [request, finish](const std::string& zone) {
+    auto reward = [request, finish, zoneId](const std::string& zone) {
+        // A reward after the game gave up waiting is still the player's: paid once, to
+        // callers that still want it.
+        if (request->timedOut && !request->latePaid) {
+            request->latePaid = true;
+            TraceAd("result rewarded " + zoneId + " reward (late, paid)");
+            Analytics::OnRewardedAdFinish(GetAdZoneName(zone));
+            if (request->success) request->success();
+            return;
+        }
         if (!finish("reward")) return;
+        if (instance) instance->lastRewardedAt_ = Now();
         Analytics::OnRewardedAdFinish(GetAdZoneName(zone));
+        // The game goes on once the ad is out of the way, however long the player stays on
+        // its last screen.
+        if (request->opened && request->closedAt < 0) {
+            request->payOnClose = true;
+            return;
+        }
         if (request->success) request->success();
     };
     auto failure = [request, finish](const std::string&) {
         if (!finish("failure")) return;
         if (request->failure) request->failure();
+        // Every flow that does not pay says so.
+        if (instance) instance->OnAdError(AdError::TRY_LATER);
     };
     auto incomplete = [request, finish](const std::string&) {
         if (!finish("incomplete")) return;
@@ -597,6 +702,7 @@ void AdManager::ShowReadyRewardedAd(const std::string& zoneId,
         if (instance) instance->OnAdError(AdError::WATCH_COMPLETELY);
     };
     TraceAd("show rewarded " + zoneId);
+    shown_[zoneId] = request;
     // A show that throws can never pay out: the caller hears a failure.
     if (!Guarded("ShowRewardedAd", zoneId,
                  [&] { Provider()->ShowRewardedAd(zoneId, reward, failure, incomplete, handle); }))
@@ -632,22 +738,58 @@ engine::Routine AdManager::ShowRewardedAdInternal(std::string zoneId,
         InvokeUi("OnAdRequestOver");
         TraceAd("wait over rewarded " + zoneId);
     }
+    const float shownAt = Now();
+    lastRewardedAt_ = shownAt;
     ShowReadyRewardedAd(zoneId, request);
     co_await engine::NextFrame();
     rewardedAdInterstitialDisableActive = true;
     interstitialTimerStart = Now();
     co_await engine::RealSeconds(REWARDED_AD_AFTER_SHOW_DELAY);
     if (ZoneWantsAd(zoneId) && ZoneState(zoneId)->state == State::IDLE) LoadRewardedAd(zoneId);
-    // A provider that never reports a result must not keep the zone closed for good.
-    const float shownAt = Now();
-    while (!request->resolved && Now() - shownAt < REWARDED_AD_LOAD_REQUEST_TIMEOUT)
-        co_await engine::NextFrame();
+    // An ad that never opened, or that closed without a result, must not keep the zone shut
+    // for good; one the player is watching is waited for as long as it is on screen.
+    auto givenUp = [&] {
+        if (request->resolved) return false;
+        if (!request->opened) return Now() - shownAt >= REWARDED_AD_LOAD_REQUEST_TIMEOUT;
+        return request->closedAt >= 0 &&
+               Now() - request->closedAt >= REWARDED_AD_LOAD_REQUEST_TIMEOUT;
+    };
+    while (!request->resolved && !givenUp()) co_await engine::NextFrame();
     if (!request->resolved) {
-        TraceAd("timeout rewarded " + zoneId + " result");
+        TraceAd("timeout rewarded " + zoneId + " result" +
+                (request->opened ? " (closed without one)" : " (never opened)"));
         request->resolved = true;
+        request->timedOut = true;
         if (RewardedAdZoneState* s = ZoneState(zoneId)) s->showing = false;
         if (request->failure) request->failure();
+        OnAdError(AdError::TRY_LATER);
     }
+}
+
+void AdManager::OnAdOpened(const std::string& zone) {
+    TraceAd("opened " + zone);
+    ++adsOnScreen_;
+    if (auto it = shown_.find(zone); it != shown_.end()) it->second->opened = true;
+}
+
+void AdManager::OnAdClosed(const std::string& zone) {
+    TraceAd("closed " + zone);
+    if (adsOnScreen_ > 0) --adsOnScreen_;
+    auto it = shown_.find(zone);
+    if (it == shown_.end()) return;
+    std::shared_ptr<RewardedRequest> request = std::move(it->second);
+    shown_.erase(it);
+    lastRewardedAt_ = Now();
+    request->closedAt = Now();
+    if (request->payOnClose) {
+        request->payOnClose = false;
+        TraceAd("paid rewarded " + zone);
+        if (request->success) request->success();
+    }
+}
+
+bool AdManager::HandleBackButton() {
+    return Provider() && Provider()->HandleBackButton();
 }
 
 std::vector<std::string> AdManager::Describe() const {

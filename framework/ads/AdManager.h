@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "framework/ads/AdConfigBase.h"
 #include "framework/core/SingleInstance.h"
 
 #include "engine/core/Component.h"
@@ -31,6 +32,9 @@ public:
     static constexpr float INTERSTITIAL_AD_AFTER_SHOW_DELAY = 0.5f;
     // Between a rewarded ad being shown and its zone loading the next one.
     static constexpr float REWARDED_AD_AFTER_SHOW_DELAY = 0.3f;
+    // The installation's minutes of play, for the interstitial pacing.
+    static constexpr const char* SAVE_FILE_NAME = "ads.bin";
+    static constexpr int32_t SAVE_FILE_VERSION = 1;
     // Longest the remote switch waits for queued saves before quitting.
     static constexpr double KILL_SWITCH_SAVE_FLUSH_SECONDS = 3.0;
 
@@ -100,6 +104,13 @@ public:
     bool IsLessAggressiveAdsDelayOver() const;
     static bool AdZoneExists(const std::string& id) { return AdZone::Exists(id); }
     bool ShouldShowInterstitialAd() const;
+    // Why no interstitial may come now (for the trace); null when one is due.
+    const char* InterstitialHoldReason() const;
+    // Something else takes this moment between levels (the rate offer): a due interstitial
+    // waits for the next one.
+    void HoldInterstitial();
+    // Seconds of play of this installation, over every run.
+    double PlaySeconds() const;
     void ShowInterstitialAd();
     bool ShouldNextInterstitialAdBeVideo(int extraSkipCount) const;
 
@@ -116,6 +127,14 @@ public:
                         Callback failureCallback = nullptr);
     // "skip-level" -> "SkipLevel".
     static std::string GetAdZoneName(const std::string& zoneId);
+
+    // From the provider: a full-screen ad appeared or went away. A rewarded ad earned while
+    // on screen pays as it closes.
+    void OnAdOpened(const std::string& zone);
+    void OnAdClosed(const std::string& zone);
+    bool IsAdOnScreen() const { return adsOnScreen_ > 0; }
+    // The back button goes to an ad on screen first; true when it took the press.
+    static bool HandleBackButton();
 
     // One line per piece of state, for `dump-ui`.
     std::vector<std::string> Describe() const;
@@ -142,6 +161,9 @@ private:
     void ShowReadyRewardedAd(const std::string& zoneId,
                              const std::shared_ptr<RewardedRequest>& request);
     void OnAdError(AdError error);
+    void LoadPlayTime();
+    void SavePlayTime() const;
+    bool InterstitialMomentTaken() const;
     static RewardedAdZoneState* ZoneState(const std::string& zoneId);
     static bool ZoneWantsAd(const std::string& zoneId);
     static float Now();
@@ -151,4 +173,15 @@ private:
     float interstitialLoadStart_ = 0;
     uint64_t bannerRequest_ = 0;
     float bannerLoadStart_ = 0;
+    AdConfigBase::InterstitialPacing pacing_;
+    float lastRewardedAt_ = -1e9f;
+    float sceneStartAt_ = -1;
+    float heldAt_ = -2;
+    // The last outcome was a failure of one of the first levels.
+    bool earlyFail_ = false;
+    int64_t playMsBefore_ = 0;
+    mutable int64_t playMsSaved_ = 0;
+    int adsOnScreen_ = 0;
+    // The rewarded request each zone's ad on screen answers to.
+    std::map<std::string, std::shared_ptr<RewardedRequest>> shown_;
 };

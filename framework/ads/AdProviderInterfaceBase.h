@@ -43,4 +43,17 @@ public:
     virtual bool RequiresManualBannerRefresh() { return false; }
     virtual float GetManualBannerRefreshInterval() { return 60.0f; }
     virtual bool IsUserWaitingForRewardedAdOk() { return false; }
+    // False for a provider that never puts an interstitial on screen: none is then loaded,
+    // counted or reported.
+    virtual bool ShowsInterstitialAds() { return true; }
+    // The back button while one of this provider's ads is on screen: true when the press
+    // was the ad's (it closed the ad, or the ad cannot be closed yet).
+    virtual bool HandleBackButton() { return false; }
+
+protected:
+    // A full-screen ad of the zone appeared on screen / went away. A rewarded ad that
+    // opened is waited for as long as the player watches it, and its reward reaches the
+    // game as it closes.
+    void ReportAdOpened(const std::string& zone);
+    void ReportAdClosed(const std::string& zone);
 };

@@ -9,6 +9,7 @@
 #include "engine/ui/UiBasics.h"
 #include "engine/ui/UiText.h"
 #include "framework/ads/AdCatalogue.h"
+#include "framework/ads/AdConfigBase.h"
 #include "framework/core/UI/UiManagerBase.h"
 
 namespace {
@@ -25,6 +26,7 @@ double Now() {
 
 void RegisterDemoAdProvider() {
     engine::ComponentRegistry::Register<DemoAdProvider>("DemoAdProvider");
+    AdConfigBase::RegisterProvider("demo", "DemoAdProvider");
     engine::ComponentRegistry::Register<DemoAdPanel>("DemoAdPanel");
     engine::UiActions::Register("DemoAdPanel", "OnClosePressed", &DemoAdPanel::OnClosePressed);
 }
@@ -88,29 +90,56 @@ void DemoAdProvider::Present() {
 }
 
 void DemoAdProvider::OnFrame() {
+    // Watched to the end: the reward is earned when the countdown ends, whenever the player
+    // closes the ad afterwards.
+    if (showing_ == Showing::REWARDED && reward_ && Now() - shownAt_ >= REWARDED_DURATION) {
+        ZoneCallback reward = std::move(reward_);
+        reward_ = incomplete_ = failure_ = nullptr;
+        TraceDemo("watched rewarded " + zone_);
+        reward(zone_);
+    }
+    // Drawn again only when what it shows changes: a frame of the banner alone costs nothing.
+    const double elapsed = Now() - shownAt_;
+    const Look look{showing_, bannerWanted_, elapsed >= INTERSTITIAL_CLOSE_DELAY,
+                    static_cast<int>(std::ceil(REWARDED_DURATION - elapsed))};
+    if (look == look_ && screen_) return;
+    look_ = look;
     if (showing_ != Showing::NONE || bannerWanted_ || screen_) Present();
 }
 
+bool DemoAdProvider::CanClose() const {
+    return showing_ == Showing::REWARDED ||
+           (showing_ == Showing::INTERSTITIAL && Now() - shownAt_ >= INTERSTITIAL_CLOSE_DELAY);
+}
+
+bool DemoAdProvider::HandleBackButton() {
+    if (showing_ == Showing::NONE) return false;
+    // The back button is the ad's close button, where the ad shows one.
+    if (CanClose()) OnClosePressed();
+    return true;
+}
+
 void DemoAdProvider::OnClosePressed() {
-    if (showing_ == Showing::NONE) return;
+    if (!CanClose()) return;
     Showing was = showing_;
-    double elapsed = Now() - shownAt_;
+    const std::string zone = zone_;
     showing_ = Showing::NONE;
     Present();
     if (was == Showing::INTERSTITIAL) {
-        TraceDemo("closed interstitial " + zone_);
+        TraceDemo("closed interstitial " + zone);
+        ReportAdClosed(zone);
         return;
     }
     // The callbacks are taken first: a callback may start the next ad.
-    ZoneCallback reward = std::move(reward_), incomplete = std::move(incomplete_);
-    failure_ = nullptr;
-    if (elapsed >= REWARDED_DURATION) {
-        TraceDemo("watched rewarded " + zone_);
-        if (reward) reward(zone_);
+    ZoneCallback incomplete = std::move(incomplete_);
+    reward_ = failure_ = nullptr;
+    if (incomplete) {
+        TraceDemo("closed early rewarded " + zone);
+        incomplete(zone);
     } else {
-        TraceDemo("closed early rewarded " + zone_);
-        if (incomplete) incomplete(zone_);
+        TraceDemo("closed rewarded " + zone);
     }
+    ReportAdClosed(zone);
 }
 
 void DemoAdProvider::LoadRewardedAd(const std::string& zone, LoadSuccess successCallback,
@@ -134,6 +163,7 @@ void DemoAdProvider::ShowRewardedAd(const std::string& zone, ZoneCallback reward
     incomplete_ = std::move(incompleteCallback);
     TraceDemo("show rewarded " + zone);
     Present();
+    ReportAdOpened(zone);
 }
 
 void DemoAdProvider::LoadInterstitialAd(const std::string& zone, LoadSuccess successCallback,
@@ -148,6 +178,7 @@ void DemoAdProvider::ShowInterstitialAd(const std::string& zone, const Handle&) 
     shownAt_ = Now();
     TraceDemo("show interstitial " + zone);
     Present();
+    ReportAdOpened(zone);
 }
 
 void DemoAdProvider::ShowBannerAd(const std::string& zone, ZoneCallback successCallback,

@@ -5,8 +5,9 @@
 
 // House ads for every zone, drawn through the UI (layout "UI/DemoAd", put on top of the main
 // UI root) and timed in real time: an interstitial whose close button comes after 2 s, a
-// rewarded ad with a 5 s countdown (closed earlier it is incomplete), a banner strip at the
-// bottom. Without a window it behaves the same; nothing is drawn.
+// rewarded ad with a 5 s countdown that earns the reward when it ends (closed earlier it is
+// incomplete), a banner strip at the bottom. Without a window it behaves the same; nothing is
+// drawn.
 class DemoAdProvider : public AdProviderInterfaceBase {
 public:
     static constexpr double INTERSTITIAL_CLOSE_DELAY = 2.0;
@@ -30,6 +31,7 @@ public:
                       LoadFailure failureCallback) override;
     void HideBannerAd(const std::string& zone) override;
     std::string GetZoneId(const std::string& zone) override;
+    bool HandleBackButton() override;
 
     // The close button of whichever ad is on screen.
     void OnClosePressed();
@@ -38,7 +40,16 @@ private:
     enum class Showing { NONE, INTERSTITIAL, REWARDED };
     engine::SceneObject* Screen();
     void Present();
+    bool CanClose() const;
 
+    // What the screen shows, to redraw it only when that changes.
+    struct Look {
+        Showing showing;
+        bool banner, closable;
+        int secondsLeft;
+        bool operator==(const Look&) const = default;
+    };
+    Look look_{Showing::NONE, false, false, 0};
     engine::Ref<engine::SceneObject> screen_;
     Showing showing_ = Showing::NONE;
     std::string zone_;

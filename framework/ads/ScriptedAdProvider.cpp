@@ -98,7 +98,13 @@ void ScriptedAdProvider::ShowRewardedAd(const std::string& zone, ZoneCallback re
                                         ZoneCallback failureCallback,
                                         ZoneCallback incompleteCallback, const Handle&) {
     const AdScript::Rule& rule = Next(zone, "show");
-    auto answer = [&](const AdScript::Answer& a) {
+    // The ad is on screen from the show until its first answer; a first answer of "never"
+    // is an ad that never opened.
+    const bool opens = rule.first.outcome != AdScript::Outcome::NEVER &&
+                       rule.first.outcome != AdScript::Outcome::THROW;
+    if (opens) ReportAdOpened(zone);
+    engine::Ref<ScriptedAdProvider> self(this);
+    auto answer = [&](const AdScript::Answer& a, bool closes) {
         TraceScripted("show rewarded " + zone + " " + AdScript::OutcomeName(a.outcome));
         ZoneCallback cb;
         switch (a.outcome) {
@@ -116,15 +122,18 @@ void ScriptedAdProvider::ShowRewardedAd(const std::string& zone, ZoneCallback re
                 cb = rewardCallback;
                 break;
         }
-        Answer(a.after, [cb, zone] { cb(zone); });
+        Answer(a.after, [cb, zone, closes, self] {
+            cb(zone);
+            if (closes && self) self->ReportAdClosed(zone);
+        });
     };
     // A second callback is timed from the first.
     const AdScript::Rule copy = rule;
-    answer(copy.first);
+    answer(copy.first, opens);
     if (copy.then) {
         AdScript::Answer second = *copy.then;
         second.after += copy.first.after;
-        answer(second);
+        answer(second, false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UiTree.h"
 #include "framework/common_ui/CommonUi.h"
 #include "framework/common_ui/MenuCommon.h"
 #include "framework/common_ui/MenuLinks.h"
@@ -109,8 +110,14 @@ void FailMenu::KillCircleAnimation() {
 }
 
 void FailMenu::OnAdButtonPressed() {
+    engine::Ref<FailMenu> self(this);
     MenuLinks::ShowRewardedAd(
-        SecondChanceZone(), [] { EventManager::instance->Call<Events::Progression::Revive>(); },
+        SecondChanceZone(),
+        [self] {
+            // A reward that comes late revives only the failed level still waiting for it.
+            if (self && engine::IsShownOnScreen(self->Obj()))
+                EventManager::instance->Call<Events::Progression::Revive>();
+        },
         nullptr);
     // The offer no longer times out while the ad is under way.
     KillCircleAnimation();
@@ -154,7 +161,9 @@ void SkipLevelButton::OnPressed() {
         "skip-level",
         [] {
             engine::Time::SetTimeScale(1);
-            EventManager::instance->Call<Events::Progression::SkipLevel>();
+            // A reward that comes late skips only a level still in play.
+            if (MessageManager::instance && MessageManager::instance->AskBool("IsPlaying"))
+                EventManager::instance->Call<Events::Progression::SkipLevel>();
         },
         [] { engine::Time::SetTimeScale(1); });
 }

@@ -4,7 +4,9 @@
 
 #include "engine/log/Log.h"
 #include "engine/ui/UiControls.h"
+#include "engine/ui/UiText.h"
 #include "framework/common_ui/MenuLinks.h"
+#include "framework/core/App.h"
 #include "framework/core/DebugConsole.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/Preferences.h"
@@ -24,6 +26,10 @@ void SettingsMenu::OnCreated() {
     soundButton = Obj()->Find("Panel/Sound/SoundButton");
     vibrationButton = Obj()->Find("Panel/Vibration/VibrationButton");
     notificationsButton = Obj()->Find("Panel/Notifications/NotificationsButton");
+    // The build's version where the layout has a place for it.
+    if (auto* label = Obj()->FindOrNull("Panel/Version"); label && !App::GetVersion().empty())
+        if (auto* text = label->GetComponent<engine::Text>())
+            text->SetText("v" + App::GetVersion());
 }
 
 void SettingsMenu::OnShow() {

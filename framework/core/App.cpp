@@ -13,7 +13,11 @@ void AppConfig::Read(engine::FieldReader& r) {
                     {"GOOGLE_PLAY", StoreKind::GOOGLE_PLAY},
                     {"CAFE_BAZAAR", StoreKind::CAFE_BAZAAR},
                     {"MYKET", StoreKind::MYKET}});
+    r.Optional("applicationId", applicationId);
     r.Optional("title", title);
+    r.Optional("dataFolder", dataFolder);
+    if (dataFolder.find('/') != std::string::npos || dataFolder == "." || dataFolder == "..")
+        r.Fail("dataFolder", "a folder name, not a path: \"" + dataFolder + "\"");
     r.Optional("iOSAppId", iOSAppId);
     r.Optional("ads", ads);
     r.Optional("bannerAds", bannerAds);

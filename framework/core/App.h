@@ -19,8 +19,12 @@ struct AppConfig {
     };
 
     StoreKind targetStore = StoreKind::UNDEFINED;
-    // The window's title on desktop builds.
+    // The application's id (its package name in the Android stores), display name (the
+    // window's title on desktop builds, the name shares give) and the folder its data lives
+    // in; with the App Store's id, one place per game.
+    std::string applicationId;
     std::string title;
+    std::string dataFolder;
     std::string iOSAppId;
     bool ads = true;
     bool bannerAds = true;
@@ -62,6 +66,11 @@ public:
     static inline engine::PerWorld<AppConfig> currentConfig;
 
     static std::string GetDefaultLanguage() { return DEFAULT_LANGUAGE; }
+    // The build's version, set by the game from its build before it boots.
+    static void SetVersion(std::string v) { version = std::move(v); }
+    static const std::string& GetVersion() { return version; }
+    static const std::string& GetApplicationId() { return currentConfig->applicationId; }
+    static const std::string& GetTitle() { return currentConfig->title; }
     static Store GetTargetStore() { return currentConfig->targetStore; }
     static const std::string& GetIOSAppId() { return currentConfig->iOSAppId; }
     static bool AreAdsEnabled() { return currentConfig->ads; }
@@ -73,6 +82,9 @@ public:
     static const std::vector<std::string>& GetAdditionalShaderVariantCollections() {
         return currentConfig->additionalShaderVariantCollections;
     }
+
+private:
+    static inline std::string version;
 };
 
 // Frame time with a ceiling, running clocks and frame equivalence.

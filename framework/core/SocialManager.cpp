@@ -44,16 +44,27 @@ void SocialManager::OnDestroyed() {
     pauseListener_ = 0;
 }
 
+namespace {
+const std::string& ProductName() {
+    const auto& name = SocialManager::config.productName;
+    return name.empty() ? App::GetTitle() : name;
+}
+const std::string& PackageId() {
+    const auto& id = SocialManager::config.packageId;
+    return id.empty() ? App::GetApplicationId() : id;
+}
+}  // namespace
+
 std::string SocialManager::GetShareTitle() {
-    return "Share " + config.productName;
+    return "Share " + ProductName();
 }
 
 std::string SocialManager::GetShareSubject() {
-    return config.productName;
+    return ProductName();
 }
 
 std::string SocialManager::GetStoreLink() {
-    const std::string id = OS::PercentEncode(config.packageId);
+    const std::string id = OS::PercentEncode(PackageId());
     switch (App::GetTargetStore()) {
         case App::Store::APP_STORE:
             return config.appStoreBase + OS::PercentEncode(App::GetIOSAppId());
@@ -69,10 +80,10 @@ std::string SocialManager::GetStoreLink() {
 }
 
 std::string SocialManager::GetShareText() {
-    std::string tag = config.productName;
+    std::string tag = ProductName();
     tag.erase(std::remove(tag.begin(), tag.end(), ' '), tag.end());
-    return "Have you ever played " + config.productName +
-           "?\nDownload it for free from here:" + "\n" + GetStoreLink() + "\n\n#" + tag;
+    return "Have you ever played " + ProductName() + "?\nDownload it for free from here:" + "\n" +
+           GetStoreLink() + "\n\n#" + tag;
 }
 
 std::string SocialManager::GetInstagramAppLink() {

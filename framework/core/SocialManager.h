@@ -10,7 +10,8 @@
 
 // The build's social and store details (content/Config/SocialConfig.json).
 struct SocialConfig {
-    std::string productName = "Getaway";
+    // Empty: the application configuration's title and id.
+    std::string productName;
     std::string packageId;
     std::string instagramHandle;
     std::string instagramWebProfileBase = "https://www.instagram.com/";

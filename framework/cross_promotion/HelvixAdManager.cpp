@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
@@ -31,24 +32,13 @@ using engine::Log;
 
 namespace {
 constexpr const char* STREAMING_FOLDER = "StreamingAssets";
-// The version the configuration server is told.
-constexpr const char* APPLICATION_VERSION = "1.0";
-
 std::string RelativeVideoPath(const std::string& adId) {
     return std::string(HelvixAdManager::FOLDER) + "/" + adId;
 }
 
-std::string ApplicationId() {
+const std::string& ApplicationId() {
     const std::string& id = Utils::OS::GetApplicationId();
-    if (!id.empty()) return id;
-    // The package id the social settings hold is this application's id too.
-    static const std::string packageId = [] {
-        std::string p;
-        engine::Assets::Read("SocialConfig",
-                             [&](engine::FieldReader& r) { r.Optional("packageId", p); });
-        return p;
-    }();
-    return packageId;
+    return id.empty() ? App::GetApplicationId() : id;
 }
 
 // Answer of the one request a routine waits for.
@@ -127,6 +117,8 @@ void HelvixAdManager::Init() {
     std::error_code ec;
     fs::create_directories(engine::DataPaths::Persistent() / FOLDER, ec);
     if (ec) Log::Warning("Cannot create the Helvix folder: " + ec.message());
+    // An older build may have filled the folder beyond its limit.
+    TrimFolder(MAX_FOLDER_BYTES);
     StartRoutine(RefreshData());
     StartDownloads();
 }
@@ -284,7 +276,7 @@ engine::Routine HelvixAdManager::RefreshData() {
         co_return;
     }
     const std::string url = endpoint + "?app=" + HttpClient::Encode(ApplicationId()) +
-                            "&ver=" + HttpClient::Encode(APPLICATION_VERSION) +
+                            "&ver=" + HttpClient::Encode(App::GetVersion()) +
                             "&plt=" + HttpClient::Encode(GetPlatform());
     HttpResponse r;
     for (;;) {
@@ -313,6 +305,9 @@ engine::Routine HelvixAdManager::RefreshData() {
             if (!tag.empty()) eTag = Helvix::IsValidEntityTag(tag) ? tag : std::string();
             if (a.storePath) storePath = *a.storePath;
             if (a.downloadPath) downloadPath = *a.downloadPath;
+            if (a.ads && a.adsListed > a.ads->size())
+                Log::Warning("Cross-promotion configuration lists " + std::to_string(a.adsListed) +
+                             " entries; the first " + std::to_string(a.ads->size()) + " are kept");
             if (a.ads) {
                 std::vector<HelvixAdData> old;
                 old.reserve(helvixAdDataList.size());
@@ -359,6 +354,18 @@ engine::Routine HelvixAdManager::DownloadAds() {
             isDownloadHandlerActive = false;
             co_return;
         }
+        const uintmax_t used = TrimFolder(MAX_FOLDER_BYTES - MAX_VIDEO_BYTES);
+        const uintmax_t room = used < MAX_FOLDER_BYTES ? MAX_FOLDER_BYTES - used : 0;
+        if (downloadsAsked_ >= MAX_DOWNLOADS_PER_LAUNCH || room == 0) {
+            Log::Info(room == 0
+                          ? "Cross-promotion videos: the folder is full (" + std::to_string(used) +
+                                " bytes); no more downloads"
+                          : "Cross-promotion videos: " + std::to_string(MAX_DOWNLOADS_PER_LAUNCH) +
+                                " asked for this launch; the rest wait for the next");
+            isDownloadHandlerActive = false;
+            co_return;
+        }
+        ++downloadsAsked_;
         const std::string adId = next->adId;
         HttpResponse r;
         std::string url = downloadPath + HttpClient::Encode(adId);
@@ -367,8 +374,10 @@ engine::Routine HelvixAdManager::DownloadAds() {
         } else {
             HttpRequest req;
             req.url = url;
-            req.maxBytes = MAX_VIDEO_BYTES;
+            // Never more than the folder has room for.
+            req.maxBytes = static_cast<size_t>(std::min<uintmax_t>(MAX_VIDEO_BYTES, room));
             req.totalTimeoutSeconds = config.downloadTimeoutSeconds;
+            req.stallTimeoutSeconds = config.downloadStallSeconds;
             req.connectTimeoutSeconds =
                 std::min(req.connectTimeoutSeconds, req.totalTimeoutSeconds);
             req.saveTo = fs::path(Utils::DFile::GetPersistentDataPath(RelativeVideoPath(adId)));
@@ -395,6 +404,47 @@ engine::Routine HelvixAdManager::DownloadAds() {
         ++downloadFailures_[adId];
         downloadHandlerRemainingTimeForLoop = DOWNLOAD_ADS_INTERVAL;
     }
+}
+
+uintmax_t HelvixAdManager::TrimFolder(uintmax_t keepBytes) {
+    struct Video {
+        fs::path path;
+        uintmax_t bytes;
+        fs::file_time_type written;
+        bool used;
+    };
+    std::set<std::string> shown;
+    for (const auto& e : helvixAdDataList)
+        if (IsAvailableToShow(*e)) shown.insert(e->adId);
+    std::vector<Video> videos;
+    uintmax_t total = 0;
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(engine::DataPaths::Persistent() / FOLDER, ec)) {
+        std::error_code fec;
+        if (!f.is_regular_file(fec)) continue;
+        Video v{f.path(), f.file_size(fec), f.last_write_time(fec), false};
+        if (fec) continue;
+        v.used = shown.count(v.path.filename().string()) > 0;
+        total += v.bytes;
+        videos.push_back(std::move(v));
+    }
+    if (total <= keepBytes) return total;
+    std::sort(videos.begin(), videos.end(),
+              [](const Video& a, const Video& b) { return a.written < b.written; });
+    for (const Video& v : videos) {
+        if (total <= keepBytes) break;
+        if (v.used) continue;
+        std::error_code rec;
+        if (!fs::remove(v.path, rec) || rec) continue;
+        total -= v.bytes;
+        const std::string name = v.path.filename().string();
+        for (auto& e : helvixAdDataList)
+            if (e->adId == name) e->adFileExisted = IsAdFileExists(name);
+        Log::Info("Cross-promotion videos: removed " + name + " (" + std::to_string(v.bytes) +
+                  " bytes, no longer shown) to keep the folder within " +
+                  std::to_string(MAX_FOLDER_BYTES) + " bytes");
+    }
+    return total;
 }
 
 // ---- display

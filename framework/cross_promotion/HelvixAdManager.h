@@ -43,6 +43,11 @@ public:
     static constexpr int MAX_DOWNLOAD_FAILURES = 3;
     static constexpr size_t MAX_CONFIG_BYTES = 1u << 20;
     static constexpr size_t MAX_VIDEO_BYTES = 50u << 20;
+    // Video requests per launch; the rest wait for the next launch.
+    static constexpr int MAX_DOWNLOADS_PER_LAUNCH = 10;
+    // The downloaded videos together; to make room, the videos no entry can show any more
+    // are removed, oldest first.
+    static constexpr uintmax_t MAX_FOLDER_BYTES = 256u << 20;
     static constexpr const char* FOLDER = "Helvix";
 
     void Read(engine::FieldReader& r) override;
@@ -88,6 +93,9 @@ private:
     using InstallChecks = std::unordered_map<std::string, bool>;
     void UpdateLocalState(HelvixAdData& d, InstallChecks& checked) const;
     void StartDownloads();
+    // Removes videos no entry can show, oldest first, until the folder holds at most
+    // `keepBytes`; answers the folder's size afterwards.
+    uintmax_t TrimFolder(uintmax_t keepBytes);
     void OnSceneInit();
     void OnLevelStart();
     HelvixAd* FindAd() const;
@@ -98,6 +106,7 @@ private:
 
     engine::RoutineHandle downloadRoutine_ = 0;
     std::map<std::string, int> downloadFailures_;  // by adId, this launch only
+    int downloadsAsked_ = 0;                       // this launch
 };
 
 void RegisterCrossPromotionComponents();

@@ -1,8 +1,10 @@
 #include "framework/cross_promotion/HelvixCatalogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
+#include "engine/content/JsonParse.h"
 #include "framework/core/Internal/GameSave.h"
 
 namespace Helvix {
@@ -78,11 +80,13 @@ bool TakeProbability(const engine::Json& v, int32_t& out, std::string& error) {
 }  // namespace
 
 bool ParseConfigAnswer(std::string_view body, ConfigAnswer& out, std::string& error) {
-    engine::Json j = engine::Json::parse(body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        error = "the answer is not a JSON object";
+    std::string why;
+    std::optional<engine::Json> parsed = engine::ParseJson(body, why);
+    if (!parsed || !parsed->is_object()) {
+        error = "the answer is not a JSON object" + (parsed ? "" : " (" + why + ")");
         return false;
     }
+    const engine::Json& j = *parsed;
     ConfigAnswer a;
     if (!TakeString(j, "str", a.storePath, error) || !TakeString(j, "dl", a.downloadPath, error))
         return false;
@@ -92,7 +96,8 @@ bool ParseConfigAnswer(std::string_view body, ConfigAnswer& out, std::string& er
             return false;
         }
         std::vector<AdData> ads;
-        ads.reserve(it->size());
+        ads.reserve(std::min(it->size(), MAX_ENTRIES));
+        a.adsListed = it->size();
         for (size_t i = 0; i < it->size(); ++i) {
             const auto& e = (*it)[i];
             std::string where = "\"ads\" entry " + std::to_string(i) + ": ";
@@ -122,7 +127,7 @@ bool ParseConfigAnswer(std::string_view body, ConfigAnswer& out, std::string& er
                 error = where + error;
                 return false;
             }
-            ads.push_back(std::move(d));
+            if (ads.size() < MAX_ENTRIES) ads.push_back(std::move(d));
         }
         a.ads = std::move(ads);
     }
@@ -169,7 +174,7 @@ void ReadSave(GameSave& save, SaveState& s) {
     int32_t count = save.ReadInt(0);
     s.ads.clear();
     // A count beyond what is left is a damaged file: no entries are made up for it.
-    for (int32_t i = 0; i < count && save.Remaining() > 0; ++i) {
+    for (int32_t i = 0; i < count && save.Remaining() > 0 && s.ads.size() < MAX_ENTRIES; ++i) {
         AdData a;
         a.adId = save.ReadString("");
         a.probability = save.ReadInt(1);

@@ -31,6 +31,9 @@ struct AdData {
 
 // Longest name accepted for a video file.
 constexpr size_t MAX_FILE_NAME_BYTES = 128;
+// Entries kept from an answer or a save file: the studio lists a handful of games; what
+// follows the first hundred is dropped.
+constexpr size_t MAX_ENTRIES = 100;
 
 // A plain file name: not empty, at most 128 bytes, no folder separator, not "." or "..", no
 // NUL or other control character. Names from the server or the save file are checked with
@@ -44,10 +47,12 @@ struct ConfigAnswer {
     std::optional<std::string> storePath;     // "str"
     std::optional<std::string> downloadPath;  // "dl"
     std::optional<std::vector<AdData>> ads;   // "ads", in answer order, counters unset
+    size_t adsListed = 0;  // entries the answer listed; only the first MAX_ENTRIES are kept
 };
 
-// False with a reason when the body cannot be applied: not a JSON object, a key of the
-// wrong type, a "prob" that is not an int32.
+// False with a reason when the body cannot be applied: not a JSON object (or nested deeper
+// than 64 levels), a key of the wrong type, a "prob" that is not an int32. Every entry is
+// checked; the first MAX_ENTRIES are kept.
 bool ParseConfigAnswer(std::string_view body, ConfigAnswer& out, std::string& error);
 
 // The new catalogue takes `clicked` and `showCount` from the first old entry of the same
@@ -65,7 +70,7 @@ struct SaveState {
 
 void WriteSave(GameSave& save, const SaveState& state);
 // Reads the records after the version; stops at the end of the data even when the count
-// says more. An entity tag that could not be sent again is dropped.
+// says more, and after MAX_ENTRIES. An entity tag that could not be sent again is dropped.
 void ReadSave(GameSave& save, SaveState& state);
 
 }  // namespace Helvix

@@ -9,6 +9,7 @@ void HelvixConfig::Read(engine::FieldReader& r) {
     r.Optional("localStoresConfigUrl", localStoresConfigUrl);
     r.Optional("configTimeoutSeconds", configTimeoutSeconds);
     r.Optional("downloadTimeoutSeconds", downloadTimeoutSeconds);
+    r.Optional("downloadStallSeconds", downloadStallSeconds);
     if (r.Has("defaultAdData")) {
         const auto& list = r.Raw("defaultAdData");
         if (!list.is_array()) r.Fail("defaultAdData", "expected an array of entries");

@@ -20,6 +20,8 @@ struct HelvixConfig {
     // Longest wait for the configuration answer and for one video, connecting included.
     double configTimeoutSeconds = 30;
     double downloadTimeoutSeconds = 300;
+    // A video whose bytes stop coming for this long is given up (tried again later).
+    double downloadStallSeconds = 30;
 
     bool Enable() const { return enable; }
     bool Online() const { return online; }

@@ -211,8 +211,9 @@ bool NotificationConfig::AreLimitsViolated(Limit limit, const std::vector<DateTi
     double d = limit.day;
     if (StrictlyBetween(t, today, today.AddDays(1))) {
         double h = HoursBetween(now, today.AddDays(1));
-        // The default rounding mode rounds halves to even.
-        d = std::nearbyint(limit.day * h / DAY_HOURS_OUTSIDE_NIGHT);
+        // The default rounding mode rounds halves to even. Started at night the day has more
+        // hours left than it has outside the night; the row's own limit still holds.
+        d = std::min(d, std::nearbyint(limit.day * h / DAY_HOURS_OUTSIDE_NIGHT));
     }
     DateTime start = GetNotifDayStart(t);
     if (CountBetween(dates, start, start.AddDays(1)) >= d) return true;

@@ -4,18 +4,16 @@
 #include <system_error>
 
 #include "engine/log/Log.h"
+#include "engine/storage/DataPaths.h"
 #include "framework/core/Internal/GameSave.h"
 
 void SaveAside::KeepAside(const std::string& name) {
-    auto path = GameSave::GetPath(name);
-    auto aside = path;
-    aside += ".unreadable";
-    std::error_code ec;
-    std::filesystem::rename(path, aside, ec);
-    if (ec)
+    std::string why;
+    const auto aside = engine::KeepAside(GameSave::GetPath(name), ".unreadable", why);
+    if (aside.empty())
         engine::Log::Error("Save file \"" + name +
-                           "\" cannot be read and could not be kept aside: " + ec.message());
+                           "\" cannot be read and could not be kept aside: " + why);
     else
-        engine::Log::Error("Save file \"" + name + "\" cannot be read; kept as \"" + name +
-                           ".unreadable\" and started afresh");
+        engine::Log::Error("Save file \"" + name + "\" cannot be read; kept as \"" +
+                           aside.filename().string() + "\" and started afresh");
 }

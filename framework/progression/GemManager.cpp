@@ -49,10 +49,13 @@ void GemManager::Load() {
             gemCount = 0;
             Save();
         });
+    savedGemCount_ = gemCount;
+    loaded_ = true;
 }
 
 void GemManager::Save() {
     ProgressionSave::SaveInts(SAVE_FILE_NAME, SAVE_FILE_VERSION, gemCount);
+    savedGemCount_ = gemCount;
 }
 
 void GemManager::SaveAndAnnounce() {

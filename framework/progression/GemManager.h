@@ -18,6 +18,10 @@ public:
     void Init();
 
     int32_t GetGemCount() const { return gemCount; }
+    // The count the save file holds (or has queued): gems picked up one at a time count only
+    // once their level ends. Meaningful once IsLoaded.
+    int32_t GetSavedGemCount() const { return savedGemCount_; }
+    bool IsLoaded() const { return loaded_; }
     int32_t GetCurrentLevelCollectedGemCount() const { return currentLevelGemsCollected; }
 
     void OnAddGems(const Events::Progression::AddGems& e);
@@ -35,6 +39,8 @@ public:
     int32_t currentLevelGemsCollected = 0;
 
 private:
+    int32_t savedGemCount_ = 0;
+    bool loaded_ = false;
     void Load();
     void Save();
     void SaveAndAnnounce();

@@ -59,14 +59,14 @@ void OfferManager::Save() {
 }
 
 bool OfferManager::ShouldShowRateOffer(int32_t currentLevel) const {
-    return shouldTryToShowRateOffer &&
-           !(AdManager::instance && AdManager::instance->ShouldShowInterstitialAd()) &&
-           currentLevel >= nextRateOfferTryLevel;
+    return shouldTryToShowRateOffer && currentLevel >= nextRateOfferTryLevel;
 }
 
 void OfferManager::OnInit() {
-    if (ShouldShowRateOffer(LevelManager::CurrentCommonLevelNumber()))
-        StartRoutine(ShowRateOffer());
+    if (!ShouldShowRateOffer(LevelManager::CurrentCommonLevelNumber())) return;
+    // The offer has this moment between levels; a due interstitial waits for the next one.
+    if (AdManager::instance) AdManager::instance->HoldInterstitial();
+    StartRoutine(ShowRateOffer());
 }
 
 engine::Routine OfferManager::ShowRateOffer() {

@@ -150,6 +150,7 @@ void AutoPlayer::Play() {
         Input::FingerUp(FINGER);
         tapPending_ = false;
     }
+    if (WatchAd()) return;
     GameManager* game = GameManager::instance;
     if (!game) return;
     const auto* transitions = SceneTransitionManager::instance;
@@ -392,6 +393,20 @@ bool AutoPlayer::DismissDialog() {
     ++backPresses_;
     Input::KeyDown(engine::Key::Escape);
     Input::KeyUp(engine::Key::Escape);
+    return true;
+}
+
+bool AutoPlayer::WatchAd() {
+    if (!UiManager::IsAdShown()) return false;
+    // An ad covers everything: a player looks at it until its close button may be pressed (a
+    // rewarded ad's once its countdown has run out) and then presses it. The time under the
+    // ad is not the finished level's.
+    Release();
+    challenges_.Release();
+    const double now = engine::Time::RealTimeSinceStartup();
+    if (finishedAt_ >= 0) finishedAt_ += now - std::max(lastAdFrame_, finishedAt_);
+    lastAdFrame_ = now;
+    if (now - lastPress_ >= PRESS_INTERVAL && Press(UiManager::PathToCloseAd())) lastPress_ = now;
     return true;
 }
 

@@ -85,6 +85,8 @@ private:
     // What the menus ask of the player, in one place.
     static engine::Vec2 FreePoint();
     bool DismissDialog();
+    // A full-screen ad on screen is watched and closed; true while one is.
+    bool WatchAd();
     // Presses a UI button as a finger would; false when there is none to press.
     static bool Press(const std::string& uiPath);
     // One "stuck: ..." line and exit code 1.
@@ -115,6 +117,7 @@ private:
     double wantedSince_ = 0;
     double aimedSince_ = 0;
     float aimError_ = 0;
+    double lastAdFrame_ = -1;
     int backPresses_ = 0;
     double lastBackPress_ = -1;
 };

@@ -96,6 +96,11 @@ bool AutoPlayerChallenges::Drag() {
     return true;
 }
 
+void AutoPlayerChallenges::Release() {
+    if (dragFrame_ > 0) Input::FingerUp(FINGER);
+    dragFrame_ = -1;
+}
+
 bool AutoPlayerChallenges::InMenu() {
     const int target = Target();
     const bool wanted = Due() && target >= 0;

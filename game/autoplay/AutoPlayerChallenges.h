@@ -19,6 +19,8 @@ public:
     bool Step();
     // A level ended; `challenge` when it was one.
     void OnLevelFinished(bool challenge, bool won);
+    // Lifts a finger dragging the list (an ad came over it).
+    void Release();
 
 private:
     bool Due() const;

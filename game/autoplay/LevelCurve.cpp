@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/core/OutsideInput.h"
 #include "engine/render/ImageCodec.h"
 #include "game/autoplay/LevelChecker.h"
 
@@ -211,7 +212,7 @@ std::string WriteCurveChart(const std::vector<Figures>& figures,
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     out.close();
-    if (!out) return "cannot write " + file.string();
+    if (!out) return "cannot write " + engine::Quote(file.string());
     return "";
 }
 

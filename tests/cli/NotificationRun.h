@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/GameRun.h"
+#include "support/NotificationStoreText.h"
 
 // Runs of the game and of getaway-notify in Berlin's time zone, and readers of what they
 // leave behind: the tool's list, "notifications.bin", "session.bin", "retention.bin".

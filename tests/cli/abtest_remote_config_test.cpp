@@ -224,14 +224,23 @@ TEST(RemoteConfig, BadDocumentsAndPlainHttpAreRefusedAndTheCacheStays) {
     WriteText(server.Root() / "array.json", R"(["ad_max"])");
     WriteText(server.Root() / "large.json",
               R"({"ad_max": "0", "pad": ")" + std::string(70000, 'x') + "\"}");
+    // 60 KB nested 30 000 deep; and 64 000 bytes that would write out three times as long.
+    WriteText(server.Root() / "deep.json",
+              R"({"ad_max": )" + std::string(30000, '[') + std::string(30000, ']') + "}");
+    std::string growing = R"({"ad_max": "0", "n": [1E9)";
+    while (growing.size() < 64000) growing += ",1E9";
+    WriteText(server.Root() / "growing.json", growing + "]}");
     struct Case {
         std::string url;
         const char* says;
     };
     const Case cases[] = {
-        {server.Url("/malformed.json"), "fetched document is not valid JSON; values kept"},
+        {server.Url("/malformed.json"), "fetched document is not valid JSON ("},
         {server.Url("/array.json"), "fetched document is a JSON array, not an object"},
         {server.Url("/large.json"), "fetch failed"},
+        {server.Url("/deep.json"),
+         "fetched document is nested deeper than 64 levels at byte 74; values kept"},
+        {server.Url("/growing.json"), "once written is over the limit of 65536; values kept"},
         {"http://127.0.0.1:" + std::to_string(server.Port()) + "/array.json",
          "the endpoint must be an https:// URL"},
     };

@@ -56,6 +56,8 @@ AdRun Play(const std::string& adScript, const std::string& script, double runFor
         args.push_back("--config");
         args.push_back("AdConfig.script=" + (data / "ads.txt").string());
     }
+    // The pacing's mechanics without its rules for players, unless a test sets them.
+    args.insert(args.end(), NO_PACING.begin(), NO_PACING.end());
     args.insert(args.end(), extra.begin(), extra.end());
     AdRun run;
     run.r = RunGetaway(data, args, script);
@@ -92,13 +94,14 @@ TEST(AdPacing, InterstitialsFollowTheTable) {
     const std::string noStart =
         At(FIRST_INIT + 0.6, "console win") + At(FIRST_INIT + 2.3, "console win");
     const Case cases[] = {
-        // The second scene start finds none loaded yet: loads are 5 s apart.
+        // The second scene start finds none loaded yet: loads are 5 s apart; the fourth
+        // level's scene start is the rate offer's.
         {"after a played level, whenever one is loaded",
          "",
          NO_BONUS,
          PlayLevels(3),
          7.5,
-         {"show interstitial interstitial (count 1)", "show interstitial interstitial (count 2)"}},
+         {"show interstitial interstitial (count 1)"}},
         {"the first scene and scenes without a Start show nothing", "", NO_BONUS, noStart, 5, {}},
         {"no interstitial before a bonus level",
          "",
@@ -117,11 +120,10 @@ TEST(AdPacing, InterstitialsFollowTheTable) {
         {"static and video alternate",
          "policy multiple-interstitial-zones true\n",
          NO_BONUS,
-         PlayLevels(1) + PlayLevels(1, 5.0) + PlayLevels(1, 12.0),
+         PlayLevels(1) + PlayLevels(1, 5.0),
          15,
          {"show interstitial interstitial (count 1)",
-          "show interstitial interstitial-video (count 2)",
-          "show interstitial interstitial (count 3)"}},
+          "show interstitial interstitial-video (count 2)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,5 +476,252 @@ TEST(AdScriptFile, BadScriptsAndProvidersAreRefusedAtStartNamingFileAndLine) {
     TempDir data;
     auto r = RunGetaway(data, {"--run-for", "2", "--config", "AdConfig.provider=house"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("unknown ad provider \"house\""), std::string::npos) << r.err;
+    // The providers named are the ones registered: the framework's two and the game's.
+    EXPECT_NE(r.err.find("unknown ad provider \"house\" (expected demo, game or scripted)"),
+              std::string::npos)
+        << r.err;
+    TempDir paced;
+    r = RunGetaway(paced, {"--run-for", "2", "--config", "AdConfig.interstitialAfterRewarded=-5"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("field interstitialAfterRewarded: cannot be negative"), std::string::npos)
+        << r.err;
+}
+
+namespace {
+// The pacing rules one at a time: every other rule is off.
+std::vector<std::string> Pacing(const std::string& field, const std::string& value,
+                                std::vector<std::string> more = {}) {
+    std::vector<std::string> args = NO_BONUS;
+    args.insert(args.end(), {"--config", "AdConfig." + field + "=" + value});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+}  // namespace
+
+TEST(AdPacing, EachRuleForPlayersHoldsTheInterstitialAndTheRemoteConfigurationOverridesIt) {
+    const double fail = FIRST_INIT + 1.2;
+    // A level failed and restarted, then one won: two scene starts after played levels.
+    const std::string failThenWin = At(FIRST_INIT + 0.6, TAP_WORLD) + At(fail, "console fail") +
+                                    At(fail + 1.5, "click FailMenu/DeclineButton") +
+                                    PlayLevels(1, fail + 3.0);
+    const std::string skipThenWin = At(FIRST_INIT + 0.6, TAP_WORLD) +
+                                    At(FIRST_INIT + 1.2, "click InGameMenu/SkipButton") +
+                                    PlayLevels(1, FIRST_INIT + 3.0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        std::string script;
+        const char* held;  // the "hold interstitial: ..." reason at the first chance
+    };
+    const Case cases[] = {
+        {"the first levels", Pacing("interstitialFirstLevels", "3"), PlayLevels(2), "first levels"},
+        {"the first minutes of an installation", Pacing("interstitialFirstMinutes", "5"),
+         PlayLevels(2), "first minutes"},
+        {"after a failure of a first level", Pacing("interstitialNoneAfterFailUpTo", "10"),
+         failThenWin, "after a failure of a first level"},
+        {"after a rewarded ad", Pacing("interstitialAfterRewarded", "90"), skipThenWin,
+         "after a rewarded ad"},
+        {"the remote configuration over the asset",
+         Pacing("interstitialFirstLevels", "0",
+                {"--config", "RemoteConfigDefaults.ad_interstitial_first_levels=3"}),
+         PlayLevels(2), "first levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdRun run = Play("", c.script, 9, c.extra);
+        ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+        auto held = run.Starting("hold interstitial: ");
+        ASSERT_FALSE(held.empty()) << run.r.err;
+        EXPECT_EQ(held[0], std::string("hold interstitial: ") + c.held);
+        // None before that first chance.
+        auto heldAt = run.Times(held[0]);
+        for (double shown : run.Times("show interstitial interstitial"))
+            EXPECT_GT(shown, heldAt[0]);
+    }
+}
+
+TEST(AdPacing, TheGameBindingLoadsAndReportsNoInterstitialItNeverShows) {
+    AdRun game = Play("", PlayLevels(3), 8, NO_BONUS, "game");
+    ASSERT_EQ(game.r.exitCode, 0) << game.r.err;
+    EXPECT_TRUE(game.Starting("show interstitial").empty());
+    EXPECT_TRUE(game.Starting("load interstitial").empty()) << "nothing loaded nobody could see";
+    EXPECT_EQ(game.Design("Monetization:InterstitialAd:Start"), 0);
+    EXPECT_EQ(game.Design("Monetization:InterstitialAd:Request"), 0);
+}
+
+TEST(AdPacing, NoInterstitialOverALevelInPlayAndTheBackButtonClosesOnlyWhatMayClose) {
+    // The level is started 0.1 s after its scene start, before the ad's 0.3 s: the ad waits
+    // for the next scene start.
+    const double init2 = FIRST_INIT + 2.2;  // after the first win
+    std::string s = At(FIRST_INIT + 0.6, TAP_WORLD) + At(FIRST_INIT + 1.1, "console win");
+    AdRun probe = Play("", s, init2 + 1, NO_BONUS, "demo");
+    auto inits = probe.Times("event Events.Core.Init");
+    ASSERT_GE(inits.size(), 2u) << probe.r.err;
+    const double second = inits[1];
+    s += At(second + 0.1, TAP_WORLD) + At(second + 0.8, "console win");
+    // At the third scene start the ad comes; Esc before its close button does nothing, after
+    // it closes the ad.
+    AdRun run = Play("", s + At(second + 3.0, "dump-ui"), second + 3.1, NO_BONUS, "demo");
+    inits = run.Times("event Events.Core.Init");
+    ASSERT_GE(inits.size(), 3u);
+    const double third = inits[2];
+    s += At(third + 1.0, "key escape") + At(third + 1.1, "dump-ui") +
+         At(third + 2.5, "key escape") + At(third + 2.6, "dump-ui");
+    run = Play("", s, third + 3, NO_BONUS, "demo");
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    EXPECT_EQ(run.Count("wait interstitial: the level has started"), 1);
+    auto starts = run.Times("event Events.Progression.Start");
+    auto outcomes = run.Times("event Events.Progression.Win");
+    auto shows = run.Times("show interstitial interstitial (count 1)");
+    ASSERT_EQ(shows.size(), 1u);
+    ASSERT_EQ(starts.size(), 2u);
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (size_t k = 0; k < starts.size(); ++k)
+        EXPECT_FALSE(shows[0] > starts[k] && shows[0] < outcomes[k]) << "over level " << k;
+    EXPECT_GT(shows[0], third);
+    ASSERT_EQ(run.dumps.size(), 2u);
+    EXPECT_TRUE(run.dumps[0].Has("DemoAd/Interstitial")) << "it cannot be closed yet";
+    EXPECT_FALSE(run.dumps[1].Has("DemoAd/Interstitial")) << "the back button closed it";
+    EXPECT_EQ(run.Count("demo closed interstitial interstitial"), 1);
+}
+
+TEST(AdRewarded, AWatchedAdPaysWhenClosedAfterThirtySecondsOnItsLastScreen) {
+    const double fail = FIRST_INIT + 1.2;
+    struct Case {
+        const char* zone;
+        const char* name;    // as the analytics events name the zone
+        std::string before;  // up to the press
+        const char* press;
+        const char* paid;  // the event the reward raises
+    };
+    const std::string level = At(FIRST_INIT + 0.6, TAP_WORLD);
+    const Case cases[] = {
+        {"skip-level", "SkipLevel", level, "click InGameMenu/SkipButton",
+         "event Events.Progression.SkipLevel"},
+        {"second-chance", "SecondChance", level + At(fail, "console fail"),
+         "click FailMenu/SecondChance", "event Events.Progression.Revive"},
+        {"challenge-second-chance", "ChallengeSecondChance",
+         At(FIRST_INIT + 0.3, "console challenge 0") + At(FIRST_INIT + 1.5, TAP_WORLD) +
+             At(fail + 1.0, "console fail"),
+         "click FailMenu/SecondChance", "event Events.Progression.Revive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const double press = fail + 3.0;
+        // The countdown ends 5 s after the press; the player stays 30 s more.
+        std::string s = c.before + At(press, c.press) + At(press + 35, "dump-ui") +
+                        At(press + 35.2, "click DemoAd/Rewarded/CloseButton");
+        AdRun run = Play("", s, press + 36, NO_BONUS, "demo");
+        ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+        ASSERT_EQ(run.dumps.size(), 1u);
+        EXPECT_EQ(run.dumps[0].Text("DemoAd/Rewarded/Countdown"), "Reward earned");
+        EXPECT_EQ(run.Count(std::string("result rewarded ") + c.zone + " reward"), 1);
+        EXPECT_TRUE(run.Starting(std::string("timeout rewarded ") + c.zone).empty());
+        auto paid = run.Times(c.paid);
+        ASSERT_EQ(paid.size(), 1u) << "paid exactly once";
+        EXPECT_NEAR(paid[0], press + 35.2, 0.1) << "as the ad closes";
+        EXPECT_EQ(run.Design("Monetization:RewardedAd:" + std::string(c.name) + ":Finish"), 1);
+    }
+}
+
+TEST(AdRewarded, AnAdOnScreenIsWaitedForHoweverLongItsResultTakes) {
+    // The scripted ad opens at the press and answers 30 s later, past the 20 s a show that
+    // never opens is given.
+    const double press = FIRST_INIT + 1.2;
+    AdRun run = Play("skip-level show reward after 30\n",
+                     At(FIRST_INIT + 0.6, TAP_WORLD) + At(press, "click InGameMenu/SkipButton"),
+                     press + 32, NO_BONUS);
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    EXPECT_TRUE(run.Starting("timeout rewarded skip-level").empty());
+    EXPECT_EQ(run.Count("result rewarded skip-level reward"), 1);
+    auto skips = run.Times("event Events.Progression.SkipLevel");
+    ASSERT_EQ(skips.size(), 1u);
+    EXPECT_NEAR(skips[0] - press, 30.0, 0.1);
+}
+
+TEST(AdRewarded, AnAdThatNeverOpensTimesOutWithAMessageAndALateRewardIsStillPaid) {
+    const double fail = FIRST_INIT + 1.2;
+    std::string s = At(FIRST_INIT + 0.6, TAP_WORLD) + At(fail, "console fail") +
+                    At(fail + 3, "click FailMenu/SecondChance") + At(fail + 24, "dump-ui");
+    AdRun run = Play("second-chance show never then reward after 25\n", s, fail + 30, NO_BONUS);
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    auto timeout = run.Times("timeout rewarded second-chance result (never opened)");
+    ASSERT_EQ(timeout.size(), 1u) << run.r.err;
+    EXPECT_NEAR(timeout[0] - (fail + 3), 20.0, 0.1);
+    ASSERT_EQ(run.dumps.size(), 1u);
+    EXPECT_EQ(run.Message(0), "Please try again later");
+    auto revive = run.Times("event Events.Progression.Revive");
+    ASSERT_EQ(revive.size(), 1u) << "the fail menu still waited for it";
+    EXPECT_NEAR(revive[0] - (fail + 3), 25.0, 0.1);
+    EXPECT_EQ(run.Count("result rewarded second-chance reward (late, paid)"), 1);
+}
+
+TEST(AdPacing, TheRateOfferTakesItsLevelWithAnInterstitialDueThere) {
+    // Ads paced after every played level: level 4's scene start is still the offer's.
+    AdRun probe = Play("", PlayLevels(3), 7.5, NO_BONUS);
+    auto inits = probe.Times("event Events.Core.Init");
+    ASSERT_GE(inits.size(), 4u) << probe.r.err;
+    const double level4 = inits[3];
+    AdRun run = Play("", PlayLevels(3) + At(level4 + 0.6, "dump-ui"), level4 + 1, NO_BONUS);
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    ASSERT_EQ(run.dumps.size(), 1u);
+    EXPECT_TRUE(run.dumps[0].Has("RateOffer/Box/RateButton"));
+    EXPECT_EQ(run.Count("show interstitial interstitial (count 2)"), 0);
+    EXPECT_EQ(run.Count("wait interstitial: the moment is taken"), 1);
+}
+
+TEST(AdPacing, HalfAnHourOfTheBuiltInPlayerWithHouseAdsKeepsThePacingAndOpensTheChallenges) {
+    TempDir data;
+    testsupport::ProcessOptions o;
+    o.args = {"--headless",
+              "--data-dir",
+              data.Path().string(),
+              "--run-for",
+              "1800",
+              "--trace",
+              "--autoplay",
+              "--seed",
+              "1",
+              "--config",
+              "AutoPlayer.challenges=true",
+              "--config",
+              "AdConfig.provider=demo"};
+    o.timeoutSeconds = 280;
+    auto r = testsupport::Run(GETAWAY_BIN, o);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("stuck:"), std::string::npos) << r.out;
+    auto trace = Trace(r.err);
+    // The shipped figures (AdConfig.json).
+    constexpr double interval = 90, afterRewarded = 90, firstSeconds = 5 * 60;
+    bool inLevel = false;
+    double lastShow = -1, lastRewarded = -1;
+    int shows = 0;
+    for (const auto& l : trace) {
+        if (l.what == "event Events.Progression.Start") inLevel = true;
+        if (l.what == "event Events.Core.Init") inLevel = false;
+        if (l.what.rfind("ad demo closed rewarded", 0) == 0 ||
+            l.what.rfind("ad demo closed early rewarded", 0) == 0)
+            lastRewarded = l.t;
+        if (l.what.rfind("ad show interstitial", 0) != 0) continue;
+        ++shows;
+        SCOPED_TRACE(l.what + " at " + std::to_string(l.t));
+        EXPECT_FALSE(inLevel) << "over a level the player has started";
+        EXPECT_GE(l.t, firstSeconds);
+        if (lastShow >= 0) {
+            EXPECT_GE(l.t - lastShow, interval);
+        }
+        if (lastRewarded >= 0) {
+            EXPECT_GE(l.t - lastRewarded, afterRewarded);
+        }
+        lastShow = l.t;
+    }
+    EXPECT_GE(shows, 1);
+    EXPECT_LE(shows, static_cast<int>(1800 / interval));
+    // Every video lock opened with a watched house ad: at least 12 challenges finished.
+    const std::string bytes = testsupport::ReadText(data / "Saves/challenges.bin");
+    ASSERT_EQ(bytes.size(), 4u + 4u + 15 * 2u + 1u);
+    int finished = 0;
+    for (int k = 0; k < 15; ++k) finished += bytes[8 + 2 * k] == 1;
+    EXPECT_GE(finished, 12);
 }

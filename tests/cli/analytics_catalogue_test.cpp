@@ -78,7 +78,17 @@ TEST(AnalyticsCatalogue, MenusSettingsAndALevelLostAndWonReportTheirEvents) {
     TempDir data;
     KnowsHowToSteer(data);
     // Nobody steers level 1: the police end it; the fail menu says how far the villain got.
-    auto probe = RunGetaway(data, {"--run-for", "30", "--trace"}, SCRIPT_WITH_SHIPPED_LEVELS);
+    // Scripted ads that never fail, paced as after every played level.
+    testsupport::WriteText(data / "ads.txt", "");
+    std::vector<std::string> args = {"--run-for",
+                                     "30",
+                                     "--trace",
+                                     "--config",
+                                     "AdConfig.provider=scripted",
+                                     "--config",
+                                     "AdConfig.script=" + (data / "ads.txt").string()};
+    args.insert(args.end(), NO_PACING.begin(), NO_PACING.end());
+    auto probe = RunGetaway(data, args, SCRIPT_WITH_SHIPPED_LEVELS);
     ASSERT_EQ(probe.exitCode, 0) << probe.err;
     auto fails = TimesOf(Trace(probe.err), "event Events.Progression.Fail");
     ASSERT_EQ(fails.size(), 1u) << probe.err;

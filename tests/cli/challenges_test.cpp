@@ -151,7 +151,7 @@ TEST(Challenges, FailingOrLeavingAChallengeReopensTheMenuOnItsBox) {
         SCOPED_TRACE(c.name);
         TempDir data;
         auto run = Play(data, At(i + 0.3, "console challenge 2") + c.leave + At(i + 5.0, "dump-ui"),
-                        i + 5.5);
+                        i + 5.5, {}, GAME_ADS);
         ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
         ASSERT_EQ(run.dumps.size(), 2u);
         if (run.dumps[0].Has("FailMenu")) {
@@ -346,9 +346,10 @@ TEST(Challenges, TheStartMenuBadgeInvitesFromLevelTwentyUntilAChallengeIsPlayed)
 TEST(Challenges, TheBuiltInPlayerPlaysChallengesFromTheMenuBetweenCommonLevels) {
     TempDir data;
     OnLevel(data, 3);
-    auto run = Play(data, "", 110, {},
-                    {"--autoplay", "--seed", "7", "--config", "AutoPlayer.challenges=true",
-                     "--config", "AutoPlayer.challengeEvery=1"});
+    auto run =
+        Play(data, "", 110, {},
+             {"--autoplay", "--seed", "7", "--config", "AutoPlayer.challenges=true", "--config",
+              "AutoPlayer.challengeEvery=1", "--config", "AdConfig.provider=game"});
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     // Challenges 1 and 2 come between common levels; challenge 3 waits for a video that the
     // game's ad binding never has.
@@ -421,7 +422,7 @@ TEST(Challenges, AVideoLockOpensOnlyForAWatchedAdAndThenForGood) {
         std::string s = OpenMenuWith(data, 2, i) + At(i + 3.2, "click " + LIST + "Challenge3") +
                         At(i + 3.7, "click ChallengesMenu/VideoBox/Box/Buttons/Start") +
                         At(i + 4.4, "dump-ui");
-        auto ads = served ? ScriptedAds(data) : std::vector<std::string>{};
+        auto ads = served ? ScriptedAds(data) : GAME_ADS;
         auto run = Play(data, s, i + 4.8, {}, ads);
         ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
         ASSERT_EQ(run.dumps.size(), 1u);
@@ -448,4 +449,23 @@ TEST(Challenges, AVideoLockOpensOnlyForAWatchedAdAndThenForGood) {
                   "Challenge #3")
             << "after a restart the challenge opens without a video";
     }
+}
+
+TEST(Challenges, AHouseAdWatchedToTheEndOpensTheVideoLockWhenClosedHalfAMinuteLater) {
+    const double i = InitTime();
+    TempDir data;
+    const double press = i + 3.7;
+    std::string s =
+        OpenMenuWith(data, 2, i) + At(i + 3.2, "click " + LIST + "Challenge3") +
+        At(press, "click ChallengesMenu/VideoBox/Box/Buttons/Start") + At(press + 35, "dump-ui") +
+        At(press + 35.2, "click DemoAd/Rewarded/CloseButton") + At(press + 35.8, "dump-ui");
+    auto run = Play(data, s, press + 36, {}, {"--config", "AdConfig.provider=demo"});
+    ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
+    ASSERT_EQ(run.dumps.size(), 2u);
+    EXPECT_EQ(run.dumps[0].Text("DemoAd/Rewarded/Countdown"), "Reward earned");
+    EXPECT_TRUE(run.dumps[0].Has("ChallengesMenu/VideoBox")) << "locked while the ad is up";
+    EXPECT_EQ(run.dumps[1].Text("ChallengesMenu/ChallengeBox/Box/TopBar/Title"), "Challenge #3");
+    EXPECT_EQ(Bytes(data, "challenges.bin"), ChallengesFile(2, true).replace(13, 1, 1, '\x01'))
+        << "challenge 3 unlocked once";
+    EXPECT_TRUE(TimesOf(run.trace, "ad timeout rewarded unlock-challenge result").empty());
 }

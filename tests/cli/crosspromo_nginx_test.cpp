@@ -140,7 +140,7 @@ TEST(CrossPromoNginx, FirstLaunchDownloadsSecondIsToldNothingChanged) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto log = nginx.Log();
     ASSERT_EQ(log.size(), 3u) << ReadText(tmp / "nginx" / "error.log");
-    EXPECT_EQ(log[0], "GET /configs?app=com.quorvel.getaway&ver=1.0&plt=GooglePlay 200 ");
+    EXPECT_EQ(log[0], "GET /configs" + ConfigQuery() + " 200 ");
     EXPECT_EQ(log[1], "GET /helvix/night_drive.mp4 200 ");  // the higher weight first
     EXPECT_EQ(log[2], "GET /helvix/sky_hop.mp4 200 ");
     for (const char* v : {"night_drive.mp4", "sky_hop.mp4"})
@@ -173,6 +173,6 @@ TEST(CrossPromoNginx, FirstLaunchDownloadsSecondIsToldNothingChanged) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     log = nginx.Log();
     ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[3], "GET /configs?app=com.quorvel.getaway&ver=1.0&plt=GooglePlay 304 " + tag);
+    EXPECT_EQ(log[3], "GET /configs" + ConfigQuery() + " 304 " + tag);
     EXPECT_EQ(ReadText(data / "Saves" / "helvix.bin"), saved);
 }

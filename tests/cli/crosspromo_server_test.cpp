@@ -2,6 +2,7 @@
 // that answers badly on purpose.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "cli/crosspromo_support.h"
@@ -70,20 +71,22 @@ TEST_F(CrossPromoServer, AnswersThatCannotBeAppliedChangeNothing) {
     struct Case {
         const char* path;
         const char* error;  // analytics error the launch reports; empty for none
-        bool retried;       // no HTTP answer: asked again every 5 s
+        // No HTTP answer: asked again 5 s later. Launch at about 1 s, then 6 and 11: three
+        // tries in 12 s, never one per frame; a try that times out costs its 2 s too (1, 8).
+        size_t tries;
     } cases[] = {
-        {"/bad/configs", "", false},
-        {"/array/configs", "", false},
-        {"/types/configs", "", false},
-        {"/ads/configs", "", false},
-        {"/prob/configs", "", false},
-        {"/x/status/404", "RefreshData\n404 \n status 404\n", false},
-        {"/x/status/500", "RefreshData\n500 \n status 500\n", false},
-        {"/x/status/204", "RefreshData\n204 \n \n", false},
-        {"/x/slow/1000/good/configs", "", true},
-        {"/x/stall/10", "", true},
-        {"/x/cut/good/configs", "", true},
-        {"/x/to-http/good/configs", "", true},
+        {"/bad/configs", "", 1},
+        {"/array/configs", "", 1},
+        {"/types/configs", "", 1},
+        {"/ads/configs", "", 1},
+        {"/prob/configs", "", 1},
+        {"/x/status/404", "RefreshData\n404 \n status 404\n", 1},
+        {"/x/status/500", "RefreshData\n500 \n status 500\n", 1},
+        {"/x/status/204", "RefreshData\n204 \n \n", 1},
+        {"/x/slow/1000/good/configs", "", 2},
+        {"/x/stall/10", "", 2},
+        {"/x/cut/good/configs", "", 3},
+        {"/x/to-http/good/configs", "", 3},
     };
     for (auto& c : cases) {
         fs::remove_all(Data());
@@ -92,13 +95,11 @@ TEST_F(CrossPromoServer, AnswersThatCannotBeAppliedChangeNothing) {
         ExpectFirstTimeCatalogue(HelvixFile::Read(Data()), c.path);
         auto all = server_.Requests();
         size_t asked = all.size() - before;
-        // Launch at about 1 s, then 6 and 11: three tries in 12 s, never one per frame.
-        EXPECT_EQ(asked, c.retried ? 3u : 1u) << c.path;
+        EXPECT_EQ(asked, c.tries) << c.path;
         for (size_t i = before; i < all.size(); ++i) {
             std::string p = all[i]["path"];
             EXPECT_EQ(p.rfind(c.path, 0), 0u) << c.path << " asked " << p;
-            EXPECT_NE(p.find("?app=com.quorvel.getaway&ver=1.0&plt=GooglePlay"), std::string::npos)
-                << p;
+            EXPECT_NE(p.find(ConfigQuery()), std::string::npos) << p;
         }
         auto errors = ErrorMessages(Data());
         if (*c.error) {
@@ -222,18 +223,116 @@ TEST_F(CrossPromoServer, AGameListedManyTimesIsAskedOnceEachTimeTheCatalogueIsLo
     EXPECT_EQ(asked(), (std::vector<std::string>{"com.a", "com.b"}));
 }
 
-TEST_F(CrossPromoServer, AHundredThousandEntriesAreKeptAndReadBack) {
+// What a catalogue may hold is bounded: the first hundred entries are kept, and a launch asks
+// for at most ten videos however many are missing.
+TEST_F(CrossPromoServer, AHundredThousandEntriesAreCutToTheFirstHundredAndReadBack) {
     std::string ads;
     for (int i = 0; i < 100000; ++i) ads += i ? ",{}" : "{}";
     WriteText(server_.Root() / "configs", "{\"ads\": [" + ads + "]}");
-    Launch("/configs", 3);
+    auto r = Launch("/configs", 3);
+    EXPECT_NE(r.err.find("Cross-promotion configuration lists 100000 entries; the first 100 are "
+                         "kept"),
+              std::string::npos)
+        << r.err;
     auto f = HelvixFile::Read(Data());
     ASSERT_TRUE(f.ok);
-    EXPECT_EQ(f.ads.size(), 100000u);
+    EXPECT_EQ(f.ads.size(), 100u);
     // The next launch reads them from helvix.bin and is told nothing changed.
     Launch("/configs", 3);
-    EXPECT_EQ(HelvixFile::Read(Data()).ads.size(), 100000u);
+    EXPECT_EQ(HelvixFile::Read(Data()).ads.size(), 100u);
     auto reqs = server_.Requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[1]["headers"].value("if-none-match", ""), f.eTag);
+}
+
+TEST_F(CrossPromoServer, SixtyThousandVideosLeadToTenDownloadsALaunch) {
+    std::string ads;
+    for (int i = 0; i < 60000; ++i)
+        ads += (i ? ",{\"adId\":\"" : "{\"adId\":\"") + std::to_string(i) + "\"}";
+    WriteText(server_.Root() / "configs",
+              "{\"dl\": \"" + server_.Url("/x/big?bytes=10&n=") + "\", \"ads\": [" + ads + "]}");
+    auto r = Launch("/configs", 20);
+    EXPECT_EQ(Asked("/x/big").size(), 10u);
+    EXPECT_NE(r.err.find("Cross-promotion videos: 10 asked for this launch; the rest wait for the "
+                         "next"),
+              std::string::npos)
+        << r.err;
+    // The next launch asks for the next ten.
+    Launch("/configs", 20);
+    EXPECT_EQ(Asked("/x/big").size(), 20u);
+    EXPECT_TRUE(fs::exists(Data() / "Helvix" / "19"));
+}
+
+// The folder stays within its size: to make room for a download, the videos no entry shows any
+// more go, oldest first; one still shown stays however old.
+TEST_F(CrossPromoServer, TheVideoFolderMakesRoomByRemovingTheOldestUnusedVideos) {
+    const fs::path videos = Data() / "Helvix";
+    fs::create_directories(videos);
+    const auto now = fs::file_time_type::clock::now();
+    struct Old {
+        const char* name;
+        uintmax_t mib;
+        int hoursAgo;
+    };
+    for (const Old& o :
+         {Old{"shown.mp4", 120, 30}, Old{"old.mp4", 100, 20}, Old{"newer.mp4", 30, 10}}) {
+        WriteText(videos / o.name, "");
+        fs::resize_file(videos / o.name, o.mib << 20);  // sparse: no disk used
+        fs::last_write_time(videos / o.name, now - std::chrono::hours(o.hoursAgo));
+    }
+    WriteText(server_.Root() / "configs",
+              Catalogue("{\"adId\": \"shown.mp4\", \"gId\": \"com.shown\"},"
+                        "{\"adId\": \"ok.mp4\", \"gId\": \"com.ok\"}",
+                        server_.Url("/v/")));
+    auto r = Launch("/configs", 5);
+    EXPECT_FALSE(fs::exists(videos / "old.mp4")) << r.err;
+    EXPECT_TRUE(fs::exists(videos / "shown.mp4"));
+    EXPECT_TRUE(fs::exists(videos / "newer.mp4")) << "removed although there was room";
+    EXPECT_EQ(ReadText(videos / "ok.mp4"), ReadText(SAMPLE_VIDEO));
+    EXPECT_NE(r.err.find("Cross-promotion videos: removed old.mp4 (104857600 bytes, no longer "
+                         "shown) to keep the folder within 268435456 bytes"),
+              std::string::npos)
+        << r.err;
+}
+
+// A stalled server costs each request its timeout in game time too, so a headless run ends
+// at --run-for plus at most one timeout however long the server stays silent.
+TEST_F(CrossPromoServer, AStalledServerCannotHoldAHeadlessRunPastItsEnd) {
+    WriteText(server_.Root() / "configs", Catalogue("{\"adId\": \"ok.mp4\", \"gId\": \"com.ok\"}",
+                                                    server_.Url("/x/stall/30/")));
+    struct Case {
+        const char* what;
+        std::string configUrl;
+        const char* timeout;  // 4 s each
+        double runFor;
+        const char* asked;  // the requests that stall
+        size_t times;       // how often
+    };
+    const Case cases[] = {
+        // The 5 s (configuration) or 7 s (video) pause after the timeout would fall inside
+        // the 8 s run were the timeout not game time too.
+        {"catalogue", server_.Url("/x/stall/30"), "HelvixConfig.configTimeoutSeconds=4", 8,
+         "/x/stall/30?", 1},
+        {"video", server_.Url("/configs"), "HelvixConfig.downloadTimeoutSeconds=4", 8,
+         "/x/stall/30/ok.mp4", 1},
+        // Bytes that stop coming end a download long before its whole timeout (300 s), and
+        // the stall time is what it costs, on the connection the catalogue came over too.
+        {"video stalled", server_.Url("/configs"), "HelvixConfig.downloadStallSeconds=4", 12,
+         "/x/stall/30/ok.mp4", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Data());
+        const size_t before = Asked(c.asked).size();
+        auto r = RunCrossPromo(Data(), c.configUrl, server_.CaBundle(), c.runFor, "",
+                               {"--config", "HelvixConfig.downloadTimeoutSeconds=300", "--config",
+                                c.timeout, "--summary"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Asked(c.asked).size() - before, c.times);
+        auto at = r.out.find(", time ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        double ended = std::stod(r.out.substr(at + 7));
+        EXPECT_GE(ended, c.runFor) << r.out;
+        EXPECT_LE(ended, c.runFor + 4.0) << r.out;
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/net/HttpClient.h"
+#include "getaway_version.h"
 #include "support/GameRun.h"
 
 namespace testsupport {
@@ -87,6 +89,12 @@ struct HelvixFile {
 };
 
 // Every file below `dir` with its bytes (paths relative to it).
+// The query of the configuration request: the application's id and the build's version.
+inline std::string ConfigQuery() {
+    return "?app=com.quorvel.getaway&ver=" + engine::HttpClient::Encode(GETAWAY_VERSION) +
+           "&plt=GooglePlay";
+}
+
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir) {
     std::map<std::string, std::string> out;
     std::error_code ec;

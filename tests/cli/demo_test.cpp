@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "support/GameRun.h"
 
@@ -85,4 +86,40 @@ TEST(Summary, AtTheEndOfTheRunWithTheBuiltInPlayer) {
     auto q = RunGetaway(quiet, {"--run-for", "2"});
     ASSERT_EQ(q.exitCode, 0) << q.err;
     EXPECT_EQ(q.out.find("summary:"), std::string::npos) << q.out;
+}
+
+int32_t GemsOnDisk(const TempDir& data) {
+    const std::string bytes = ReadText(data / "Saves/gems.bin");
+    int32_t gems = -1;
+    if (bytes.size() == 8) std::memcpy(&gems, bytes.data() + 4, 4);
+    return gems;
+}
+
+// The gem figure is what this run added to the save: not the gems already in it, nor those
+// picked up in a level the run left unfinished (they are saved only at the level's end).
+TEST(Summary, CountsTheGemsThisRunKept) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"nothing played", {"--run-for", "3"}, ""},
+        {"gems added", {"--run-for", "3"}, "2 console addgems 7\n"},
+        // 50 s ends in the middle of a level, after some of its gems were picked up.
+        {"a level left unfinished", {"--run-for", "50", "--autoplay"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir data;
+        ASSERT_EQ(RunGetaway(data, {"--run-for", "2.5"}, "2 console addgems 95\n").exitCode, 0);
+        ASSERT_EQ(GemsOnDisk(data), 95);
+        std::vector<std::string> args = c.args;
+        args.push_back("--summary");
+        auto r = RunGetaway(data, args, c.script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        Summary s;
+        ASSERT_TRUE(ParseSummary(r.out, s)) << r.out;
+        EXPECT_EQ(s.gems, GemsOnDisk(data) - 95) << r.out;
+    }
 }

@@ -110,9 +110,10 @@ TEST(BonusLevel, TheBannerAndTheWinMenuKeepTheirTimesAndNoThanksLeadsOn) {
                                   {w + 2.2, "click BonusWinMenu/ClaimButton"},
                                   {w + 4.8, "dump-ui"},
                                   {w + 5.05, "dump-ui"},
+                                  {w + 5.2, "click MessageBox/Box/OkButton"},
                                   {w + 5.3, "click BonusWinMenu/NoThanksButton"},
                                   {w + 7.5, "dump-ui"}});
-    auto run = Play(data, s, w + 8, content.Env());
+    auto run = Play(data, s, w + 8, content.Env(), GAME_ADS);
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err.substr(
         run.r.err.size() > 3000 ? run.r.err.size() - 3000 : 0);
     ASSERT_EQ(run.dumps.size(), 7u) << run.r.out;
@@ -130,6 +131,9 @@ TEST(BonusLevel, TheBannerAndTheWinMenuKeepTheirTimesAndNoThanksLeadsOn) {
     EXPECT_FALSE(run.dumps[4].Has("BonusWinMenu/NoThanksButton")) << "not before 4.9 s";
     EXPECT_TRUE(run.dumps[5].At("BonusWinMenu/NoThanksButton").input) << "there at 4.9 s";
     EXPECT_TRUE(run.dumps[5].Has("BonusWinMenu/ClaimButton")) << "a failed ad leaves the menu";
+    std::string message = run.dumps[5].Text("MessageBox/Box/Text");
+    std::replace(message.begin(), message.end(), '\n', ' ');  // the box wraps lines
+    EXPECT_EQ(message, "Please try again later") << "and says that nothing was paid";
     EXPECT_NE(run.r.err.find("No rewarded ad can be shown for zone \"bonus-level\""),
               std::string::npos);
 
@@ -228,6 +232,7 @@ TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStan
         const char* ads;                                      // the scripted provider's rules
         std::vector<std::pair<double, std::string>> presses;  // seconds after the show
         int gems;                                             // in gems.bin at the end
+        const char* provider = "scripted";
     };
     const std::vector<Case> cases = {
         {"a reward pays four times the gems collected",
@@ -246,10 +251,20 @@ TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStan
          "bonus-level show reward after 3\n",
          {{2.2, "click BonusWinMenu/ClaimButton"}, {5.05, "click BonusWinMenu/NoThanksButton"}},
          n},
+        // The player is told that the ad did not pay.
         {"a failed ad pays nothing and no thanks still leads on",
          "bonus-level show failure\n",
-         {{2.2, "click BonusWinMenu/ClaimButton"}, {5.05, "click BonusWinMenu/NoThanksButton"}},
+         {{2.2, "click BonusWinMenu/ClaimButton"},
+          {3.0, "click MessageBox/Box/OkButton"},
+          {5.05, "click BonusWinMenu/NoThanksButton"}},
          n},
+        // The house ad's countdown ends 5 s after the press; the player stays 30 s more on
+        // its last screen, and the reward is paid as it closes.
+        {"a house ad watched and closed half a minute later pays",
+         "",
+         {{2.2, "click BonusWinMenu/ClaimButton"}, {37.2, "click DemoAd/Rewarded/CloseButton"}},
+         5 * n,
+         "demo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,9 +273,11 @@ TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStan
         std::vector<std::pair<double, std::string>> lines = {{i + 0.3, "console bonus 1"},
                                                              {i + 2.5, TAP_WORLD}};
         for (auto& [at, action] : c.presses) lines.push_back({w + at, action});
-        auto run = Play(data, Script(lines), w + 12, content.Env(),
-                        {"--config", "AdConfig.provider=scripted", "--config",
-                         "AdConfig.script=" + (data / "ads.txt").string()});
+        std::vector<std::string> ads = {"--config", std::string("AdConfig.provider=") + c.provider};
+        if (ads.back() == "AdConfig.provider=scripted")
+            ads.insert(ads.end(), {"--config", "AdConfig.script=" + (data / "ads.txt").string()});
+        const double last = c.presses.back().first;
+        auto run = Play(data, Script(lines), w + std::max(12.0, last + 5), content.Env(), ads);
         ASSERT_EQ(run.r.exitCode, 0)
             << run.r.err.substr(run.r.err.size() > 2000 ? run.r.err.size() - 2000 : 0);
         EXPECT_EQ(GemsOnDisk(data), c.gems);

@@ -22,7 +22,7 @@ TEST(Menus, StartMenuWaitsForATapOnTheWorldNotOnItsButtons) {
                     // closes the menu but starts nothing.
                     At(i + 1.7, "tap 540 250") + At(i + 2.5, "dump-ui") + At(i + 3.0, TAP_WORLD) +
                     At(i + 3.0 + 0.45, "dump-ui") + At(i + 3.0 + 0.55, "dump-ui");
-    auto run = Play(data, s, i + 4);
+    auto run = Play(data, s, i + 4, {}, GAME_ADS);
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     ASSERT_EQ(run.dumps.size(), 5u) << run.r.out;
 
@@ -57,7 +57,7 @@ TEST(Menus, FailMenuComesSixTenthsAfterTheFailWithTheLevelAndProgress) {
                     At(i + 3.0, "console fail") + At(i + 3.0 + 0.55, "dump-ui") +
                     At(i + 3.0 + 0.65, "dump-ui") + At(i + 4.5, "click FailMenu/DeclineButton") +
                     At(i + 5.5, "dump-ui");
-    auto run = Play(data, s, i + 6);
+    auto run = Play(data, s, i + 6, {}, GAME_ADS);
     ASSERT_EQ(run.r.exitCode, 0) << run.r.err;
     ASSERT_EQ(run.dumps.size(), 3u);
     EXPECT_FALSE(run.dumps[0].Has("FailMenu"));

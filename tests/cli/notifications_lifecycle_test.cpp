@@ -142,6 +142,41 @@ TEST(NotificationLaunches, UnreadableStoreAndSaveAreKeptAsideAndReplaced) {
     EXPECT_EQ(Count(DesignEvents(data), "Notification:Authorization:Authorized"), 1);
 }
 
+// A store over its limits is refused at once, by the tool and the game alike, and kept aside
+// whole; one at its limits is read and the game starts over it.
+TEST(NotificationStore, OverItsLimitsIsRefusedAtOnceAndKeptAside) {
+    BerlinTime zone;
+    struct Case {
+        size_t entries;
+        std::string says;
+    };
+    // 20 000 entries make 5.2 MB, over the byte limit before anything is parsed.
+    const Case cases[] = {{20000, "is 5228946 bytes, over the limit of 4 MiB"},
+                          {1001, "more than 1000 notifications (1001)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        TempDir data;
+        const std::string store = testsupport::StoreOfEntries(c.entries);
+        testsupport::WriteText(data / "local-notifications.json", store);
+        auto r = Notify(data, {"list"});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(testsupport::Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("local-notifications.json cannot be read (" + c.says +
+                             "); kept as local-notifications.json.unreadable"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(testsupport::ReadText(data / "local-notifications.json.unreadable"), store);
+    }
+    TempDir data;
+    testsupport::WriteText(data / "local-notifications.json", testsupport::StoreOfEntries(1000));
+    EXPECT_EQ(List(data).size(), 1000u);
+    auto r = Game(data, START, {"--run-for", "2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("cannot be read"), std::string::npos) << r.err;
+    EXPECT_FALSE(List(data).empty());
+}
+
 // The settings switch: off clears at once, on schedules at the next game scene start.
 TEST(NotificationSettings, TheSwitchClearsAndSchedulesThroughTheNextSceneStart) {
     BerlinTime zone;

@@ -152,6 +152,7 @@ TEST(NotificationSchedule, AFreshInstallGetsASetThatKeepsEveryRule) {
         {"2026-12-31T22:00:00", 1, 5, {}},  // a year end, too late for today
         {"2026-03-28T12:00:00", 1, 5, {}},  // the day before the spring daylight-saving change
         {"2026-10-24T23:30:00", 1, 5, {}},  // in the night before the autumn change
+        {"2026-11-01T00:30:00", 1, 5, {}},  // past midnight: 22.5 hours left of the day
         // Reminders on the half hour against hot spots on random minutes.
         {"2026-01-05T10:30:00", 6, 24, lastRow, 5},
         {"2026-01-05T10:30:00", 6, 24, lastRow, 6},
@@ -226,8 +227,10 @@ TEST(NotificationSchedule, AFreshInstallGetsASetThatKeepsEveryRule) {
             EXPECT_TRUE(Matches(s.listed.title, contents[content].title)) << s.listed.title;
             EXPECT_TRUE(Matches(s.listed.text, contents[content].text)) << s.listed.text;
         }
-        // The daily limit, with today's share scaled by the hours left outside the night.
-        const int todayLimit = int(std::nearbyint(c.day * Hours(now, today.AddDays(1)) / 13));
+        // The daily limit, with today's share scaled by the hours left outside the night but
+        // never above the row's own limit (a start at night has more than 13 hours left).
+        const int todayLimit =
+            std::min(c.day, int(std::nearbyint(c.day * Hours(now, today.AddDays(1)) / 13)));
         for (auto [day, n] : perDay) EXPECT_LE(n, day == 0 ? todayLimit : c.day) << "day " << day;
         for (auto [week, n] : perWeek) EXPECT_LE(n, c.week) << "week " << week;
         if (c.day > 1) {

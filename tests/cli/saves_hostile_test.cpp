@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/GameRun.h"
+#include "support/NotificationStoreText.h"
 #include "unit/gameplay/GameplayTrace.h"
 
 namespace fs = std::filesystem;
@@ -263,12 +264,57 @@ const HostileCase CASES[] = {
          EXPECT_EQ(ReadText(d / "settings.json.bad").size(), 200000u);
          EXPECT_NE(ReadText(d / "settings.json").find("\"sound\": 1"), std::string::npos);
      }},
+    // One line says what happened; the store is kept aside whole, not parsed as empty.
+    {"UnreadableNotificationStoreIsKeptAside",
+     [](const TempDir& d) {
+         WriteText(d / "local-notifications.json", StoreOfEntries(3));
+         fs::permissions(d / "local-notifications.json", fs::perms::none);
+     },
+     "",
+     0,
+     {"local-notifications.json cannot be read (Permission denied); kept as "
+      "local-notifications.json.unreadable and replaced by an empty store"},
+     [](const TempDir& d) {
+         fs::permissions(d / "local-notifications.json.unreadable", ALL);
+         EXPECT_EQ(ReadText(d / "local-notifications.json.unreadable"), StoreOfEntries(3));
+         EXPECT_NE(ReadText(d / "local-notifications.json").find("\"version\": 1"),
+                   std::string::npos);
+     }},
+    {"HugeNotificationStoreIsRefusedUnread",
+     [](const TempDir& d) { WriteText(d / "local-notifications.json", StoreOfEntries(20000)); },
+     "",
+     0,
+     {"local-notifications.json cannot be read (is 5228946 bytes, over the limit of 4 MiB)"},
+     [](const TempDir& d) {
+         EXPECT_EQ(fs::file_size(d / "local-notifications.json.unreadable"), 5228946u);
+     }},
+    // Caches an older build may have left: said once, ignored, never read whole.
+    {"DeeplyNestedRemoteConfigCacheIsIgnored",
+     [](const TempDir& d) {
+         WriteText(d / "remote_config.json", R"({"values": {"a": )" + std::string(30000, '[') +
+                                                 std::string(30000, ']') + "}}");
+     },
+     "",
+     0,
+     {"Remote configuration: remote_config.json ignored: cache is unreadable (nested deeper "
+      "than 64 levels at byte 79)"},
+     [](const TempDir& d) { EXPECT_EQ(fs::file_size(d / "remote_config.json"), 60019u); }},
+    {"HugeRemoteConfigCacheIsIgnoredUnread",
+     [](const TempDir& d) {
+         WriteText(d / "remote_config.json", "");
+         fs::resize_file(d / "remote_config.json", 1800240065u);  // sparse: no disk used
+     },
+     "",
+     0,
+     {"Remote configuration: remote_config.json ignored: is 1800240065 bytes, over the limit "
+      "of 66 KiB"},
+     [](const TempDir& d) { EXPECT_EQ(fs::file_size(d / "remote_config.json"), 1800240065u); }},
     {"SavesFolderIsAFile",
      [](const TempDir& d) { WriteText(d / "Saves", "not a folder"); },
      "2 console addgems 7\n",
      1,
-     {"Could not save: challenges.bin, gems.bin, helvix.bin, keys.bin, notifications.bin, "
-      "offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
+     {"Could not save: ads.bin, challenges.bin, gems.bin, helvix.bin, keys.bin, "
+      "notifications.bin, offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
      [](const TempDir& d) { EXPECT_EQ(ReadText(d / "Saves"), "not a folder"); }},
     {"ReadOnlyDataFolder",
      [](const TempDir& d) {
@@ -279,7 +325,7 @@ const HostileCase CASES[] = {
      },
      "2 console addgems 7\n",
      1,
-     {"Could not write save \"gems.bin\"", "Could not save: gems.bin"},
+     {"Could not write save \"gems.bin\"", "Could not save: ads.bin, gems.bin"},
      [](const TempDir& d) {
          fs::permissions(d.Path(), ALL);
          fs::permissions(d / "Saves", ALL);
@@ -353,8 +399,10 @@ TEST_P(MissingSave, IsReadFromItsBackup) {
     EXPECT_EQ(got.first, expected.first) << kind;
     EXPECT_EQ(got.second, expected.second) << kind << "'s backup";
     // Whether this case can tell the backup's values from a first launch at all: the
-    // catalogue's file holds only what a server sent, so it starts the same either way.
-    if (kind != "helvix.bin") {
+    // catalogue's file holds only what a server sent, so it starts the same either way; the
+    // offers' first try is at level 4, where the player stands, and a first launch's values
+    // move on to the backup's at once.
+    if (kind != "helvix.bin" && kind != "offers.bin") {
         EXPECT_NE(RunAndRead(fresh, kind), expected) << kind;
     }
 }
@@ -390,6 +438,42 @@ TEST(MissingSaveAutoplay, StartsFromTheBackupAndKeepsIt) {
     std::memcpy(&before, backup.data() + 4, 4);
     EXPECT_GT(now, 56);
     EXPECT_GE(before, 56);
+}
+
+// A file kept aside never replaces one kept aside before: each damaged version stays, under
+// the next free numbered name.
+TEST(KeptAside, EachDamagedVersionGetsItsOwnName) {
+    struct Case {
+        const char* file;   // under the data folder
+        const char* aside;  // the suffix of the first kept-aside name
+        const char* sums;   // checked when present: cleared, so a foreign file is trusted
+    };
+    const Case cases[] = {
+        {"settings.json", ".bad", ""},
+        {"local-notifications.json", ".unreadable", ""},
+        {"Saves/session.bin", ".unreadable", "Saves/session.bin"},
+        {"Saves/retention.bin", ".unreadable", "Saves/retention.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir data;
+        const std::string versions[] = {"first damaged {", "second damaged {", "third damaged {"};
+        for (const std::string& bytes : versions) {
+            if (*c.sums) {
+                std::error_code ec;
+                fs::remove(data / (std::string(c.sums) + ".sum"), ec);
+                fs::remove(data / (std::string(c.sums) + "1"), ec);
+            }
+            WriteText(data / c.file, bytes);
+            auto r = RunAsPlayer(data, {"--run-for", "2"});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+        }
+        const std::string first = (data / c.file).string() + c.aside;
+        EXPECT_EQ(ReadText(first), versions[0]);
+        EXPECT_EQ(ReadText(first + ".2"), versions[1]);
+        EXPECT_EQ(ReadText(first + ".3"), versions[2]);
+        EXPECT_FALSE(fs::exists(first + ".4"));
+    }
 }
 
 // The player is told on screen, once, however many saves fail.
@@ -532,6 +616,17 @@ const HostileLine LINES[] = {
      {"--config", "AppConfig.ads=" + std::string(65000, 'x')},
      "",
      "AppConfig.ads expects a boolean"},
+    {"LongConfigField",
+     false,
+     {"--config", "AppConfig." + LONG + "=1"},
+     "",
+     "--config: AppConfig has no field \"777"},
+    {"LongConfigAsset",
+     false,
+     {"--config", LONG + ".x=1"},
+     "",
+     "--config: no configuration asset named \"777"},
+    {"LongDataDir", false, {"--data-dir", "/proc/" + LONG}, "", "--data-dir \"/proc/777"},
     {"NotifySkippedLocalTime",
      true,
      {"deliver-due", "--at", "2026-03-29T02:30:00"},

@@ -224,6 +224,19 @@ struct Run {
     std::vector<UiDump> dumps;
 };
 
+// The game's own ad binding, which serves no rewarded zone and shows nothing, for tests of
+// what the menus do without rewarded ads (the shipped default is the house ads).
+inline const std::vector<std::string> GAME_ADS = {"--config", "AdConfig.provider=game"};
+
+// The interstitial pacing without its rules for players: an interstitial after every played
+// level whenever one is loaded.
+inline const std::vector<std::string> NO_PACING = {
+    "--config", "AdConfig.interstitialInterval=0",
+    "--config", "AdConfig.interstitialAfterRewarded=0",
+    "--config", "AdConfig.interstitialFirstLevels=0",
+    "--config", "AdConfig.interstitialFirstMinutes=0",
+    "--config", "AdConfig.interstitialNoneAfterFailUpTo=0"};
+
 inline Run Play(const TempDir& data, const std::string& script, double runFor,
                 std::vector<std::pair<std::string, std::string>> env = {},
                 std::vector<std::string> extra = {}) {

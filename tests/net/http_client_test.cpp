@@ -1,5 +1,9 @@
 // The curl client against a real HTTPS server on the loopback address.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -216,4 +220,59 @@ TEST_F(HttpClientTest, OnTheVirtualClockTheNextPollAnswersHoweverSlowTheServer) 
     EXPECT_EQ(answered, 2);
     EXPECT_EQ(client_->InFlight(), 0u);
     client_->Poll();  // nothing in flight: returns at once
+}
+
+// A server that goes silent costs its request's timeout in game time too: the answer says
+// which timeout ran out, and the client names the game-clock time by which it had.
+TEST_F(HttpClientTest, OnTheVirtualClockATimeoutIsGameTimeToo) {
+    client_->SetDeterministic(true);
+    // A listener that never accepts: the connection waits for a handshake that never comes.
+    int mute = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(mute, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(mute, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(mute, 4), 0);
+    ASSERT_EQ(getsockname(mute, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    struct Case {
+        std::string url;
+        double stall;          // 0: none
+        double timedOutAfter;  // connect timeout 1 s, total 1.5 s (15 s with a stall timeout)
+    };
+    const Case cases[] = {
+        {server_->Url("/x/stall?s=10"), 0, 1.5},
+        {server_->Url("/x/stall?s=20"), 1, 1.0},
+        {"https://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/", 0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::optional<engine::HttpResponse> got;
+        engine::HttpRequest req;
+        req.url = c.url;
+        req.connectTimeoutSeconds = 1;
+        req.totalTimeoutSeconds = c.stall > 0 ? 15 : 1.5;
+        req.stallTimeoutSeconds = c.stall;
+        client_->Send(req, [&](engine::HttpResponse r) { got = std::move(r); });
+        client_->Poll();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->status, 0);
+        EXPECT_TRUE(got->timedOut) << got->error;
+        EXPECT_EQ(got->timeoutSeconds, c.timedOutAfter);
+        // Sent at 0: without a World there is no game clock yet.
+        EXPECT_EQ(client_->TakeClockTarget(), c.timedOutAfter);
+        EXPECT_EQ(client_->TakeClockTarget(), 0.0) << "taken once";
+    }
+    close(mute);
+
+    // An answer in time moves nothing.
+    std::optional<engine::HttpResponse> got;
+    engine::HttpRequest req;
+    req.url = server_->Url("/x/echo");
+    client_->Send(req, [&](engine::HttpResponse r) { got = std::move(r); });
+    client_->Poll();
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->timedOut);
+    EXPECT_EQ(client_->TakeClockTarget(), 0.0);
 }

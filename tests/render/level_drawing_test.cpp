@@ -6,9 +6,9 @@
 #include <set>
 
 #include "LevelOffscreen.h"
-#include "support/AllocCounter.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/ui/UiBasics.h"
+#include "support/AllocCounter.h"
 
 using namespace engine;
 using namespace rendertest;
@@ -150,7 +150,9 @@ TEST_F(LevelOffscreen, ASteadyDrawnFrameAllocatesNothing) {
         renderer.Draw(builder.Build(W, H, 1.0f / 60, Time::TimeSinceStart()));
         surface->End();
     };
-    for (int i = 0; i < 120; ++i) frame();
+    // Past the rate offer's close button, which fades in 3 s after the offer: its picture is
+    // loaded at its first draw.
+    for (int i = 0; i < 300; ++i) frame();
     size_t ours = 0;
     for (int i = 0; i < 60; ++i) {
         World::Get().RunFrame();

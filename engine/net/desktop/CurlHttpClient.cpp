@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -11,6 +12,9 @@
 #include <unordered_set>
 
 #include <curl/curl.h>
+
+#include "engine/core/World.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 
@@ -29,6 +33,7 @@ struct Transfer {
     bool tooLong = false;
     bool fileFailed = false;
     long statusAtBody = -1;  // the status of the answer the body belongs to
+    double sentAt = 0;       // the game's clock at Send
 
     ~Transfer() {
         if (file) std::fclose(file);
@@ -123,6 +128,8 @@ public:
         auto* t = new Transfer;
         t->request = std::move(request);
         t->done = std::move(done);
+        // Without a World (the client's own tests) there is no game clock to advance.
+        t->sentAt = World::Current() ? Time::RealTimeSinceStartup() : 0;
         std::lock_guard lock(mutex_);
         t->id = ++lastId_;
         ++inFlight_;
@@ -171,7 +178,9 @@ public:
                 --inFlight_;
             }
             std::unique_ptr<Transfer> owned(t);
-            if (!cancelled && t->done) t->done(std::move(t->response));
+            if (cancelled) continue;
+            NoteTimedOut(t->sentAt, t->response);
+            if (t->done) t->done(std::move(t->response));
         }
     }
 
@@ -202,6 +211,11 @@ private:
                          static_cast<long>(t->request.connectTimeoutSeconds * 1000));
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
                          static_cast<long>(t->request.totalTimeoutSeconds * 1000));
+        if (t->request.stallTimeoutSeconds > 0) {
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                             static_cast<long>(std::ceil(t->request.stallTimeoutSeconds)));
+        }
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(t->request.maxBytes));
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -251,6 +265,25 @@ private:
                 t->response.error = "cannot write " + t->partPath.string();
             else
                 t->response.error = curl_easy_strerror(code);
+            if (code == CURLE_OPERATION_TIMEDOUT) {
+                // Before the TLS handshake finished it was the connect timeout that ran out;
+                // after it, the total one, or the stall one when that ended it sooner.
+                // A reused connection has no handshake of its own, but reached the request.
+                curl_off_t handshake = 0, ready = 0, took = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_APPCONNECT_TIME_T, &handshake);
+                curl_easy_getinfo(t->easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
+                const bool connected = handshake > 0 || ready > 0;
+                curl_easy_getinfo(t->easy, CURLINFO_TOTAL_TIME_T, &took);
+                const HttpRequest& q = t->request;
+                const double stall = std::ceil(q.stallTimeoutSeconds);
+                const bool stalled = stall > 0 && stall < q.totalTimeoutSeconds &&
+                                     static_cast<double>(took) / 1e6 < q.totalTimeoutSeconds - 0.2;
+                t->response.timedOut = true;
+                t->response.timeoutSeconds =
+                    !connected ? std::min(q.connectTimeoutSeconds, q.totalTimeoutSeconds)
+                    : stalled  ? stall
+                               : q.totalTimeoutSeconds;
+            }
             t->response.body.clear();
             Discard(t);
         } else {

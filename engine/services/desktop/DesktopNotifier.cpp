@@ -92,6 +92,17 @@ int OnTimeout(void*) {
 
 }  // namespace
 
+namespace {
+std::string& ApplicationName() {
+    static std::string name = "engine";
+    return name;
+}
+}  // namespace
+
+void SetDesktopNotificationApplication(std::string name) {
+    ApplicationName() = std::move(name);
+}
+
 bool ShowDesktopNotification(const DesktopNotification& notification, std::string& why) {
     // Without a session bus GLib would try to start one of its own; a desktop always has one.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -104,7 +115,7 @@ bool ShowDesktopNotification(const DesktopNotification& notification, std::strin
         why = "libnotify is not installed";
         return false;
     }
-    if (!lib.initialised) lib.initialised = lib.init("getaway") != 0;
+    if (!lib.initialised) lib.initialised = lib.init(ApplicationName().c_str()) != 0;
     if (!lib.initialised) {
         why = "libnotify could not start";
         return false;

@@ -20,6 +20,8 @@ struct DesktopNotification {
 // without the library, without a session bus or without a notification daemon simply shows
 // nothing. False when nothing was shown; `why` says what was missing.
 bool ShowDesktopNotification(const DesktopNotification& notification, std::string& why);
+// The name the notification service is told: the program's (before the first notification).
+void SetDesktopNotificationApplication(std::string name);
 
 // After ShowDesktopNotification with an open label: waits until the player clicks the
 // notification (true), it is closed, or `seconds` pass (false).

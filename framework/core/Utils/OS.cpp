@@ -14,7 +14,8 @@ OS::MessageSink& Sink() {
 }
 
 std::string& ApplicationId() {
-    static std::string id = "com.quorvel.getaway";
+    // Set by the game from its application configuration.
+    static std::string id;
     return id;
 }
 

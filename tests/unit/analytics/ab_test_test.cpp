@@ -225,6 +225,14 @@ TEST(RemoteConfigDocument, OnlySmallJsonObjectsWithKeysAreAccepted) {
         {R"({"":"x"})", "empty key"},
         {R"({"ad_max":"1","interval":1e999})", "not valid JSON"},  // no double holds it
         {"{\"k\":\"" + std::string(200, 'x') + "\"}", "over the limit of 100"},
+        {"{\"a\":" + std::string(70, '['), "nested deeper than 64 levels at byte 68"},
+        // Short as sent, three times as long as the cache would write it.
+        {[] {
+             std::string s = "{\"n\":[1E9";
+             for (int i = 0; i < 19; ++i) s += ",1E9";
+             return s + "]}";
+         }(),
+         "once written is over the limit of 100"},
     };
     for (const Case& c : cases) {
         nlohmann::json doc;

@@ -66,21 +66,39 @@ TEST_F(NotificationRules, NightTimesMoveToTheFirstHourAfterTheNight) {
     EXPECT_EQ(Config::DelayOnNightTime(At("2026-01-06T12:00:00")), At("2026-01-06T12:00:00"));
 }
 
-TEST_F(NotificationRules, TheDailyLimitScalesWithTheHoursLeftToday) {
-    const Config::Limit one{1, 5};
-    // At 23:30 the new day has 23.5 hours left: a limit of 1 becomes 2.
-    SetNow("2026-01-05T23:30:00");
-    std::vector<engine::LocalDateTime> dates = {At("2026-01-06T12:00:00")};
-    EXPECT_FALSE(Config::AreLimitsViolated(one, dates, At("2026-01-06T15:00:00")));
-    dates.push_back(At("2026-01-06T13:00:00"));
-    EXPECT_TRUE(Config::AreLimitsViolated(one, dates, At("2026-01-06T15:00:00")));
-    // The next day keeps the plain limit of 1.
-    EXPECT_FALSE(Config::AreLimitsViolated(one, {}, At("2026-01-07T15:00:00")));
-    EXPECT_TRUE(
-        Config::AreLimitsViolated(one, {At("2026-01-07T12:00:00")}, At("2026-01-07T15:00:00")));
-    // At 21:00 two hours are left: nothing more today.
-    SetNow("2026-01-05T21:00:00");
-    EXPECT_TRUE(Config::AreLimitsViolated(one, {}, At("2026-01-05T22:30:00")));
+// How many notifications the day holding `t` may take under `limit`, as the rule answers.
+int Allowed(Config::Limit limit, const char* t) {
+    std::vector<engine::LocalDateTime> dates;
+    while (dates.size() < 50 && !Config::AreLimitsViolated(limit, dates, At(t)))
+        dates.push_back(At(t));
+    return static_cast<int>(dates.size());
+}
+
+TEST_F(NotificationRules, TheDailyLimitScalesWithTheHoursLeftTodayUpToTheRowsLimit) {
+    struct Case {
+        const char* now;
+        int day;        // the row's daily limit
+        const char* t;  // a time in the day asked about
+        int allowed;
+    };
+    const Case cases[] = {
+        // At 23:30 the new day has 23.5 hours left of its 13 outside the night: the scaled
+        // figure (1.8, rounded to 2) is capped at the row's own 1.
+        {"2026-01-05T23:30:00", 1, "2026-01-06T15:00:00", 1},
+        {"2026-01-05T23:30:00", 6, "2026-01-06T15:00:00", 6},
+        // The next day keeps the plain limit.
+        {"2026-01-05T23:30:00", 1, "2026-01-07T15:00:00", 1},
+        // 6.5 hours left: half the limit, halves rounded to even.
+        {"2026-01-06T16:30:00", 4, "2026-01-06T18:00:00", 2},
+        {"2026-01-06T16:30:00", 1, "2026-01-06T18:00:00", 0},
+        // Two hours left: nothing more today.
+        {"2026-01-05T21:00:00", 1, "2026-01-05T22:30:00", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.now) + " limit " + std::to_string(c.day) + " for " + c.t);
+        SetNow(c.now);
+        EXPECT_EQ(Allowed({c.day, 50}, c.t), c.allowed);
+    }
 }
 
 TEST_F(NotificationRules, TheWeeklyLimitCountsSevenDayWindowsFromToday) {
