@@ -60,7 +60,14 @@ bool ReadNumber(std::string_view text, float low, float high, float& out) {
 }
 
 std::string Quote(std::string_view value) {
-    return "\"" + Excerpt(value) + "\"";
+    // Appended rather than concatenated: GCC 12 misreads the inlined insertion at -O3 and warns.
+    const std::string excerpt = Excerpt(value);
+    std::string quoted;
+    quoted.reserve(excerpt.size() + 2);
+    quoted += '"';
+    quoted += excerpt;
+    quoted += '"';
+    return quoted;
 }
 
 }  // namespace engine
