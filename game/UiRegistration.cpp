@@ -24,6 +24,7 @@
 #include "framework/progression/OfferManager.h"
 #include "game/ShareNotice.h"
 #include "game/SteerLesson.h"
+#include "game/ThreatDisplay.h"
 #include "game/UiManager.h"
 
 namespace {
@@ -95,6 +96,7 @@ void RegisterUiComponents() {
     ComponentRegistry::Register<OfferManager>("OfferManager");
     ComponentRegistry::Register<UiManager>("UiManager");
     ComponentRegistry::Register<SteerLesson>("SteerLesson");
+    ComponentRegistry::Register<ThreatDisplay>("ThreatDisplay");
     ComponentRegistry::Register<ShareNotice>("ShareNotice");
 
     engine::AppHooks::click = ClickUi;

@@ -15,7 +15,7 @@ TEST_PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format libosmesa6-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg nginx-light libnotify-dev tzdata dunst dbus
-  xvfb xauth x11-utils python3 python3-pil openssl ccache valgrind
+  xvfb xauth x11-utils python3 python3-pil python3-matplotlib openssl ccache valgrind
   glslang-tools lintian desktop-file-utils appstream dpkg-dev
   clickhouse-server clickhouse-client nginx-light curl python3-matplotlib zookeeper default-jre-headless
 )
