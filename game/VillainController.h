@@ -29,6 +29,8 @@ public:
     static constexpr const char* Arc2 = "_Arc2";
     // How close he passes a gem or a key to pick it up (horizontal distance).
     static constexpr float PICKUP_RADIUS = 0.8f;
+    // Gems in the chest that three keys open.
+    static constexpr int32_t KEY_CHEST_GEMS = 50;
     static constexpr float STRIKE_DEATH_DELAY = 0.5f;
     static constexpr float FAIL_DELAY = 2.0f;
     static constexpr float FACING_LIMIT_DEGREES = 30.0f;

@@ -113,6 +113,12 @@ void VillainController::CollectPickups() {
         if (!gem->destroyed && near(gem->Obj()) && gem->Collect())
             EventManager::instance->Call(AddGems(1));
     for (KeyController* key : keys_)
-        if (!key->collected && near(key->Obj()) && key->Collect() && KeyManager::instance)
+        if (!key->collected && near(key->Obj()) && key->Collect() && KeyManager::instance) {
             KeyManager::instance->AddKey();
+            // What the key slots promise: the third key opens a chest of gems.
+            if (KeyManager::instance->OpenChest()) {
+                if (engine::Trace::Enabled()) engine::Trace::Line("key chest opened");
+                EventManager::instance->Call(AddGems(KEY_CHEST_GEMS));
+            }
+        }
 }

@@ -351,8 +351,22 @@ void DumpRec(const SceneObject* o, const std::string& path, std::ostream& out) {
                           im->color.g, im->color.b, im->color.a);
             out << colour;
         }
-        if (auto* t = FindUiPart<Text>(c); t && t->IsEnabled())
-            out << " text=\"" << Escaped(t->ShownText()) << "\"";
+        if (auto* t = FindUiPart<Text>(c); t && t->IsEnabled()) {
+            const std::string shown = t->ShownText();
+            out << " text=\"" << Escaped(shown) << "\"";
+            // The widest drawn line in pixels, so that a label overflowing its box shows.
+            UiFrame f;
+            if (ComputeUiFrame(c, f)) {
+                float widest = 0;
+                for (size_t b = 0; b <= shown.size();) {
+                    size_t e = shown.find('\n', b);
+                    if (e == std::string::npos) e = shown.size();
+                    widest = std::max(widest, t->Measure(std::string_view(shown).substr(b, e - b)));
+                    b = e + 1;
+                }
+                out << " ink=" << static_cast<int>(std::lround(widest * std::fabs(f.scale.x)));
+            }
+        }
         out << "\n";
         DumpRec(c, p, out);
     }

@@ -89,8 +89,8 @@ bool TakesInput(const SceneObject* o);
 
 // One line per shown UI object under `root`: "ui PATH input=0|1 rect=X,Y,W,H" (screen
 // pixels, rounded), ` color=R,G,B,A` for images (their own colour, three decimals), plus
-// ` text="..."` for labels (line breaks as \n, quotes as \"). PATH is
-// relative to `root`.
+// ` text="..." ink=W` for labels (line breaks as \n, quotes as \"; W the widest line's
+// drawn width in pixels). PATH is relative to `root`.
 void DumpUiTree(const SceneObject* root, std::ostream& out);
 
 }  // namespace engine

@@ -239,6 +239,13 @@ void KeyGroup::Init() {
     UpdateKeys();
 }
 
+void KeyGroup::OnFrame() {
+    if (KeyManager::instance && KeyManager::instance->keyCount != keyCount) {
+        keyCount = KeyManager::instance->keyCount;
+        UpdateKeys();
+    }
+}
+
 void KeyGroup::UpdateKeys() {
     for (size_t i = 0; i < keys.size(); ++i) {
         engine::SceneObject* slot = keys[i].Get();

@@ -91,6 +91,8 @@ class KeyGroup : public InventoryGroup {
 public:
     void Read(engine::FieldReader& r) override;
     void Init() override;
+    // Follows the keys owned while shown: a key picked up, or a chest opened, shows at once.
+    void OnFrame() override;
     void UpdateKeys();
 
     bool listenersInitialized = false;

@@ -100,6 +100,11 @@ void ScoreGroup::OnInit() {
         highscore = m->highscore;
     }
     if (scoreText) scoreText->SetText(std::to_string(score));
+    // A run without points yet shows no "0": the label comes in with the first points.
+    if (engine::OpacityGroup* g = ScoreLabelGroup()) {
+        Ui::StopFade(g);
+        g->alpha = score > 0 ? 1.0f : 0.0f;
+    }
     if (engine::OpacityGroup* g = highscoreGroup.Get()) {
         Ui::StopFade(g);
         g->alpha = highscore > 0 ? 1.0f : 0.0f;
@@ -117,9 +122,12 @@ void ScoreGroup::OnInit() {
 
 void ScoreGroup::OnStart() {
     if (engine::OpacityGroup* g = highscoreGroup.Get()) Ui::TweenAlpha(g, 0.0f, FADE_DURATION);
-    engine::OpacityGroup* label =
-        scoreText ? scoreText->Obj()->GetComponent<engine::OpacityGroup>() : nullptr;
-    if (label && label->alpha <= 0) Ui::TweenAlpha(label, 1.0f, FADE_DURATION);
+    engine::OpacityGroup* label = ScoreLabelGroup();
+    if (label && label->alpha <= 0 && score > 0) Ui::TweenAlpha(label, 1.0f, FADE_DURATION);
+}
+
+engine::OpacityGroup* ScoreGroup::ScoreLabelGroup() const {
+    return scoreText ? scoreText->Obj()->GetComponent<engine::OpacityGroup>() : nullptr;
 }
 
 void ScoreGroup::OnScoreChanged(int32_t newScore) {
@@ -139,6 +147,9 @@ void ScoreGroup::OnFrame() {
     }
     if (scoreChanged && scoreText) {
         scoreText->SetText(std::to_string(score));
+        if (engine::OpacityGroup* label = ScoreLabelGroup();
+            label && score > 0 && label->alpha <= 0)
+            Ui::TweenAlpha(label, 1.0f, FADE_DURATION);
         scaleTweener.Start(scoreText->Obj(), ADD_SCORE_SCALE, initialScale, POP_DURATION);
         scoreChanged = false;
     }

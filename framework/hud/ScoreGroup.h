@@ -63,6 +63,7 @@ public:
     bool scoreChanged = false;
 
 private:
+    engine::OpacityGroup* ScoreLabelGroup() const;
     void OnInit();
     void OnStart();
     void OnScoreChanged(int32_t newScore);

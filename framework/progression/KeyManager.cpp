@@ -28,3 +28,10 @@ bool KeyManager::AddKey() {
     Save();
     return true;
 }
+
+bool KeyManager::OpenChest() {
+    if (keyCount < MAX_KEY_COUNT) return false;
+    keyCount = 0;
+    Save();
+    return true;
+}

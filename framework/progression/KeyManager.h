@@ -19,6 +19,8 @@ public:
     int32_t GetKeyCount() const { return keyCount; }
     // A key picked up in a level; saved at once. False when every slot is full.
     bool AddKey();
+    // Three keys open a chest: the slots empty (saved at once). False with fewer keys.
+    bool OpenChest();
 
     int32_t keyCount = 0;
 

@@ -1,6 +1,7 @@
 // How a level starts and what the player keeps from it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "support/GameRun.h"
@@ -49,16 +50,28 @@ TEST(Start, ATapOnAButtonDoesNotStartTheLevelATapBesideItDoes) {
     EXPECT_GE(starts[0].t, 3.8);
 }
 
-TEST(Start, KeysPickedUpAreKept) {
+TEST(Start, KeysPickedUpAreKeptAndTheThirdOpensTheChestOfGems) {
     // Level 4 has a key on its path; the built-in player plays it through.
-    TempDir data;
-    StartOnLevel(data.Path(), 4);
-    auto r = RunGetaway(data, {"--run-for", "40", "--autoplay", "--config", "AutoPlayer.levels=1",
-                               "--config", "AutoPlayer.report=true"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("level-check template=4 result=won"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadBytes(data / "Saves/keys.bin"), SaveBytes({0, 1}));
-    EXPECT_EQ(ReadBytes(data / "Saves/gems.bin"), SaveBytes({0, 3}));
+    struct Case {
+        int32_t keysBefore, keysAfter, gemsAfter;
+        bool chest;
+    };
+    for (const Case& c : {Case{0, 1, 3, false}, Case{2, 0, 3 + 50, true}}) {
+        SCOPED_TRACE("keys before " + std::to_string(c.keysBefore));
+        TempDir data;
+        StartOnLevel(data.Path(), 4);
+        const auto keys = SaveBytes({0, c.keysBefore});
+        std::ofstream(data / "Saves/keys.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(keys.data()),
+                   static_cast<std::streamsize>(keys.size()));
+        auto r = RunGetaway(data, {"--run-for", "40", "--autoplay", "--trace", "--config",
+                                   "AutoPlayer.levels=1", "--config", "AutoPlayer.report=true"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("level-check template=4 result=won"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadBytes(data / "Saves/keys.bin"), SaveBytes({0, c.keysAfter}));
+        EXPECT_EQ(ReadBytes(data / "Saves/gems.bin"), SaveBytes({0, c.gemsAfter}));
+        EXPECT_EQ(Matching(TraceOf(r.err), "key chest opened").size(), c.chest ? 1u : 0u);
+    }
 }
 
 // A touchpad click presses and releases within one frame. When the button it hits closes at

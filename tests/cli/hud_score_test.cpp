@@ -71,6 +71,7 @@ TEST(CloseCall, EachTierShowsItsPraiseAndItsPointsReachTheSaveAtTheLevelsEnd) {
         TempDir again;
         gameplaytest::KnowsHowToSteer(again.Path());
         const double w = wins[0];
+        lines.push_back({walks[0] + 0.5, "dump-ui"});
         lines.push_back({calls[0] + 0.1, "dump-ui"});
         lines.push_back({calls[0] + 1.2, "dump-ui"});
         lines.push_back({w + 1.5, "click WinMenu/NextButton"});
@@ -79,7 +80,24 @@ TEST(CloseCall, EachTierShowsItsPraiseAndItsPointsReachTheSaveAtTheLevelsEnd) {
                        env);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto dumps = Dumps(r.out);
-        ASSERT_EQ(dumps.size(), 3u) << r.out;
+        ASSERT_EQ(dumps.size(), 4u) << r.out;
+        // No score before the first points; then it sits in the band above the progress
+        // bar, beside the level number and clear of the counters, not over the street.
+        EXPECT_FALSE(dumps[0].Has("ScoreGroup/Text")) << dumps[0].Text("ScoreGroup/Text");
+        dumps.erase(dumps.begin());
+        // (A second after the points, when their pop is over.)
+        const UiLine& shownScore = dumps[1].At("ScoreGroup/Text");
+        ASSERT_TRUE(dumps[1].Has("ScoreGroup/Text"));
+        EXPECT_GE(shownScore.y, dumps[1].At("ProgressBar").y) << "below the HUD band";
+        for (const char* other : {"LevelNumberIndicator/Text", "ProgressBar", "Inventory/Gems",
+                                  "Inventory/Keys", "InGameMenu/RestartButton"}) {
+            const UiLine& o = dumps[1].At(other);
+            EXPECT_FALSE(shownScore.x < o.x + o.w && o.x < shownScore.x + shownScore.w &&
+                         shownScore.y < o.y + o.h && o.y < shownScore.y + shownScore.h)
+                << other << " at " << o.x << "," << o.y << " " << o.w << "x" << o.h << ", score at "
+                << shownScore.x << "," << shownScore.y << " " << shownScore.w << "x"
+                << shownScore.h;
+        }
         const std::string praise = dumps[0].Text("ScoreGroup/VerbalReward");
         if (c.tier == 1) {
             EXPECT_TRUE(IsOneOf(

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,6 +28,7 @@ struct UiLine {
     bool input = false;
     float x = 0, y = 0, w = 0, h = 0;
     std::optional<std::string> text;     // unescaped
+    float ink = 0;                       // a label's widest drawn line, pixels
     std::optional<engine::Color> color;  // images
     float cx() const { return x + w / 2; }
     float cy() const { return y + h / 2; }
@@ -86,8 +88,11 @@ inline bool ParseUiLine(const std::string& l, std::string& path, UiLine& u) {
         rest = rest.substr(static_cast<size_t>(colourUsed));
     }
     const std::string key = " text=\"";
-    if (rest.rfind(key, 0) == 0 && rest.size() > key.size() && rest.back() == '"')
-        u.text = Unescape(rest.substr(key.size(), rest.size() - key.size() - 1));
+    if (size_t ink = rest.rfind("\" ink=");
+        rest.rfind(key, 0) == 0 && ink != std::string::npos && ink >= key.size()) {
+        u.text = Unescape(rest.substr(key.size(), ink - key.size()));
+        u.ink = static_cast<float>(std::atoi(rest.c_str() + ink + 6));
+    }
     return true;
 }
 

@@ -147,7 +147,8 @@ TEST_F(UiTest, DumpListsShownObjectsWithInputAndEscapedText) {
     EXPECT_EQ(out.str(),
               "ui Menu input=0 rect=240,660,600,600\n"
               "ui Menu/Next input=1 rect=390,885,300,150 color=1.000,1.000,1.000,1.000\n"
-              "ui Menu/Next/Text input=0 rect=390,885,300,150 text=\"Level\\n\\\"Complete\\\"\"\n");
+              "ui Menu/Next/Text input=0 rect=390,885,300,150 text=\"Level\\n\\\"Complete\\\"\" "
+              "ink=297\n");
 
     // A button that cannot be pressed is listed without input.
     button->interactable = false;
