@@ -58,7 +58,14 @@ function(gf_module target)
   target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${tree}>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
-  getaway_precompile(${target})
+  # One precompiled header for the modules: they compile with the same options, and most are
+  # a few files each, where a header of their own would cost more than it saves. SDL's flags
+  # define _REENTRANT, which that header was not made with: its users make their own.
+  if(GETAWAY_PCH AND NOT target STREQUAL "engine" AND NOT "PkgConfig::SDL2" IN_LIST M_DEPS)
+    target_precompile_headers(${target} REUSE_FROM engine)
+  else()
+    getaway_precompile(${target})
+  endif()
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${target})
   if(NOT M_NO_INSTALL)
     set_property(GLOBAL APPEND PROPERTY GF_EXPORTED_MODULES ${target})

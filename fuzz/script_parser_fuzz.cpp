@@ -17,13 +17,14 @@ namespace {
 void CheckReaders(const std::string& text) {
     const size_t limit = text.empty() ? 0 : static_cast<unsigned char>(text[0]) * text.size() / 255;
     static const std::string file = "/tmp/script-fuzz-" + std::to_string(getpid());
+    // A full disk says nothing about the readers: the file check is skipped then.
     int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        __builtin_trap();
-    close(fd);
+    bool written =
+        fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) close(fd);
     std::string out, error;
-    bool ok = engine::ReadRegularFile(file, limit, out, error);
-    if (ok != (text.size() <= limit) || (ok && out != text) || (!ok && error.empty()))
+    bool ok = written && engine::ReadRegularFile(file, limit, out, error);
+    if (written && (ok != (text.size() <= limit) || (ok && out != text) || (!ok && error.empty())))
         __builtin_trap();
 
     int pipeFds[2];

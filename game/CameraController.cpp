@@ -1,14 +1,17 @@
 #include "game/CameraController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiBasics.h"
+#include "engine/ui/UiScreen.h"
 #include "framework/core/EventManager.h"
 #include "game/Level.h"
 #include "game/LevelGenerator.h"
+#include "game/PoliceController.h"
 #include "game/Shot.h"
 #include "game/VillainController.h"
 
@@ -38,6 +41,7 @@ void CameraController::SetFarClip(float distance) {
 
 void CameraController::OnInit() {
     followTarget = false;
+    pullBack_ = 0;
     shakeLeft_ = 0;
     shakeOffset_ = {};
     ridingWithCar = false;
@@ -133,4 +137,53 @@ void CameraController::Follow() {
     const Vec3 p = target->Position() - offset;
     Obj()->SetPosition({p.x * 0.5f, p.y, p.z});
     Obj()->LookAt(look + Vec3{p.x * 0.5f, 0, 0});
+    // Backing away keeps the villain where he was in the picture: along the view's axis.
+    const float needed = NeededPullBack();
+    const float dt = engine::Time::UnscaledDeltaTime();
+    pullBack_ = needed > pullBack_ ? std::min(needed, pullBack_ + PULL_SPEED * dt)
+                                   : std::max(needed, pullBack_ - RETURN_SPEED * dt);
+    if (pullBack_ > 0) Obj()->SetPosition(Obj()->Position() - Obj()->Forward() * pullBack_);
+}
+
+float CameraController::NeededPullBack() const {
+    const VillainController* v = target ? target->GetComponent<VillainController>() : nullptr;
+    const engine::Camera* camera = Obj()->GetComponent<engine::Camera>();
+    const float w = engine::UiScreen::Width(), h = engine::UiScreen::Height();
+    if (!v || !camera || w <= 0 || h <= 0 || v->HasWon()) return 0;
+    const float tanY = std::tan(camera->fieldOfView * 0.5f * 3.14159265f / 180.0f) * FRAME_SHARE;
+    const float tanX = tanY * w / h;
+    const Vec3 eye = Obj()->Position(), forward = Obj()->Forward(), right = Obj()->Right(),
+               up = Obj()->Up();
+    float needed = 0;
+    auto fit = [&](Vec3 point) {
+        const Vec3 d = point - eye;
+        const float z = Vec3::Dot(d, forward);
+        needed = std::max({needed, std::abs(Vec3::Dot(d, right)) / tanX - z,
+                           std::abs(Vec3::Dot(d, up)) / tanY - z});
+    };
+    // The path ahead, round its corners.
+    const Vec3 at = v->Obj()->Position();
+    const auto& points = v->PathPoints();
+    if (v->started && !v->isDead) {
+        Vec3 from = at;
+        float left = VillainController::SPEED * LOOK_AHEAD_SECONDS;
+        for (size_t i = v->NextPointIndex(); i < points.size() && left > 0; ++i) {
+            const float length = Vec3::Distance(from, points[i]);
+            const Vec3 to = length > left ? Vec3::Lerp(from, points[i], left / length) : points[i];
+            fit(to + LOOK_ABOVE);
+            left -= length;
+            from = points[i];
+        }
+    }
+    for (const PoliceController* police : v->polices) {
+        if (!police) continue;
+        const Vec3 q = police->Obj()->Position();
+        const bool aiming = std::any_of(v->Gauges().begin(), v->Gauges().end(),
+                                        [police](const auto& g) { return g.police == police; });
+        const bool soon =
+            police->type != PoliceController::PoliceType::STANDING_FOLLOWER &&
+            Vec3::Distance(q, at) < PoliceController::SHOOTING_RANGE + ABOUT_TO_AIM_MARGIN;
+        if (aiming || soon) fit(q + LOOK_ABOVE);
+    }
+    return std::min(needed, MAX_PULL_BACK);
 }

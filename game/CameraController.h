@@ -24,6 +24,16 @@ public:
     static constexpr engine::Vec3 CRANE_OFFSET{0, 16, -6};
     static constexpr engine::Vec3 CAR_LOOK{0, 0.8f, 0};
     static constexpr float CRANE_DISTANCE = 12.0f;
+    // While following, the camera backs away along its view (rising over the street) far
+    // enough that the stretch of path the villain walks in the next LOOK_AHEAD_SECONDS and
+    // every officer who aims or is about to aim fit inside this share of the view; it backs
+    // away at up to PULL_SPEED and comes back in at RETURN_SPEED (world units a second).
+    static constexpr float LOOK_AHEAD_SECONDS = 1.5f;
+    static constexpr float ABOUT_TO_AIM_MARGIN = 2.5f;
+    static constexpr float FRAME_SHARE = 0.8f;
+    static constexpr float PULL_SPEED = 40.0f;
+    static constexpr float RETURN_SPEED = 5.0f;
+    static constexpr float MAX_PULL_BACK = 30.0f;
 
     void OnFirstRun() override;
     void OnAfterFrame() override;
@@ -48,9 +58,12 @@ private:
     void RideAlong();
     void SetFarClip(float distance);
     void Follow();
+    // How far back the camera at its place must go so that what the player must see fits.
+    float NeededPullBack() const;
     void Shake();
     void ApplyShake();
 
+    float pullBack_ = 0;
     float shakeLeft_ = 0;
     float shakeClock_ = 0;
     // The offset added to the camera's position in the last frame, taken off again first.

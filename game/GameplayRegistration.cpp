@@ -9,6 +9,7 @@
 #include "game/AimCone.h"
 #include "game/AnalyticsExtensions.h"
 #include "game/CameraController.h"
+#include "game/CameraSight.h"
 #include "game/CarDoor.h"
 #include "game/ChallengeDescriptions.h"
 #include "game/GameManager.h"
@@ -47,4 +48,5 @@ void RegisterGameplayComponents() {
     ComponentRegistry::Register<GemController>("GemController");
     ComponentRegistry::Register<KeyController>("KeyController");
     ComponentRegistry::Register<CameraController>("CameraController");
+    ComponentRegistry::Register<CameraSight>("CameraSight");
 }

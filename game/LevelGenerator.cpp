@@ -8,13 +8,14 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/Utils/DSceneObject.h"
 #include "framework/progression/LevelManager.h"
+#include "framework/progression/LevelTemplates.h"
 #include "game/Level.h"
 #include "game/TemplateStamp.h"
 
 using engine::Log;
 
 std::string LevelGenerator::TemplatePath(int32_t levelNumber) {
-    return "Levels/Level" + std::to_string(levelNumber);
+    return LevelTemplates::Path(levelNumber);
 }
 
 std::filesystem::path LevelGenerator::TemplateFile(int32_t levelNumber) {
@@ -114,14 +115,8 @@ void LevelGenerator::OnLoadLevel(const Events::Progression::LoadLevel& e) {
     loadedTemplateNumber = e.levelNumber;
     loadedLevelType = e.levelType;
     const std::string path = TemplatePath(e.levelNumber);
-    engine::SceneObject* built = nullptr;
-    try {
-        built = engine::Instantiate(*engine::Resources::LoadTemplate(path), nullptr,
-                                    engine::Vec3::Zero(), engine::Quat::Identity());
-    } catch (const engine::ContentError& error) {
-        engine::ReportFatalContentError("Level " + path + " could not be built: " + error.Line());
-        return;
-    }
+    engine::SceneObject* built = LevelTemplates::Build(e.levelNumber);
+    if (!built) return;
     Level* component = built->GetComponent<Level>();
     std::string problem = component ? component->Validate() : "a Level component on its root";
     if (!problem.empty()) {

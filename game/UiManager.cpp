@@ -325,13 +325,7 @@ bool UiManager::CanStartGame() {
 bool UiManager::HandleBackButtonPress() {
     // An ad on screen is above every menu.
     if (AdManager::HandleBackButton()) return true;
-    auto elements = StackSnapshot();
-    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        engine::Ref<UiElement> ref(*it);
-        // An earlier handler may have hidden or destroyed this one.
-        if (ref && ref->HandleBackButton()) return true;
-    }
-    return false;
+    return UiManagerBase::HandleBackButtonPress();
 }
 
 bool UiManager::IsPointerOverSceneObject() {
@@ -343,21 +337,16 @@ bool UiManager::IsPointerOverSceneObject() {
 }
 
 namespace {
-std::string FirstPressable(std::initializer_list<const char*> paths) {
-    UiManager* ui = UiManager::instance;
-    if (!ui || !ui->canvas) return "";
-    for (const char* path : paths) {
-        engine::SceneObject* o = ui->canvas->Obj()->FindOrNull(path);
-        if (o && engine::IsShownOnScreen(o) && engine::TakesInput(o)) return path;
-    }
-    return "";
+// The main manager's; none before it is loaded.
+std::string Pressable(std::initializer_list<const char*> paths) {
+    return UiManager::instance ? UiManager::instance->FirstPressable(paths) : "";
 }
 }  // namespace
 
 std::string UiManager::PathToCloseDialog() {
     // A player who does not want to rate gives one star and presses rate: the offer closes
     // without the store.
-    return FirstPressable(
+    return Pressable(
         {"MessageBox/Box/OkButton", "RateOffer/Box/RateButton", "RateOffer/Box/Stars/Star1"});
 }
 
@@ -384,12 +373,12 @@ std::string UiManager::PathToCloseAd() {
             auto* text = countdown->GetComponent<engine::Text>();
             if (!text || text->ShownText() != REWARD_EARNED) return "";
         }
-    return FirstPressable({"DemoAd/Rewarded/CloseButton", "DemoAd/Interstitial/CloseButton"});
+    return Pressable({"DemoAd/Rewarded/CloseButton", "DemoAd/Interstitial/CloseButton"});
 }
 
 std::string UiManager::PathToLeaveLevel() {
-    return FirstPressable({"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton",
-                           "BonusWinMenu/NoThanksButton"});
+    return Pressable({"WinMenu/RewardButton", "WinMenu/NextButton", "FailMenu/DeclineButton",
+                      "BonusWinMenu/NoThanksButton"});
 }
 
 std::string UiManager::ShownScreens() {

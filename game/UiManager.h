@@ -32,7 +32,8 @@ public:
     void OnAdRequested();
     void OnAdRequestOver();
     bool CanStartGame();
-    bool HandleBackButtonPress();
+    // An ad on screen first, then the shown elements.
+    bool HandleBackButtonPress() override;
     static bool IsPointerOverSceneObject();
     void ShowChallengeAfterSceneLoad(int challengeNumber);
     void OnRoadMapHide();

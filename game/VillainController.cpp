@@ -10,6 +10,7 @@
 #include "game/GameManager.h"
 #include "game/HostageController.h"
 #include "game/Level.h"
+#include "game/PoliceController.h"
 #include "game/Shot.h"
 
 using engine::Quat;
@@ -99,12 +100,20 @@ void VillainController::OnFrame() {
         return;
     }
     if (dangerSprite) dangerSprite->SetRotation(Quat::Identity());
+    UpdateGrace();
 }
 
 void VillainController::OnFixedStep() {
     if (!IsPlaying() || isDead || timer < INIT_TIMER) return;
     if (!started) StartWalking();
     Turn();
+    if (graceLeft_ > 0) {
+        // Nobody aims or walks up while he gets his bearings.
+        for (PoliceController* p : polices)
+            if (p && p->type == PoliceController::PoliceType::STANDING_FOLLOWER)
+                p->movementCoefficient = 0;
+        return;
+    }
     CheckPolices();
     CollectPickups();
 }

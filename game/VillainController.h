@@ -42,6 +42,9 @@ public:
     // ... and its ring on the ground: how wide it spreads (world units) and for how long.
     static constexpr float CLOSE_CALL_RING_REACH = 5.0f;
     static constexpr float CLOSE_CALL_RING_SECONDS = 0.6f;
+    // After a second chance: seconds of game time before he walks on and officers aim
+    // again, each gauge then starting from empty.
+    static constexpr float REVIVE_GRACE = 1.0f;
     // How much the danger gauge swells on each tick.
     static constexpr float DANGER_TICK_SWELL = 0.12f;
 
@@ -74,6 +77,8 @@ public:
     // The path point he walks toward; PathPoints().size() once he is through.
     size_t NextPointIndex() const { return nextPoint_; }
     bool HasWon() const { return won_; }
+    // Seconds left of the grace after a second chance; 0 outside it.
+    float GraceLeft() const { return graceLeft_; }
     // Struck or shot: the outcome is a fail even while the delay before death runs.
     bool IsDying() const { return dying_; }
     // Officers he was turned to face while exposed to them (a running gauge, or a follower
@@ -126,6 +131,7 @@ private:
     void OnWin();
     void PlayWinSequence();
     void OnRevive();
+    void UpdateGrace();
     void OnShot(const Events::Gameplay::Shot& shot);
     void SetRangeColor(engine::Color c);
     static bool Contains(const std::vector<PoliceController*>& list, const PoliceController* p);
@@ -134,6 +140,7 @@ private:
     bool partsFound_ = false;
     bool won_ = false;
     bool dying_ = false;
+    float graceLeft_ = 0;
     engine::RoutineHandle death_ = 0;
     std::vector<Gauge> gauges_;
     std::vector<engine::Vec3> pathPoints_;

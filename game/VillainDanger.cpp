@@ -91,6 +91,7 @@ void VillainController::CheckPolices() {
             policeInRange = p;
             if (facing) {
                 if (Contains(dangerPolices, p)) {
+                    GameSounds::Play("officer-faced");
                     ReportCloseCall(p);
                     ++turnedToward_;
                 }
@@ -112,7 +113,10 @@ void VillainController::CheckPolices() {
                 continue;
             }
             if (facing) {
-                if (Contains(dangerPolices, p)) ++turnedToward_;
+                if (Contains(dangerPolices, p)) {
+                    GameSounds::Play("officer-faced");
+                    ++turnedToward_;
+                }
                 Remove(dangerPolices, p);
                 p->movementCoefficient = 0;
             } else {
@@ -125,7 +129,8 @@ void VillainController::CheckPolices() {
         if (!Contains(dangerPolices, p)) anyFacedInRange = true;
     }
     if (anyInRange) {
-        SetRangeColor(anyFacedInRange ? RANGE_GREEN : RANGE_RED);
+        // Safe only while nobody aims or walks up: one faced officer is not enough.
+        SetRangeColor(anyFacedInRange && dangerPolices.empty() ? RANGE_GREEN : RANGE_RED);
     } else {
         if (dangerSprite) dangerSprite->SetActive(false);
         policeInRange.Reset();

@@ -1,5 +1,6 @@
 #include "engine/log/Log.h"
 #include "engine/render/RenderComponents.h"
+#include "framework/core/App.h"
 #include "framework/core/EventManager.h"
 #include "game/CarDoor.h"
 #include "game/HostageController.h"
@@ -153,7 +154,16 @@ void VillainController::OnRevive() {
     if (animator) animator->SetTrigger("start");
     if (hostage_) hostage_->Hold(Obj());
     if (engine::Trace::Enabled()) engine::Trace::Line("villain revived");
-    if (!started) return;
+    // He walks on once the grace is over; the gauges then start from empty.
+    graceLeft_ = started ? REVIVE_GRACE : 0;
+}
+
+void VillainController::UpdateGrace() {
+    if (graceLeft_ <= 0) return;
+    graceLeft_ -= GameTime::DeltaTime();
+    if (graceLeft_ > 0) return;
+    graceLeft_ = 0;
+    if (engine::Trace::Enabled()) engine::Trace::Line("revive grace over");
     if (nextPoint_ < pathPoints_.size())
         WalkFrom(nextPoint_);
     else

@@ -20,7 +20,7 @@ FRAMEWORK_DEPS = {
     "notifications": ["core"],
 }
 # Backend folders of the engine, by platform; platform/<p>/ bootstraps the ones of its platform.
-BACKENDS = {"desktop": ["desktop", "sdl", "gl"], "web": ["web"]}
+BACKENDS = {"desktop": ["desktop", "sdl", "gl"], "web": ["web", "gl"]}
 BACKEND_FOLDERS = {folder for folders in BACKENDS.values() for folder in folders}
 # Only backend folders include the headers of these libraries.
 BACKEND_LIBRARY = re.compile(

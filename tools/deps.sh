@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a set needs (missing ones only): `play` what building and
-# playing the game needs, `test` (the default) that and what the tests, benchmarks, fuzzers
-# and tools need. Runs apt-get directly as root, through sudo otherwise; does nothing when
+# playing the game needs, `web` what building and serving the browser build needs, `test`
+# (the default) all of that and what the tests, benchmarks, fuzzers and tools need. Runs apt-get directly as root, through sudo otherwise; does nothing when
 # all are present.
 set -euo pipefail
 
@@ -11,20 +11,28 @@ PLAY_PACKAGES=(
   libgl1-mesa-dri libimgui-dev libstb-dev libcurl4-openssl-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
+# The browser build: emcc (with Debian's JavaScript modules for it), header-only libraries,
+# the fonts it packages, the server; its tests drive Chromium through Selenium.
+WEB_PACKAGES=(
+  cmake ninja-build emscripten nodejs node-acorn nlohmann-json3-dev libstb-dev libgl-dev
+  fonts-dejavu-core python3
+)
+WEB_TEST_PACKAGES=(chromium chromium-driver python3-selenium python3-pil)
 TEST_PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format libosmesa6-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg nginx-light libnotify-dev tzdata dunst dbus
-  xvfb xauth x11-utils python3 python3-pil openssl ccache valgrind
+  xvfb xauth x11-utils python3 python3-pil python3-matplotlib openssl ccache valgrind
   glslang-tools lintian desktop-file-utils appstream dpkg-dev
   clickhouse-server clickhouse-client nginx-light curl python3-matplotlib zookeeper default-jre-headless
 )
 
 case "${1:-test}" in
   play) PACKAGES=("${PLAY_PACKAGES[@]}") ;;
-  test) PACKAGES=("${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  web) PACKAGES=("${WEB_PACKAGES[@]}") ;;
+  test) PACKAGES=("${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}") ;;
   *)
-    echo "usage: tools/deps.sh [play|test]" >&2
+    echo "usage: tools/deps.sh [play|web|test]" >&2
     exit 2
     ;;
 esac

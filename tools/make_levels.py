@@ -544,6 +544,24 @@ def walk(s, side, off, target, going_left=False):
     return ("walk", s, side, off, target, going_left)
 
 
+def chain(start, spacing, offset, count):
+    """Sitting officers taking turns left and right along a straight street: each one comes
+    into range while the one before is still in range, so the player turns from side to side."""
+    return [sit(start + spacing * i, "L" if i % 2 == 0 else "R", offset) for i in range(count)]
+
+
+def chain_level(spacing, offset, count, gems=(6, 12, 26), keys=(), curve=None, extra=()):
+    """A straight street with a chain from 9 units on, and what comes after it."""
+    length = int(9 + spacing * count + 6 + (25 if extra else 0))
+    return Design("N%d" % length, chain(9, spacing, offset, count) + list(extra), gems=gems,
+                  keys=keys, curve=curve)
+
+
+def gauntlet(at):
+    """A crossfire with a third officer just past it."""
+    return [sit(at, "L", 4.5), sit(at, "R", 4.5), sit(at + 2.2, "R", 5.0)]
+
+
 DESIGNS = {
     # Tutorial: one officer to look at, then one on each side, then a corner.
     1: Design("N28", [sit(14, "R", 4.0)], gems=[6, 10, 20, 24]),
@@ -554,14 +572,13 @@ DESIGNS = {
               keys=[21]),
     5: Design("N14 W10 N16", [sit(10, "R", 4.0), walk(26, "R", 5.0, (0, 6), True)],
               gems=[5, 18, 33]),
-    6: Design("N32", [sit(16, "L", 4.5), sit(16, "R", 4.5)], gems=[6, 12, 26]),
-    # Followers.
+    # Chains: officers taking turns from side to side, longer and closer as the levels go on.
+    6: chain_level(9, 4.0, 6),
+    # A follower.
     7: Design("N16 E10 N16", [follow(20, "R", 5.0)], gems=[8, 26, 36]),
-    8: Design("N36", [follow(12, "L", 5.0), sit(25, "R", 4.0)], gems=[6, 18, 31]),
-    9: Design("N12 E8 N10 W8 N10", [sit(12, "L", 4.5), sit(30, "R", 4.5), sit(44, "L", 4.0)],
-              gems=[6, 20, 38], keys=[26]),
-    10: Design("N38", [walk(12, "L", 5.0, (0, 8)), walk(28, "R", 5.0, (0, -8), True)],
-               gems=[5, 20, 34]),
+    8: chain_level(9.5, 3.5, 6, gems=(6, 18, 31)),
+    9: chain_level(9.5, 3.5, 6, gems=(6, 20, 38), keys=(26,)),
+    10: chain_level(8.5, 4.0, 6, gems=(5, 20, 34)),
     # From here on the curve: a hard level every 9, each followed by two easier ones.
     # A gauntlet: two crossfires, each with a third officer just past it.
     11: Design("N60", [sit(16, "L", 4.5), sit(16, "R", 4.5), sit(18.2, "R", 5.0), sit(40, "L", 4.5),
@@ -570,16 +587,11 @@ DESIGNS = {
     13: Design("N12 W10 N12 E10 N12",
                [sit(12, "R", 4.5), sit(34, "L", 4.5), walk(48, "R", 5.0, (-8, 0), True)],
                gems=[6, 23, 40, 52], curve="relief"),
-    14: Design("N40", [sit(10, "L", 4.0), walk(21, "R", 5.0, (0, 6)), follow(32, "L", 5.0)],
-               gems=[5, 16, 27, 37]),
-    15: Design("N36", [sit(12, "R", 4.0), sit(16, "R", 4.0), sit(20, "R", 4.0), sit(24, "R", 4.0)],
-               gems=[6, 18, 30]),
-    16: Design("N38", [sit(12, "L", 4.5), sit(12, "R", 4.5), follow(27, "R", 5.0)],
-               gems=[6, 20, 34], keys=[31]),
-    17: Design("N16 E14 N16", [walk(12, "L", 5.0, (0, 6)), follow(26, "R", 5.0),
-                               sit(38, "L", 4.0)], gems=[8, 23, 44]),
-    18: Design("N40", [sit(12, "L", 4.5), sit(12, "R", 4.5), walk(28, "L", 5.0, (0, 6))],
-               gems=[5, 20, 34]),
+    14: chain_level(9, 4.0, 6, gems=(5, 16, 27, 37)),
+    15: chain_level(8.5, 4.0, 6, gems=(6, 18, 30)),
+    16: chain_level(8, 4.5, 6, gems=(6, 20, 34), keys=(31,)),
+    17: chain_level(9, 4.0, 8, gems=(8, 23, 44)),
+    18: chain_level(9.5, 3.5, 6, gems=(5, 20, 34)),
     19: Design("N44", [sit(9, "L", 4.0), sit(18, "R", 4.0), sit(27, "L", 4.0),
                        sit(36, "R", 4.0)], gems=[4, 13, 22, 31, 41]),
     # A pincer: a close crossfire, then a follower on each side.
@@ -588,41 +600,25 @@ DESIGNS = {
     21: Design("N40", [walk(14, "L", 5.0, (10, 0)), walk(14, "R", 5.0, (-10, 0), True)],
                gems=[6, 22, 34], curve="relief"),
     22: Design("N16 E12 N16", [follow(17, "L", 4.0), sit(34, "R", 4.0)], gems=[8, 24, 40], curve="relief"),
-    23: Design("N14 W12 N14 E12 N10", [follow(10, "R", 5.0), sit(26, "L", 4.5),
-                                       follow(42, "L", 5.0)], gems=[6, 20, 34, 56]),
-    24: Design("N38", [follow(14, "L", 5.5), follow(26, "R", 5.5), sit(32, "L", 4.0)],
-               gems=[6, 20, 33]),
-    25: Design("N42", [walk(10, "L", 5.0, (10, 0)), sit(21, "R", 4.0),
-                       walk(32, "R", 5.0, (-10, 0), True)], gems=[5, 15, 27, 38]),
-    26: Design("N46", [sit(10, "L", 4.0), sit(14, "L", 4.0), sit(28, "R", 4.0), sit(32, "R", 4.0)],
-               gems=[5, 20, 38]),
-    27: Design("N20 E10 N20", [sit(9, "L", 4.5), sit(9, "R", 4.5), follow(31, "R", 6.0),
-                               sit(45, "L", 4.0)], gems=[7, 24, 44], keys=[28]),
-    28: Design("N50", [sit(7, "R", 4.0), follow(24, "L", 6.0), walk(39, "R", 5.0, (0, 6)),
-                       sit(39, "L", 4.0)], gems=[4, 13, 22, 33, 45]),
-    # Two patrols crossing in front of an officer.
-    29: Design("N36", [walk(16, "L", 5.0, (0, 6)), walk(16, "R", 5.0, (0, -6), True),
-                       sit(19, "R", 5.5)], gems=[6, 24, 32], curve="hard"),
+    23: chain_level(8.5, 4.0, 7, gems=(6, 20, 34, 56)),
+    24: chain_level(9, 4.0, 7, gems=(6, 20, 33)),
+    25: chain_level(8, 4.5, 7, gems=(5, 15, 27, 38)),
+    26: chain_level(8.5, 4.0, 8, gems=(5, 20, 38)),
+    27: chain_level(9, 4.0, 9, gems=(7, 24, 44), keys=(28,)),
+    28: chain_level(8, 4.5, 8, gems=(4, 13, 22, 33, 45)),
+    # A chain, then a gauntlet.
+    29: chain_level(8.5, 4.0, 6, gems=(6, 24, 32), curve="hard", extra=gauntlet(65)),
     30: Design("N14 W12 N16", [walk(15, "R", 3.5, (0, 6)), sit(30, "L", 4.5)], gems=[7, 20, 36], curve="relief"),
     31: Design("N40", [follow(20, "L", 6.0), follow(20, "R", 6.0)], gems=[8, 26, 36], curve="relief"),
-    32: Design("N44", [sit(12, "L", 4.5), walk(12, "R", 5.0, (0, 6)), follow(30, "L", 5.5),
-                       sit(36, "R", 4.0)], gems=[6, 22, 40]),
-    33: Design("N12 E8 N12 W8 N12 E8 N8",
-               [sit(12, "L", 4.5), follow(24, "R", 5.0), sit(38, "R", 4.5),
-                walk(52, "L", 5.0, (0, 6)), sit(62, "R", 4.0)],
-               gems=[6, 18, 31, 45, 58, 66]),
-    34: Design("N12 E10 N12 W10 N12", [sit(12, "L", 4.0), sit(12, "R", 4.0), sit(34, "L", 4.0),
-                                        sit(34, "R", 4.0)], gems=[6, 23, 46]),
-    35: Design("N52", [sit(9, "L", 4.5), sit(9, "R", 4.5), follow(27, "R", 6.0),
-                       walk(41, "L", 5.0, (0, 6)), sit(48, "R", 4.0)], gems=[5, 17, 29, 39, 47]),
-    36: Design("N50", [sit(10, "R", 4.0), sit(15, "R", 4.0), sit(20, "R", 4.0), sit(30, "L", 4.0),
-                       sit(35, "L", 4.0), sit(40, "L", 4.0)], gems=[5, 25, 45]),
-    37: Design("N58", [sit(7, "L", 4.0), sit(15, "R", 4.0), follow(28, "L", 6.0),
-                       walk(39, "R", 5.0, (0, 6)), sit(50, "L", 4.5), sit(50, "R", 4.5)],
-               gems=[4, 12, 20, 28, 36, 44, 55], keys=[31]),
-    # A crossfire round a corner, then a gauntlet.
+    32: chain_level(8, 4.0, 8, gems=(6, 22, 40)),
+    33: chain_level(8.5, 4.0, 9, gems=(6, 18, 31, 45, 58, 66)),
+    34: chain_level(8, 4.5, 9, gems=(6, 23, 46)),
+    35: chain_level(9, 4.0, 10, gems=(5, 17, 29, 39, 47)),
+    36: chain_level(8.5, 4.0, 10, gems=(5, 25, 45)),
+    37: chain_level(8, 4.0, 9, gems=(4, 12, 20, 28, 36, 44, 55), keys=(31,)),
+    # A crossfire round a corner, then another.
     38: Design("N16 E14 N26", [sit(17, "L", 3.2), sit(17, "R", 3.2), sit(21, "L", 4.2),
-                                sit(40, "L", 4.5), sit(40, "R", 4.5), sit(43.2, "L", 5.0)],
+                                sit(40, "L", 4.5), sit(40, "R", 4.5)],
                gems=[8, 30, 52], curve="hard"),
     39: Design("N16 W12 N16 E12 N12",
                [follow(8, "L", 6.0), sit(25, "R", 4.5), walk(40, "R", 5.0, (0, -6), True),

@@ -141,3 +141,22 @@ if [ ${#only[@]} -eq 0 ]; then
     "$icon_tool" "$work/icon/Screenshots/Screenshot-1.png" "$root/content/StreamingAssets/Icon.jpg" 512
     echo "wrote content/StreamingAssets/Icon.jpg"
 fi
+
+# Readable threats and a fair camera, from the headless capture path (the game's clock and
+# scripts as in the window): level 3's corner with the built-in player, both officers of
+# level 11's crossfire aiming, and the countdown after a second chance (every rewarded ad paid).
+headless_shot() {  # name, script, extra options...
+    local name="$1" script="$2"
+    shift 2
+    if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then return 0; fi
+    mkdir -p "$work/$name"
+    printf '%b' "$script" > "$work/$name.txt"
+    "$game" --headless --data-dir "$work/$name" --script "$work/$name.txt" --seed 7 "$@" >/dev/null
+    cp "$work/$name/Screenshots/Screenshot-1.png" "$root/docs/images/screen-$name.png"
+    echo "wrote docs/images/screen-$name.png"
+}
+printf '\n' > "$work/ads-all.txt"
+headless_shot corner '1.7 console level 3\n14.0 screenshot\n14.1 quit\n' --autoplay
+headless_shot aiming '1.7 console level 11\n2.5 tap 540 900\n9.25 screenshot\n9.3 quit\n'
+headless_shot revive '1.7 console level 4\n2.5 tap 540 900\n15.5 click FailMenu/SecondChance\n15.85 screenshot\n15.9 quit\n' \
+    --config AdConfig.provider=scripted --config "AdConfig.script=$work/ads-all.txt"

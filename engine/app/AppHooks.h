@@ -31,6 +31,14 @@ struct AppHooks {
     static inline std::function<std::unique_ptr<PlatformBackend>(
         const Options&, const std::string& title, std::string& error)>
         createDesktopBackend;
+    // Runs the frames on platforms where the page calls each one (the browser): `frame` runs
+    // one and is false once the run should end; `end` then ends it (saves flushed) and gives
+    // the exit code; once the platform has kept what was written, `report` gives the final
+    // code. It does not return: the caller's state stays in place for the frames.
+    // Unset: the caller loops itself.
+    static inline std::function<void(std::function<bool()> frame, std::function<int()> end,
+                                     std::function<int(int code)> report)>
+        runFrames;
     // Sets up drawing without a window (offscreen screenshots), when the build has it.
     static inline std::function<void(const Options&)> setUpHeadlessDrawing;
 };

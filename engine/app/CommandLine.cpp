@@ -183,6 +183,7 @@ bool CommandLine::Parse(int argc, const char* const* argv, Options& o, std::stri
                 error = "command line: --screen expects WxH (e.g. 1080x1920), got " + Quote(v);
                 return false;
             }
+            o.screenGiven = true;
         } else if (a == "--dpi") {
             if (!value(v)) return false;
             if (!ReadNumber(v, 1, 10000, o.dpi)) {

@@ -17,6 +17,8 @@ struct Options {
     std::optional<double> runFor;
     int fps = 60;
     int screenWidth = 1080, screenHeight = 1920;
+    // --screen was given: the window opens at that size in pixels.
+    bool screenGiven = false;
     int dpi = 440;
     // Samples per pixel of the window's picture (0: none); unset: chosen from the renderer.
     std::optional<int> multisample;

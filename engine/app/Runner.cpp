@@ -68,33 +68,35 @@ bool Runner::LoadScript(const ScriptHost& host, std::string& error) {
     return true;
 }
 
-int Runner::Run() {
+bool Runner::Frame() {
+    if (quit_) return false;
     World& w = World::Get();
-    while (!quit_) {
-        if (!backend_->PumpEvents()) break;
-        w.RunFrame();
-        backend_->Present();
-        if (!FatalContentError().empty()) {
-            quitCode_ = 1;
-            break;
-        }
-        if (script_) {
-            if (!script_->Error().empty()) {
-                std::fprintf(stderr, "%s\n", script_->Error().c_str());
-                quitCode_ = 2;
-                break;
-            }
-            if (script_->QuitRequested()) break;
-        }
-        if (frameCheck_) {
-            int code = frameCheck_();
-            if (code >= 0) {
-                quitCode_ = code;
-                break;
-            }
-        }
-        if (options_.runFor && Time::RealTimeSinceStartup() + 1e-9 >= *options_.runFor) break;
+    if (!backend_->PumpEvents()) return false;
+    w.RunFrame();
+    backend_->Present();
+    if (!FatalContentError().empty()) {
+        quitCode_ = 1;
+        return false;
     }
+    if (script_) {
+        if (!script_->Error().empty()) {
+            std::fprintf(stderr, "%s\n", script_->Error().c_str());
+            quitCode_ = 2;
+            return false;
+        }
+        if (script_->QuitRequested()) return false;
+    }
+    if (frameCheck_) {
+        int code = frameCheck_();
+        if (code >= 0) {
+            quitCode_ = code;
+            return false;
+        }
+    }
+    return !(options_.runFor && Time::RealTimeSinceStartup() + 1e-9 >= *options_.runFor);
+}
+
+int Runner::End() {
     if (beforeExit_ && quitCode_ != 1) beforeExit_();
     return quitCode_;
 }

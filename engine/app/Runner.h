@@ -27,7 +27,7 @@ public:
 void InstallEngineSystems();
 
 // Runs frames until quit: --run-for elapsed, `quit` in the script, the window closed, or a
-// fatal error. Returns the process exit code.
+// fatal error; then the process exit code.
 class Runner {
 public:
     // A script is read whole before the first frame: a regular file or standard input, at
@@ -43,7 +43,10 @@ public:
     void SetBeforeExit(std::function<void()> fn) { beforeExit_ = std::move(fn); }
     // Extra per-frame check; a non-negative result ends the run with that exit code.
     void SetFrameCheck(std::function<int()> fn) { frameCheck_ = std::move(fn); }
-    int Run();
+    // One frame; false once the run should end. The caller loops, or the page calls it each
+    // frame (the browser). End then finishes the run (flushes saves) and gives the exit code.
+    bool Frame();
+    int End();
     void RequestQuit(int code) {
         quitCode_ = code;
         quit_ = true;

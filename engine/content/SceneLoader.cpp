@@ -9,6 +9,7 @@
 #include "engine/content/ContentFiles.h"
 #include "engine/content/Instantiate.h"
 #include "engine/core/ContentError.h"
+#include "engine/core/Threads.h"
 #include "engine/core/World.h"
 #include "engine/storage/DataPaths.h"
 
@@ -80,7 +81,7 @@ std::shared_ptr<SceneLoad> SceneLoader::LoadAsync(const std::string& name) {
     load->shared_ = std::make_shared<SceneLoad::Shared>();
     fs::path path = ScenePath(name);
     load->shared_->file = RelativeLabel(path);
-    std::thread worker([shared = load->shared_, path] {
+    auto parse = [shared = load->shared_, path] {
         Json j;
         std::string error;
         try {
@@ -95,8 +96,11 @@ std::shared_ptr<SceneLoad> SceneLoader::LoadAsync(const std::string& name) {
         shared->error = std::move(error);
         shared->parsed = true;
         shared->cv.notify_all();
-    });
-    LoaderState().workers.emplace_back(load->shared_.get(), std::move(worker));
+    };
+    if constexpr (HAS_THREADS)
+        LoaderState().workers.emplace_back(load->shared_.get(), std::thread(std::move(parse)));
+    else
+        parse();
     PendingLoads().push_back(load);
     return load;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/storage/DataPaths.h"
+#include "engine/ui/UiText.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -184,6 +185,17 @@ const Font::Glyph& Font::GetGlyph(uint32_t cp) {
     }
     if (sdf) stbtt_FreeSDF(sdf, nullptr);
     return glyphs_[cp] = g;
+}
+
+void InstallFontTextMetrics() {
+    Text::measureHook = [](const Text& t, std::string_view run) -> float {
+        Font* f = Font::Get(Font::IsValidName(t.font) ? t.font : Font::DEFAULT_FONT);
+        if (!f) f = Font::Get(Font::DEFAULT_FONT);
+        if (f) return f->Measure(run, t.fontSize);
+        size_t glyphs = 0;
+        for (unsigned char c : run) glyphs += (c & 0xC0) != 0x80;
+        return static_cast<float>(glyphs) * t.fontSize * 0.55f;
+    };
 }
 
 }  // namespace engine

@@ -66,4 +66,8 @@ private:
 // Next code point of UTF-8 text at `i` (advanced past it); U+FFFD for a broken sequence.
 uint32_t NextCodepoint(std::string_view text, size_t& i);
 
+// Lays labels out (and finds their touched glyphs) with the metrics they are drawn with;
+// builds that draw install it at start.
+void InstallFontTextMetrics();
+
 }  // namespace engine

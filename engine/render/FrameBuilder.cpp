@@ -165,6 +165,15 @@ bool IsKnownSpriteName(const std::string& sprite) {
     return sprite == "square" || SpriteShapeFromName(sprite, "") != SpriteShape::Square;
 }
 
+namespace {
+// A renderer kept by its cell is gone once its object is: a handle elsewhere (a Ref) keeps the
+// cell itself alive after the object was freed.
+bool Gone(const std::weak_ptr<ObjectCell>& cell) {
+    const std::shared_ptr<ObjectCell> c = cell.lock();
+    return !c || !c->object;
+}
+}  // namespace
+
 Mat4 CameraViewProjection(const Camera& camera, float aspect) {
     const SceneObject* o = camera.Obj();
     Mat4 world = Mat4::TRS(o->Position(), o->Rotation(), Vec3::One());
@@ -198,7 +207,7 @@ Pose FrameBuilder::PoseFor(const MeshRenderer& r, const PoseSet& set, double now
     // The animator is looked for again only when renderers come and go (or it went away).
     auto& c = const_cast<MeshRenderer&>(r).drawCache;
     const uint64_t changes = RenderLists::Get().meshChanges;
-    if (c.animatorFor != changes || (c.animator && c.animatorCell.expired())) {
+    if (c.animatorFor != changes || (c.animator && Gone(c.animatorCell))) {
         c.animator = r.Obj()->GetComponentInParent<Animator>();
         if (!c.animator) c.animator = r.Obj()->GetComponentInChildren<Animator>();
         c.animatorCell = c.animator ? c.animator->Cell() : std::weak_ptr<ObjectCell>{};
@@ -251,7 +260,7 @@ void FrameBuilder::RefreshStatic() {
     bool rebuild = false;
     // Members that went away, moved or changed leave their batches for good.
     for (Member& m : members_) {
-        if (m.cell.expired()) {
+        if (Gone(m.cell)) {
             rebuild = true;
             continue;
         }
@@ -283,7 +292,7 @@ void FrameBuilder::RefreshStatic() {
 
 void FrameBuilder::ReleaseMembers() {
     for (Member& m : members_)
-        if (!m.cell.expired()) {
+        if (!Gone(m.cell)) {
             m.renderer->drawCache.batchedBy = nullptr;
             m.renderer->Obj()->WatchMoves(false);
         }
@@ -345,7 +354,7 @@ void FrameBuilder::RebuildBatches() {
     }
     // So does one that left it: gone, changed, or kept out now.
     for (const Member& m : members_)
-        if (m.cell.expired() || m.renderer->drawCache.batchedAt != rebuild) dirty(m.batch);
+        if (Gone(m.cell) || m.renderer->drawCache.batchedAt != rebuild) dirty(m.batch);
     ReleaseMembers();
     batchCount_ = batchKeys_.size();
     for (size_t i = 0; i < batchCount_; ++i)
@@ -523,8 +532,8 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     f.shadows.insert(f.shadows.end(), staticShadows_.begin(), staticShadows_.end());
     for (const MeshRenderer* r : dynamic_) AddParts(*r, now);
     // Forget state of objects that are gone.
-    std::erase_if(poses_, [](auto& kv) { return kv.second.cell.expired(); });
-    std::erase_if(wheels_, [](auto& kv) { return kv.second.cell.expired(); });
+    std::erase_if(poses_, [](auto& kv) { return Gone(kv.second.cell); });
+    std::erase_if(wheels_, [](auto& kv) { return Gone(kv.second.cell); });
 
     for (const SpriteRenderer* s : lists.sprites) {
         FrameDraw::Sprite d;

@@ -9,7 +9,7 @@ namespace engine {
 bool IsSoftwareRenderer(std::string_view renderer) {
     std::string lower(renderer);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (std::string_view word : {"llvmpipe", "softpipe", "swrast", "software"})
+    for (std::string_view word : {"llvmpipe", "softpipe", "swrast", "software", "swiftshader"})
         if (lower.find(word) != std::string::npos) return true;
     return false;
 }

@@ -5,8 +5,8 @@
 
 namespace engine {
 
-// Whether `renderer` (the GL renderer string) names a renderer that draws on the CPU, where
-// every sample is paid for in frame time and memory.
+// Whether `renderer` (the GL renderer string, or a browser's unmasked WebGL renderer) names a
+// renderer that draws on the CPU, where every sample is paid for in frame time and memory.
 bool IsSoftwareRenderer(std::string_view renderer);
 
 // Samples per pixel for the window's picture: what was asked (0 and 1: none), else 4 on a GPU

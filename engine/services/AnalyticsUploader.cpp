@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Threads.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
@@ -326,7 +327,7 @@ void AnalyticsUploader::Update(double now) {
             }
             caughtUp_ = false;
             phase_ = Phase::Reading;
-            reading_ = std::async(std::launch::async, ReadBatch, settings_.outbox, Local(), mark_,
+            reading_ = engine::RunAsync(ReadBatch, settings_.outbox, Local(), mark_,
                                   install_, settings_.batchLines, settings_.batchBytes);
             return;
         }
@@ -441,7 +442,7 @@ void AnalyticsUploader::OnInsertAnswer(const HttpResponse& response, double now)
 void AnalyticsUploader::Commit() {
     phase_ = Phase::Committing;
     AnalyticsOutboxMark next{mark_.base, batch_.inode, batch_.tail};
-    committing_ = std::async(std::launch::async, WriteState, settings_.stateFile,
+    committing_ = engine::RunAsync(WriteState, settings_.stateFile,
                              SavedState{install_, mark_.base + batch_.end, segment_, next});
 }
 

@@ -84,8 +84,37 @@ FileWriteWorker::~FileWriteWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
+namespace {
+FileWriteResult RunCaught(const FileWriteWorker::Job& job) {
+    try {
+        return FileWriteWorker::Run(job);
+    } catch (const std::exception& e) {
+        FileWriteResult r;
+        r.error = e.what();
+        return r;
+    }
+}
+}  // namespace
+
 std::shared_future<FileWriteResult> FileWriteWorker::Submit(Job job) {
     std::shared_future<FileWriteResult> future;
+    if (commit) {
+        auto promise = std::make_shared<std::promise<FileWriteResult>>();
+        future = promise->get_future().share();
+        FileWriteResult r = RunCaught(job);
+        if (!r.ok) {
+            promise->set_value(std::move(r));
+            return future;
+        }
+        commit([promise, r](const std::string& error) mutable {
+            if (!error.empty()) {
+                r.ok = false;
+                r.error = "it was written but not kept (" + error + ")";
+            }
+            promise->set_value(std::move(r));
+        });
+        return future;
+    }
     {
         std::lock_guard lock(mutex_);
         if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
@@ -104,14 +133,7 @@ void FileWriteWorker::Loop() {
         Pending p = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        FileWriteResult r;
-        try {
-            r = Run(p.job);
-        } catch (const std::exception& e) {
-            r.ok = false;
-            r.error = e.what();
-        }
-        p.done.set_value(std::move(r));
+        p.done.set_value(RunCaught(p.job));
         lock.lock();
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -51,6 +52,16 @@ public:
 
     // The job itself, on the calling thread.
     static FileWriteResult Run(const Job& job);
+
+    // Set by a platform whose written files are kept only after a step of its own (the
+    // browser's storage sync): called after each job's files are in place, it calls `done`
+    // with an empty text once they are kept, or with why not. Such a platform has no threads:
+    // jobs then run on the calling thread and a job's result is ready only once `done` ran.
+    using Commit = std::function<void(std::function<void(const std::string& error)> done)>;
+    static inline Commit commit;
+    // False where nothing may wait for a result (results come from the platform's own
+    // event loop): callers then poll instead of waiting.
+    static bool CanWait() { return !commit; }
 
 private:
     struct Pending {

@@ -41,6 +41,7 @@ void FailMenu::OnShow(const UiData& data) {
     const int32_t progress = given ? given->progressPercent : 0;
 
     challengeActive = MenuLinks::IsAnyChallengeActive();
+    bonusActive = !challengeActive && MenuLinks::IsBonusLevel();
     if (bannerText) bannerText->SetActive(false);
     text = UiUtil::TextAt(Obj(), "ProgressInfo");
     if (challengeActive) {
@@ -49,10 +50,11 @@ void FailMenu::OnShow(const UiData& data) {
                         std::to_string(MenuLinks::GetActiveChallengeNumber()));
         if (text) text->SetText("");
     } else {
-        UiUtil::SetText(bannerText.Get(), "Text", "Level\nFailed");
-        // The counter does not move on a fail: this is the level just failed.
+        UiUtil::SetText(bannerText.Get(), "Text", bonusActive ? "Bonus\nFailed" : "Level\nFailed");
+        // The counters do not move on a fail: this is the level just failed.
         UiUtil::SetText(bannerText.Get(), "LevelNumber",
-                        std::to_string(MenuLinks::CommonLevelNumber()));
+                        std::to_string(bonusActive ? MenuLinks::BonusLevelNumber()
+                                                   : MenuLinks::CommonLevelNumber()));
         if (text) text->SetText(std::to_string(progress) + "% Completed");
     }
 
@@ -78,7 +80,9 @@ void FailMenu::OnShow(const UiData& data) {
     if (record) UiUtil::SetText(Obj(), "NewRecordScore", std::to_string(MenuLinks::Highscore()));
 
     UiUtil::SetText(Obj(), "DeclineButton/Text",
-                    challengeActive ? "Tap to go home" : "Tap to restart");
+                    challengeActive ? "Tap to go home"
+                    : bonusActive   ? "Tap to continue"
+                                    : "Tap to restart");
 }
 
 engine::Routine FailMenu::UpdateAdButtonTimeout() {
@@ -125,6 +129,9 @@ void FailMenu::OnAdButtonPressed() {
 }
 
 void FailMenu::OnRestartPressed() {
+    // A failed bonus level is left for the next one due; replaying it would be the only way
+    // on.
+    if (bonusActive) MenuLinks::LeaveFailedBonusLevel();
     MenuCommon::RestartGameScene();
     int n = MenuLinks::GetActiveChallengeNumber();
     if (MenuLinks::IsAnyChallengeActive() && n != -1)

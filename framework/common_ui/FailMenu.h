@@ -7,7 +7,8 @@
 #include "framework/core/UI/UiElement.h"
 
 // Shown when the villain is caught: a failed banner, how far the player got, a new-record
-// line, and for ten seconds a second chance through a rewarded ad (twice per attempt).
+// line, and for ten seconds a second chance through a rewarded ad (twice per attempt). A
+// failed bonus level is named as such and declining it goes on to the common level.
 class FailMenu : public UiElement {
 public:
     static constexpr int32_t MAX_REVIVE_USE_COUNT = 2;
@@ -36,6 +37,8 @@ public:
     engine::Tween circleTweener;
     int32_t reviveUseCount = 0;
     bool challengeActive = false;
+    // The failed level is a bonus level: the decline button leaves it.
+    bool bonusActive = false;
     engine::Ref<engine::SceneObject> banner, bannerText;
 
 private:

@@ -42,6 +42,14 @@ bool MenuLinks::IsBonusLevel() {
     return LevelManager::instance && LevelManager::instance->bonusActivated;
 }
 
+int MenuLinks::BonusLevelNumber() {
+    return LevelManager::instance ? LevelManager::instance->bonusLevelNumber : 1;
+}
+
+void MenuLinks::LeaveFailedBonusLevel() {
+    if (LevelManager::instance) LevelManager::instance->LeaveFailedBonusLevel();
+}
+
 bool MenuLinks::IsHighscore() {
     return ScoreManager::instance && ScoreManager::instance->IsHighscore();
 }

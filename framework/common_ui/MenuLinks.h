@@ -25,6 +25,8 @@ public:
     // Levels and score.
     static int CommonLevelNumber();
     static bool IsBonusLevel();
+    static int BonusLevelNumber();
+    static void LeaveFailedBonusLevel();
     static bool IsHighscore();
     static int Highscore();
 

@@ -250,6 +250,13 @@ void LevelManager::OnFail(const Fail& data) {
     hasFailedLastLevel = true;
 }
 
+void LevelManager::LeaveFailedBonusLevel() {
+    if (!bonusActivated) return;
+    bonusActivated = false;
+    commonLevelsPlayedInSequence = 0;
+    DrawLevelsPerBonus();
+}
+
 bool LevelManager::_OverrideLevel(LevelType type, int32_t level) {
     auto* transitions = SceneTransitionManager::instance;
     if (!transitions || transitions->GetSceneLoadProgress() < 1) return false;

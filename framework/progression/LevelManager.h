@@ -53,6 +53,9 @@ public:
     int32_t GetPlaythroughIndex();
     int32_t GetRetargetedLevelNumber(LevelType levelType, int32_t levelNumber);
     void OnChestRoomJustClosed() { chestRoomLastCloseInitCount = initCount; }
+    // The player leaves a failed bonus level: the next load is the common level, and the
+    // same bonus level comes back when the next one is due.
+    void LeaveFailedBonusLevel();
     // The "bonus-level" rewarded zone keeps an ad loaded while this holds.
     bool WantsBonusLevelAd() const { return bonusActivated || wasBonusLevel; }
     // Jumps to a level (console). False, with a logged error, when `level` names none.

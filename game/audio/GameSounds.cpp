@@ -85,6 +85,14 @@ ClipPtr CloseCall() {
     return Finish("close-call", b, 0.8f);
 }
 
+// Two soft rising notes: an officer faced in time.
+ClipPtr OfficerFaced() {
+    Buffer b(0.22);
+    AddNote(b, 0, 0.12, 659.25, 0.5f, 18);
+    AddNote(b, 0.06, 0.16, 987.77, 0.55f, 16);
+    return Finish("officer-faced", b, 0.6f);
+}
+
 // A falling minor figure for a lost level.
 ClipPtr FailSting() {
     Buffer b(1.4);
@@ -156,6 +164,7 @@ void RegisterGameSounds() {
                             {"danger-warning", DangerWarning},
                             {"fail", FailSting},
                             {"close-call", CloseCall},
+                            {"officer-faced", OfficerFaced},
                             {"door-slam", DoorSlam},
                             {"car-engine", CarEngine},
                             {"music", Music}};

@@ -16,6 +16,7 @@
 #include "framework/core/EventManager.h"
 #include "framework/core/SceneTransitionManager.h"
 #include "framework/progression/GemManager.h"
+#include "game/CameraSight.h"
 #include "game/GameManager.h"
 #include "game/GameScreen.h"
 #include "game/Level.h"
@@ -79,6 +80,8 @@ AutoPlayer::Settings AutoPlayer::Settings::Load() {
             r.Optional("reactionTime", s.reactionTime);
             r.Optional("aimNoise", s.aimNoise);
             r.Optional("seed", s.seed);
+            r.Optional("oneAtATime", s.oneAtATime);
+            r.Optional("switchTime", s.switchTime);
             r.Optional("leave", s.leave);
         });
     } catch (const engine::ContentError& e) {
@@ -91,9 +94,10 @@ std::string AutoPlayer::LevelReport::Line() const {
     char text[256];
     std::snprintf(text, sizeof text,
                   "level-check template=%d result=%s time=%.2f closest-follower=%.2f "
-                  "fullest-gauge=%.2f gems=%d closest-call=%.3f curve=%s",
+                  "fullest-gauge=%.2f gems=%d closest-call=%.3f hidden=%.3f hidden-at=%.2f "
+                  "curve=%s",
                   templateNumber, result.c_str(), seconds, closestFollower, fullestGauge, gems,
-                  closestCall, Level::CurveName(curve));
+                  closestCall, longestHidden, longestHiddenAt, Level::CurveName(curve));
     return text;
 }
 
@@ -101,7 +105,9 @@ AutoPlayer::AutoPlayer(Settings settings)
     : settings_(settings),
       challenges_(settings.challengeEvery),
       rngState_(static_cast<uint64_t>(static_cast<uint32_t>(settings.seed)) *
-                0x9e3779b97f4a7c15ull) {}
+                0x9e3779b97f4a7c15ull) {
+    watched_.reserve(CameraSight::WATCHED_ROOM);
+}
 
 float AutoPlayer::DrawAimError() {
     if (settings_.aimNoise <= 0) return 0;
@@ -164,6 +170,14 @@ void AutoPlayer::Play() {
                 readyFrames_ = 0;
                 return;
             }
+            if (failedBonus_) {
+                failedBonus_ = false;
+                // Replaying a failed bonus level as the only way on is a dead end.
+                if (MenuLinks::IsBonusLevel() && !MenuLinks::IsAnyChallengeActive()) {
+                    ReportStuck("a failed bonus level leads only back to itself");
+                    return;
+                }
+            }
             if (++readyFrames_ < LOOK_FRAMES) return;
             if (settings_.challenges && challenges_.Step()) return;
             if (DismissDialog()) return;
@@ -189,6 +203,7 @@ void AutoPlayer::Play() {
                 aimedSince_ = wantedSince_ = startTime_;
                 aimError_ = DrawAimError();
                 noVillainSince_ = -1;
+                hiddenFor_ = 0;
             }
             VillainController* villain = VillainController::Current();
             if (!villain) {
@@ -216,7 +231,29 @@ void AutoPlayer::Play() {
     }
 }
 
+void AutoPlayer::ObserveSight() {
+    const CameraSight* sight = CameraSight::Main();
+    if (!sight) return;
+    // A figure is hidden when neither his feet nor his head can be seen.
+    CameraSight::Watched(watched_);
+    bool hidden = false;
+    for (size_t i = 0; i + 1 < watched_.size() && !hidden; i += 2)
+        hidden = sight->Hidden(watched_[i]) && sight->Hidden(watched_[i + 1]);
+    if (!hidden) {
+        hiddenFor_ = 0;
+        return;
+    }
+    // As long as the player looks at the screen: real time.
+    hiddenFor_ += engine::Time::UnscaledDeltaTime();
+    if (hiddenFor_ > report_.longestHidden) {
+        report_.longestHidden = hiddenFor_;
+        report_.longestHiddenAt =
+            static_cast<float>(engine::Time::TimeSinceStart() - startTime_) - hiddenFor_;
+    }
+}
+
 void AutoPlayer::Observe(VillainController& villain) {
+    ObserveSight();
     const Vec3 p = villain.Obj()->Position();
     for (PoliceController* police : villain.polices) {
         if (!police || police->type != Type::STANDING_FOLLOWER) continue;
@@ -278,12 +315,16 @@ PoliceController* AutoPlayer::ChooseTarget(VillainController& villain) {
             consider(police, (d - PoliceController::STRIKE_DISTANCE) / closing);
         } else if (police->IsInRange(p)) {
             if (faced) consider(police, FACED_SHOOTER_SECONDS);
-        } else if (d < PoliceController::SHOOTING_RANGE + PRE_AIM_MARGIN) {
+        } else if (!settings_.oneAtATime && d < PoliceController::SHOOTING_RANGE + PRE_AIM_MARGIN) {
             consider(police, PRE_AIM_SECONDS +
                                  (d - PoliceController::SHOOTING_RANGE) / VillainController::SPEED);
         }
     }
     const double now = engine::Time::TimeSinceStart();
+    // One at a time: the officer turned toward is kept until he is faced.
+    if (settings_.oneAtATime && target_ && currentTime >= 0 && best != target_ &&
+        !villain.IsFacing(*target_))
+        return target_;
     // Hold the officer being faced a moment, unless another is clearly more urgent.
     if (target_ && currentTime >= 0 && best != target_ &&
         (now - targetSince_ < MIN_HOLD_SECONDS || bestTime > currentTime - SWITCH_MARGIN) &&
@@ -331,8 +372,11 @@ PoliceController* AutoPlayer::Aimed(VillainController& villain, PoliceController
         wantedSince_ = now;
     }
     if (aimed_ != wanted_) {
-        // A new aim, once the player has reacted to what he saw.
-        if (now - wantedSince_ >= settings_.reactionTime) {
+        // A new aim, once the player has reacted to what he saw; from one officer to another
+        // takes longer.
+        const double react =
+            settings_.reactionTime + (aimed_ && wanted_ ? settings_.switchTime : 0.0f);
+        if (now - wantedSince_ >= react) {
             aimed_ = wanted_;
             aimedSince_ = now;
             aimError_ = DrawAimError();
@@ -351,6 +395,8 @@ void AutoPlayer::Finish(const char* result) {
     finished_ = true;
     finishedAt_ = engine::Time::RealTimeSinceStartup();
     report_.result = result;
+    failedBonus_ = report_.result == "failed" && MenuLinks::IsBonusLevel() &&
+                   !MenuLinks::IsAnyChallengeActive();
     report_.seconds = engine::Time::TimeSinceStart() - startTime_;
     if (GemManager::instance) report_.gems = GemManager::instance->currentLevelGemsCollected;
     if (settings_.report) {
@@ -433,12 +479,12 @@ void AutoPlayer::MaybeLeave() {
         lastPress_ = now;
 }
 
-void AutoPlayer::ReportStuck() {
+void AutoPlayer::ReportStuck(const std::string& why) {
     // Nothing a player could press leads on: say so instead of working around the game.
     const GameManager* game = GameManager::instance;
-    std::printf("stuck: Level%d %s %s\n", report_.templateNumber,
+    std::printf("stuck: Level%d %s %s%s%s\n", report_.templateNumber,
                 game ? GameManager::StateName(game->state) : "NONE",
-                UiManager::ShownScreens().c_str());
+                UiManager::ShownScreens().c_str(), why.empty() ? "" : ": ", why.c_str());
     std::fflush(stdout);
     exitCode_ = 1;
 }

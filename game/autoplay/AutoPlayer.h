@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
@@ -18,7 +19,8 @@ class PoliceController;
 // to start, and with steering on drags toward the exposed officer whose gauge started
 // first, freezes followers by facing them and otherwise looks where he is going. When a
 // level ends it presses the button the menu shows to move on; when none leads on within
-// 10 s it says it is stuck and the run ends with exit code 1.
+// 10 s, or a failed bonus level leads only back to itself, it says it is stuck and the run
+// ends with exit code 1.
 class AutoPlayer : public engine::FrameSystem {
 public:
     struct Settings {
@@ -39,6 +41,11 @@ public:
         float reactionTime = 0;
         float aimNoise = 0;
         int seed = 1;
+        // A first-time player: minds one officer at a time (the one whose gauge runs; none
+        // ahead of time) and keeps to him until he faces him; turning from one officer to
+        // another takes him `switchTime` seconds more than his reaction.
+        bool oneAtATime = false;
+        float switchTime = 0;
         // With levels > 0: false ends the run at the last level's outcome, without
         // leaving it through its menu.
         bool leave = true;
@@ -56,6 +63,10 @@ public:
         float closestCall = -1;  // -1: nobody came near
         Level::Curve curve = Level::Curve::NORMAL;
         int32_t gems = 0;
+        // The longest the villain or an aiming officer was out of the camera's sight (out of
+        // view or behind a building), in seconds, and when that began since the start tap.
+        float longestHidden = 0;
+        float longestHiddenAt = 0;
         std::string Line() const;
     };
 
@@ -80,6 +91,7 @@ private:
     float DrawAimError();
     PoliceController* ChooseTarget(VillainController& villain);
     void Observe(VillainController& villain);
+    void ObserveSight();
     void Finish(const char* result);
     void MaybeLeave();
     // What the menus ask of the player, in one place.
@@ -89,8 +101,8 @@ private:
     bool WatchAd();
     // Presses a UI button as a finger would; false when there is none to press.
     static bool Press(const std::string& uiPath);
-    // One "stuck: ..." line and exit code 1.
-    void ReportStuck();
+    // One "stuck: ..." line and exit code 1; `why` (may be empty) ends the line.
+    void ReportStuck(const std::string& why = "");
     void Release();
 
     Settings settings_;
@@ -109,6 +121,8 @@ private:
     PoliceController* target_ = nullptr;
     double targetSince_ = 0;
     LevelReport report_;
+    std::vector<engine::Vec3> watched_;
+    float hiddenFor_ = 0;
     // The player model: the officer (or none: the path) aimed at, the one wanted since
     // `wantedSince_`, and the error of the current aim.
     uint64_t rngState_ = 0;
@@ -117,6 +131,8 @@ private:
     double wantedSince_ = 0;
     double aimedSince_ = 0;
     float aimError_ = 0;
+    // The last level was a bonus level that was failed: leaving it must lead elsewhere.
+    bool failedBonus_ = false;
     double lastAdFrame_ = -1;
     int backPresses_ = 0;
     double lastBackPress_ = -1;

@@ -50,31 +50,45 @@ std::vector<GameTool> AutoplayTools() {
                                 }};
     };
     checker.options = {
+        // The typical player's limits.
         number("--reaction-time", "SECONDS", 0, 5, false, "seconds from 0 to 5",
-               [](level_check::Settings& s, double v) { s.reactionTime = static_cast<float>(v); }),
+               [](level_check::Settings& s, double v) {
+                   s.models[0].reactionTime = static_cast<float>(v);
+               }),
         number("--aim-noise", "DEGREES", 0, 90, false, "degrees from 0 to 90",
-               [](level_check::Settings& s, double v) { s.aimNoise = static_cast<float>(v); }),
+               [](level_check::Settings& s, double v) {
+                   s.models[0].aimNoise = static_cast<float>(v);
+               }),
         number("--seeds", "N", 1, 1000, true, "a whole number of tries from 1 to 1000",
                [](level_check::Settings& s, double v) { s.seeds = static_cast<int>(v); }),
         number("--jobs", "N", 1, 256, true, "a whole number of processes from 1 to 256",
                [](level_check::Settings& s, double v) { s.jobs = static_cast<int>(v); }),
-        GameTool::Option{"--curve-chart", "FILE",
+        GameTool::Option{"--curve", "yes|no",
+                         [settings](const std::string& v) -> std::string {
+                             if (v != "yes" && v != "no") return "expects yes or no";
+                             settings->curve = v == "yes";
+                             return "";
+                         }},
+        GameTool::Option{"--curve-data", "FILE",
                          [settings](const std::string& v) -> std::string {
                              if (v.empty()) return "needs a file name";
-                             settings->chart = v;
+                             settings->data = v;
                              return "";
                          }},
     };
     checker.help = {
         {"--check-levels",
-         "plays every level template with the built-in player, a tapping player and the player "
-         "model, prints a row per template and the difficulty curve's problems (exit 1 on any)"},
-        {"--reaction-time", "the player model's reaction time (default 0.3)"},
+         "plays every level template with the built-in player, a tapping player and the typical "
+         "and first-time player models, prints a row per template (with the longest time the "
+         "camera lost sight of the villain or an aiming officer) and the difficulty curve's "
+         "problems (exit 1 on any)"},
+        {"--reaction-time", "the typical player model's reaction time (default 0.3)"},
         {"--aim-noise",
-         "the spread of the player model's aims, one standard deviation (default 12)"},
-        {"--seeds", "tries of the player model per template (default 12)"},
-        {"--jobs", "child processes the check runs at a time (default one per core, at least 2)"},
-        {"--curve-chart", "draws the difficulty curve into a PNG file"},
+         "the spread of the typical player model's aims, one standard deviation (default 12)"},
+        {"--seeds", "tries of each player model per template (default 12)"},
+        {"--jobs", "child processes the check runs at a time (default two per core)"},
+        {"--curve", "no: the templates alone, without the player models and the curve"},
+        {"--curve-data", "writes the curve's figures as JSON for tools/curve_chart.py to draw"},
     };
     return {player, checker};
 }

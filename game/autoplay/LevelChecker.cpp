@@ -62,6 +62,10 @@ bool ParseReport(const std::string& line, Row& out) {
             row.gems = static_cast<int>(number);
         } else if (key == "closest-call") {
             row.closestCall = number;
+        } else if (key == "hidden") {
+            row.hidden = number;
+        } else if (key == "hidden-at") {
+            row.hiddenAt = number;
         }
     }
     if (!hasTemplate || !hasResult) return false;
@@ -88,6 +92,8 @@ struct Job {
     int templateNumber = 0;
     Player player = Player::BUILT_IN;
     int seed = 0;
+    // Which of the settings' player models plays (MODEL only).
+    size_t model = 0;
     fs::path dataDir;
     pid_t pid = -1;
     std::chrono::steady_clock::time_point started;
@@ -140,8 +146,11 @@ bool Spawn(Job& job, const engine::Options& options, const level_check::Settings
     };
     if (job.player == Player::STILL) config("AutoPlayer.steer=false");
     if (job.player == Player::MODEL) {
-        config("AutoPlayer.reactionTime=" + Decimal(settings.reactionTime));
-        config("AutoPlayer.aimNoise=" + Decimal(settings.aimNoise));
+        const level_check::PlayerModel& model = settings.models[job.model];
+        config("AutoPlayer.reactionTime=" + Decimal(model.reactionTime));
+        config("AutoPlayer.aimNoise=" + Decimal(model.aimNoise));
+        config(std::string("AutoPlayer.oneAtATime=") + (model.oneAtATime ? "true" : "false"));
+        config("AutoPlayer.switchTime=" + Decimal(model.switchTime));
         config("AutoPlayer.seed=" + std::to_string(job.seed));
         // The outcome is all a try shows; the built-in player's run checks the menus.
         config("AutoPlayer.leave=false");
@@ -242,27 +251,31 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
             missing.push_back(n);
             continue;
         }
-        auto add = [&](Player player, int seed, const std::string& name) {
+        auto add = [&](Player player, int seed, size_t model, const std::string& name) {
             Job job;
             job.templateNumber = n;
             job.player = player;
             job.seed = seed;
+            job.model = model;
             job.dataDir = work / (name + "-" + std::to_string(n));
             jobs.push_back(std::move(job));
         };
-        add(Player::BUILT_IN, 0, "steer");
+        add(Player::BUILT_IN, 0, 0, "steer");
         // Tutorial levels may be won without steering.
-        if (!config.IsUnique(n)) add(Player::STILL, 0, "still");
-        for (int seed = 1; seed <= settings.seeds; ++seed)
-            add(Player::MODEL, seed, "model" + std::to_string(seed));
+        if (!config.IsUnique(n)) add(Player::STILL, 0, 0, "still");
+        for (size_t m = 0; settings.curve && m < settings.models.size(); ++m)
+            for (int seed = 1; seed <= settings.seeds; ++seed)
+                add(Player::MODEL, seed, m,
+                    "model" + std::to_string(m) + "-" + std::to_string(seed));
     }
     for (const auto& job : jobs)
         if (!WriteProgress(job.dataDir, job.templateNumber)) {
             std::fprintf(stderr, "level check: cannot prepare %s\n", job.dataDir.c_str());
             return 2;
         }
+    // A child spends most of its time waiting on its clock: two per core keep them busy.
     const size_t parallel =
-        settings.jobs > 0 ? static_cast<size_t>(settings.jobs) : std::max(2, CoresWeMayUse());
+        settings.jobs > 0 ? static_cast<size_t>(settings.jobs) : 2 * std::max(1, CoresWeMayUse());
     size_t next = 0, running = 0;
     while (next < jobs.size() || running > 0) {
         while (running < parallel && next < jobs.size()) {
@@ -283,10 +296,18 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
     }
 
     int failures = 0;
-    std::vector<level_check::Figures> curve;
-    std::printf("%-9s %-8s %8s %17s %14s %5s  %-15s %7s %9s %13s  %s\n", "template", "result",
-                "time", "closest follower", "fullest gauge", "gems", "never steering", "won",
-                "attempts", "closest call", "curve");
+    const size_t modelCount = settings.models.size();
+    std::vector<std::vector<level_check::Figures>> curves(modelCount);
+    std::string header =
+        "template  result       time  closest follower  fullest gauge  gems  hidden  "
+        "never steering ";
+    for (const auto& model : settings.models) {
+        char columns[96];
+        std::snprintf(columns, sizeof columns, " %7s %9s", (model.name + " won").c_str() + 0,
+                      "attempts");
+        header += columns;
+    }
+    std::printf("%s  %13s  %s\n", header.c_str(), "closest call", "curve");
     for (int n : missing) {
         std::printf("%-9s %-8s\n", ("Level" + std::to_string(n)).c_str(), "missing");
         ++failures;
@@ -294,22 +315,28 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
     for (const auto& job : jobs) {
         if (job.player != Player::BUILT_IN) continue;
         const Job* still = nullptr;
-        level_check::Figures figures;
-        figures.templateNumber = job.templateNumber;
-        double closeCalls = 0;
+        std::vector<level_check::Figures> figures(modelCount);
+        std::vector<double> closeCalls(modelCount, 0);
+        for (auto& f : figures) {
+            f.templateNumber = job.templateNumber;
+            if (job.hasRow) f.curve = job.row.curve;
+        }
         for (const auto& other : jobs) {
             if (other.templateNumber != job.templateNumber) continue;
             if (other.player == Player::STILL) still = &other;
             if (other.player != Player::MODEL) continue;
-            ++figures.played;
+            level_check::Figures& f = figures[other.model];
+            ++f.played;
             if (!other.hasRow || other.row.result != "won") continue;
-            ++figures.won;
+            ++f.won;
             // Nobody near is a whole gauge's second to spare.
-            closeCalls += other.row.closestCall < 0 ? 1.0 : std::min(other.row.closestCall, 1.0);
+            closeCalls[other.model] +=
+                other.row.closestCall < 0 ? 1.0 : std::min(other.row.closestCall, 1.0);
         }
-        if (figures.won > 0) figures.closestCall = closeCalls / figures.won;
-        if (job.hasRow) figures.curve = job.row.curve;
-        curve.push_back(figures);
+        for (size_t m = 0; m < modelCount; ++m) {
+            if (figures[m].won > 0) figures[m].closestCall = closeCalls[m] / figures[m].won;
+            curves[m].push_back(figures[m]);
+        }
 
         const std::string result = Describe(&job);
         std::string stillResult = still ? Describe(still) : "tutorial";
@@ -318,20 +345,36 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
             std::snprintf(follower, sizeof follower, "%.2f", job.row.closestFollower);
         char seconds[32] = "-";
         if (job.hasRow) std::snprintf(seconds, sizeof seconds, "%.1f s", job.row.seconds);
-        char won[32] = "-", attempts[32] = "-", closeCall[32] = "-";
-        if (figures.played > 0) {
-            std::snprintf(won, sizeof won, "%d/%d", figures.won, figures.played);
-            if (figures.won > 0) {
-                std::snprintf(attempts, sizeof attempts, "%.2f", figures.Attempts());
-                std::snprintf(closeCall, sizeof closeCall, "%.2f s", figures.closestCall);
+        char hidden[32] = "-";
+        if (job.hasRow) std::snprintf(hidden, sizeof hidden, "%.2f s", job.row.hidden);
+        std::string modelColumns;
+        for (const auto& f : figures) {
+            char won[32] = "-", attempts[32] = "-";
+            if (f.played > 0) {
+                std::snprintf(won, sizeof won, "%d/%d", f.won, f.played);
+                if (f.won > 0) std::snprintf(attempts, sizeof attempts, "%.2f", f.Attempts());
             }
+            char columns[96];
+            std::snprintf(columns, sizeof columns, " %*s %9s",
+                          static_cast<int>(settings.models[&f - &figures[0]].name.size() + 4), won,
+                          attempts);
+            modelColumns += columns;
         }
-        std::printf("%-9s %-8s %8s %17s %14.2f %5d  %-15s %7s %9s %13s  %s\n",
+        char closeCall[32] = "-";
+        if (!figures.empty() && figures[0].won > 0)
+            std::snprintf(closeCall, sizeof closeCall, "%.2f s", figures[0].closestCall);
+        std::printf("%-9s %-8s %8s %17s %14.2f %5d %7s  %-15s%s  %13s  %s\n",
                     ("Level" + std::to_string(job.templateNumber)).c_str(), result.c_str(), seconds,
                     follower, job.hasRow ? job.row.fullestGauge : 0.0,
-                    job.hasRow ? job.row.gems : 0, stillResult.c_str(), won, attempts, closeCall,
-                    figures.curve.c_str());
+                    job.hasRow ? job.row.gems : 0, hidden, stillResult.c_str(),
+                    modelColumns.c_str(), closeCall, job.hasRow ? job.row.curve.c_str() : "normal");
         bool bad = result != "won";
+        // The built-in player walks the whole level: what the camera lost sight of, it lost.
+        if (job.hasRow && job.row.hidden > level_check::MAX_HIDDEN_SECONDS) {
+            bad = true;
+            std::printf("          hidden from the camera for %.2f s from %.2f s after the start\n",
+                        job.row.hidden, job.row.hiddenAt);
+        }
         // Won without steering, or left with no way on after the level.
         if (still && (stillResult == "won" || stillResult == "stuck")) {
             bad = true;
@@ -344,23 +387,31 @@ int RunLevelCheck(const engine::Options& options, const level_check::Settings& s
                 std::printf("          last log line: %s\n", why.c_str());
         }
     }
-    const int templates = static_cast<int>(missing.size() + curve.size());
+    const int templates =
+        static_cast<int>(missing.size() + (curves.empty() ? 0 : curves[0].size()));
     std::printf("%d of %d templates fail the check\n", failures, templates);
     int curveProblems = 0;
-    if (settings.seeds > 0) {
+    if (!settings.curve) std::printf("the curve is not checked (--curve no)\n");
+    if (settings.curve && settings.seeds > 0 && modelCount >= 2) {
         // The curve is read over the templates in order; a missing one leaves it unread.
         std::vector<std::string> problems;
         if (missing.empty())
-            problems = level_check::CurveProblems(curve);
+            problems = level_check::CurveProblems(curves[0], curves[1]);
         else
             problems.push_back("missing templates");
         for (const auto& p : problems) std::printf("curve: %s\n", p.c_str());
         curveProblems = static_cast<int>(problems.size());
-        std::printf("%s: reaction %.2f s, aim noise %.1f degrees, %d seeds\n",
+        std::printf("%s: %d seeds;",
                     problems.empty() ? "the curve holds" : "the curve does not hold",
-                    settings.reactionTime, settings.aimNoise, settings.seeds);
-        if (!settings.chart.empty()) {
-            const std::string error = level_check::WriteCurveChart(curve, settings.chart);
+                    settings.seeds);
+        for (const auto& model : settings.models)
+            std::printf(" %s player: reaction %.2f s, aim noise %.1f degrees%s", model.name.c_str(),
+                        model.reactionTime, model.aimNoise,
+                        model.oneAtATime ? ", one officer at a time" : "");
+        std::printf("\n");
+        if (!settings.data.empty()) {
+            const std::string error =
+                level_check::WriteCurveData(settings.models, curves, settings.data);
             if (!error.empty()) {
                 std::fprintf(stderr, "level check: %s\n", error.c_str());
                 fs::remove_all(work, ec);

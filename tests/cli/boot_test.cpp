@@ -198,7 +198,8 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
             "               [--script FILE|-] [--seed N] [--clock YYYY-MM-DDTHH:MM:SS] "
             "[--trace] [--autoplay]\n"
             "               [--config KEY=VALUE]... [--check-levels] [--reaction-time SECONDS] "
-            "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve-chart FILE] [--summary] "
+            "[--aim-noise DEGREES] [--seeds N] [--jobs N] [--curve yes|no] [--curve-data FILE] "
+            "[--summary] "
             "[--version] [--opened-from-notification ID]\n\n";
         ASSERT_EQ(r.out.substr(0, synopsis.size()), synopsis);
         // Then each option of the synopsis, in its order, with a text saying what it does.

@@ -117,6 +117,12 @@ TEST(SteerLesson, TurningTowardTheOfficerEndsItAndItNeverComesBack) {
     EXPECT_GT(learned, turn);
     EXPECT_NEAR(Once(run, "lesson ends faced"), learned, 2 * FRAME);
     EXPECT_TRUE(TimesOf(run.trace, FIRE).empty());
+    // Faced in time: a short sound says so, once.
+    std::vector<double> faced;
+    for (auto& l : run.trace)
+        if (l.what.rfind("sfx officer-faced ", 0) == 0) faced.push_back(l.t);
+    ASSERT_EQ(faced.size(), 1u);
+    EXPECT_NEAR(faced[0], learned, 2 * FRAME);
     EXPECT_EQ(TimesOf(run.trace, "event Events.Progression.Win").size(), 1u);
     EXPECT_TRUE(LearnedOnDisk(data));
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "cli/ui_support.h"
 #include "support/GameRun.h"
 #include "unit/gameplay/FixtureContent.h"
 #include "unit/gameplay/GameplayTrace.h"
@@ -14,18 +15,30 @@ using namespace gameplaytest;
 namespace {
 
 constexpr double FRAME = 1.0 / 60;
+// Seconds of grace after a second chance before officers aim again.
+constexpr double REVIVE_GRACE = 1.0;
 
 // A folder with its own content (the named test levels) and a data folder.
 struct FixtureRun {
     explicit FixtureRun(const std::vector<std::string>& levels)
         : content(MakeFixtureContent(dir.Path(), levels)) {}
-    ProcessResult Run(const std::string& script, double seconds, int level = 1) {
+    ProcessResult Run(const std::string& script, double seconds, int level = 1,
+                      bool adsServed = false) {
         TempDir data;
         // The timings are the game's own, not the steering lesson's slowed ones.
         KnowsHowToSteer(data.Path());
         if (level != 1) StartOnLevel(data.Path(), level);
-        auto r = RunGetaway(data, {"--run-for", std::to_string(seconds), "--trace"}, script,
-                            {{"GETAWAY_CONTENT_DIR", content.string()}});
+        std::vector<std::string> args = {"--run-for", std::to_string(seconds), "--trace"};
+        if (adsServed) {
+            // Every zone served, every rewarded show paid at once.
+            WriteText(data / "ads.txt", "\n");
+            for (const std::string& a : {std::string("AdConfig.provider=scripted"),
+                                         "AdConfig.script=" + (data / "ads.txt").string()}) {
+                args.push_back("--config");
+                args.push_back(a);
+            }
+        }
+        auto r = RunGetaway(data, args, script, {{"GETAWAY_CONTENT_DIR", content.string()}});
         lastProgress = ReadBytes(data / "Saves/progress.bin");
         return r;
     }
@@ -84,6 +97,35 @@ TEST(Villain, UnsteeredInFrontOfASittingOfficerIsShotAfterOneSecondAndFailsTwoSe
     const int recorded = run.lastProgress[8];
     EXPECT_NEAR(recorded, walked, 1);
     EXPECT_GT(recorded, 0);
+}
+
+TEST(Villain, ASecondChanceGivesOneSecondOfGraceWithACountdownThenGaugesStartFromEmpty) {
+    FixtureRun run({"sitting"});
+    auto probe = run.Play(TAP_AT_1_5, 10);
+    const double fail = Only(probe, "event Events.Progression.Fail");
+    char script[256];
+    std::snprintf(script, sizeof script,
+                  "%s%.3f click FailMenu/SecondChance\n%.3f dump-ui\n%.3f dump-ui\n", TAP_AT_1_5,
+                  fail + 1.5, fail + 1.9, fail + 2.7);
+    auto r = run.Run(script, fail + 6, 1, true);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto trace = TraceOf(r.err);
+    const double revived = Only(trace, "villain revived");
+    EXPECT_NEAR(revived, fail + 1.5, 0.1);
+    // Nobody aims during the grace: the officer's gauge starts from empty a second later.
+    auto gauges = Matching(trace, "gauge Sitting/Police/Sitter");
+    ASSERT_EQ(gauges.size(), 2u);
+    EXPECT_NEAR(gauges[1].t - revived, REVIVE_GRACE, 2 * FRAME);
+    EXPECT_NEAR(Only(trace, "revive grace over"), gauges[1].t, 2 * FRAME);
+    auto fired = Matching(trace, "anim Sitting/Police/Sitter/Model trigger fire");
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_NEAR(fired[1].t - gauges[1].t, 1.0, 2 * FRAME);
+    // The countdown is on screen through the grace, and gone after it.
+    auto dumps = uicli::Dumps(r.out);
+    ASSERT_EQ(dumps.size(), 2u) << r.out;
+    const double left = REVIVE_GRACE - (fail + 1.9 - revived);
+    EXPECT_NEAR(std::stod(dumps[0].Text("Threats/ReviveCountdown/Seconds")), left, 0.1);
+    EXPECT_FALSE(dumps[1].Has("Threats/ReviveCountdown"));
 }
 
 TEST(Villain, AShotIsHeardKnocksHimBackAndShakesTheCameraAtOnce) {

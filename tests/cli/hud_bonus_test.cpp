@@ -286,3 +286,32 @@ TEST(BonusLevel, AScriptedRewardPaysFourTimesTheGemsOnceAndOnlyWhileTheOfferStan
         EXPECT_EQ(std::count_if(loads.begin(), loads.end(), [&](double t) { return t > w; }), 1);
     }
 }
+
+TEST(BonusLevel, AFailedBonusLevelIsNamedAndLeftForTheCommonLevelAndComesBackLater) {
+    // A player who only taps to start fails bonus level 4; the fail menu's decline leads to
+    // the common level, and bonus level 4 stays the next one due.
+    const double i = InitTime();
+    const std::vector<std::string> still = {"--autoplay", "--seed", "3", "--config",
+                                            "AutoPlayer.steer=false"};
+    TempDir probeData;
+    auto probe = Play(probeData, At(i + 0.3, "console bonus 4"), 60, {}, still);
+    auto fails = TimesOf(probe.trace, "event Events.Progression.Fail");
+    ASSERT_FALSE(fails.empty()) << probe.r.out;
+    const double f = fails[0];
+
+    TempDir data;
+    auto run =
+        Play(data, Script({{i + 0.3, "console bonus 4"}, {f + 1.5, "dump-ui"}, {f + 8, "dump-ui"}}),
+             f + 9, {}, still);
+    EXPECT_EQ(run.r.out.find("stuck:"), std::string::npos) << run.r.out;
+    ASSERT_EQ(run.dumps.size(), 2u) << run.r.out;
+    EXPECT_EQ(run.dumps[0].Text("FailMenu/Banner/Texts/Text"), "Bonus\nFailed");
+    EXPECT_EQ(run.dumps[0].Text("FailMenu/Banner/Texts/LevelNumber"), "4");
+    EXPECT_EQ(run.dumps[0].Text("FailMenu/DeclineButton/Text"), "Tap to continue");
+    // The common level is played next.
+    EXPECT_FALSE(run.dumps[1].Has("FailMenu"));
+    EXPECT_EQ(run.dumps[1].Text("LevelNumberIndicator/Text"), "Level 1") << run.r.out;
+    const std::string progress = Bytes(data, "progress.bin");
+    ASSERT_GE(progress.size(), 16u);
+    EXPECT_EQ(static_cast<uint8_t>(progress[12]), 4) << "the same bonus level comes back";
+}

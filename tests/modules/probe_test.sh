@@ -17,7 +17,7 @@ while [ $# -ge 3 ]; do
   elif [ "$expect" = NO ] && [ $rc -eq 0 ]; then
     echo "probe $name: \"$header\" compiled, the module may not use it"
     failed=1
-  elif [ "$expect" = NO ] && ! echo "$out" | grep -q "$header: No such file"; then
+  elif [ "$expect" = NO ] && ! grep -q "$header: No such file" <<<"$out"; then
     echo "probe $name: failed, but not because \"$header\" was not found:"; echo "$out" | grep -m5 -i error
     failed=1
   else

@@ -17,7 +17,6 @@
 #include "engine/services/AnalyticsUploader.h"
 #include "engine/services/desktop/DesktopServices.h"
 #include "engine/ui/UiScreen.h"
-#include "engine/ui/UiText.h"
 
 namespace engine {
 
@@ -41,18 +40,6 @@ public:
 private:
     std::unique_ptr<SdlWindow> window_;
 };
-
-void InstallTextMetrics() {
-    // Labels are laid out (and touched) with the metrics they are drawn with.
-    Text::measureHook = [](const Text& t, std::string_view run) -> float {
-        Font* f = Font::Get(Font::IsValidName(t.font) ? t.font : Font::DEFAULT_FONT);
-        if (!f) f = Font::Get(Font::DEFAULT_FONT);
-        if (f) return f->Measure(run, t.fontSize);
-        size_t glyphs = 0;
-        for (unsigned char c : run) glyphs += (c & 0xC0) != 0x80;
-        return static_cast<float>(glyphs) * t.fontSize * 0.55f;
-    };
-}
 
 void StartSound(Options::SoundDevice asked) {
     // Starting the audio system searches every driver, slowly when there is nothing to find.
@@ -108,7 +95,7 @@ std::string ScriptScreenshot() {
 
 void InstallDesktopHooks() {
     MarkProcessStart();
-    InstallTextMetrics();
+    InstallFontTextMetrics();
     AppHooks::createDesktopBackend = CreateWindowBackend;
     AppHooks::setUpHeadlessDrawing = SetUpHeadlessDrawing;
     AppHooks::screenshot = ScriptScreenshot;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/app/WindowFit.h"
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
 #include "engine/render/Multisampling.h"
@@ -68,14 +69,21 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, const std::
         return nullptr;
     }
     std::unique_ptr<SdlWindow> w(new SdlWindow());
-    // The phone's portrait screen at half size, shrunk further to fit a small display.
-    int width = std::max(1, options.screenWidth / 2),
-        height = std::max(1, options.screenHeight / 2);
+    // The size asked for with --screen, else the default phone screen at half size; either
+    // shrunk to fit the display.
+    const int divisor = options.screenGiven ? 1 : 2;
+    int width = std::max(1, options.screenWidth / divisor),
+        height = std::max(1, options.screenHeight / divisor);
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && height > usable.h * 0.92) {
-        float k = usable.h * 0.92f / height;
-        width = std::max(1, static_cast<int>(width * k));
-        height = std::max(1, static_cast<int>(height * k));
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const WindowFit fit = FitWindow(width, height, usable.w, usable.h);
+        if (fit.scaled && options.screenGiven)
+            Log::Info("The window of " + std::to_string(width) + "x" + std::to_string(height) +
+                      " is scaled to " + std::to_string(fit.width) + "x" +
+                      std::to_string(fit.height) + " to fit the display (" +
+                      std::to_string(usable.w) + "x" + std::to_string(usable.h) + ")");
+        width = fit.width;
+        height = fit.height;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -135,23 +135,50 @@ void GameSaveManager::StartNextWrite() {
 }
 
 bool GameSaveManager::FinishWrite() {
+    FinishCommits();
     if (!writing_.valid()) return true;
     if (!engine::IsDone(writing_)) return false;
-    const engine::FileWriteResult& r = writing_.get();
-    if (!r.backupOk) Log::Error("Could not back up " + Quoted(writingName_) + ": " + r.backupError);
-    if (r.previousDropped)
-        Log::Error("The damaged contents of " + Quoted(writingName_) +
-                   " were replaced without being kept as its backup");
-    if (r.ok) {
-        damaged_.erase(writingName_);
-        failed_.erase(writingName_);
-    } else {
-        Log::Error("Could not write save " + Quoted(writingName_) + ": " + r.error);
-        NoteNotSaved(writingName_);
-    }
+    Finished(writingName_, writing_.get());
     writing_ = {};
     writingName_.clear();
     return true;
+}
+
+void GameSaveManager::Finished(const std::string& name, const engine::FileWriteResult& r) {
+    if (!r.backupOk) Log::Error("Could not back up " + Quoted(name) + ": " + r.backupError);
+    if (r.previousDropped)
+        Log::Error("The damaged contents of " + Quoted(name) +
+                   " were replaced without being kept as its backup");
+    if (r.ok) {
+        damaged_.erase(name);
+        failed_.erase(name);
+    } else {
+        Log::Error("Could not write save " + Quoted(name) + ": " + r.error);
+        NoteNotSaved(name);
+    }
+}
+
+bool GameSaveManager::FinishCommits() {
+    // In the order they were written, so a later write of a name has the last word.
+    while (!committing_.empty() && engine::IsDone(committing_.front().second)) {
+        Finished(committing_.front().first, committing_.front().second.get());
+        committing_.erase(committing_.begin());
+    }
+    return committing_.empty();
+}
+
+bool GameSaveManager::FlushWithoutWaiting() {
+    while (true) {
+        if (writing_.valid() && !engine::IsDone(writing_)) {
+            committing_.emplace_back(std::move(writingName_), std::move(writing_));
+            writing_ = {};
+            writingName_.clear();
+        }
+        FinishWrite();
+        if (saveQueue.empty()) break;
+        StartNextWrite();
+    }
+    return FinishCommits() && !writing_.valid();
 }
 
 void GameSaveManager::NoteNotSaved(const std::string& name) {
@@ -172,11 +199,14 @@ void GameSaveManager::TellOnce() {
 std::vector<std::string> GameSaveManager::NotSaved() const {
     std::set<std::string> names = failed_;
     for (auto& element : saveQueue) names.insert(element.name);
+    for (auto& commit : committing_) names.insert(commit.first);
     if (!writingName_.empty()) names.insert(writingName_);
     return {names.begin(), names.end()};
 }
 
 bool GameSaveManager::FlushBlocking(double maxSeconds) {
+    // The files reach the file system now; their commits end in the platform's own time.
+    if (!engine::FileWriteWorker::CanWait()) return FlushWithoutWaiting();
     using Clock = std::chrono::steady_clock;
     // Clamped so the deadline cannot overflow the clock.
     const double seconds = maxSeconds > 0 ? std::min(maxSeconds, 86400.0) : 0.0;

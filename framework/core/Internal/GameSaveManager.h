@@ -63,7 +63,7 @@ public:
     const std::deque<SaveQueueElement>& GetQueue() const { return saveQueue; }
     // The file being written now; empty when none.
     const std::string& GetWritingName() const { return writingName_; }
-    bool IsIdle() const { return saveQueue.empty() && !writing_.valid(); }
+    bool IsIdle() const { return saveQueue.empty() && !writing_.valid() && committing_.empty(); }
     bool IsRunning() const { return routine_ != 0 && IsRoutineRunning(routine_); }
 
 private:
@@ -76,6 +76,12 @@ private:
     void StartNextWrite();
     // Ends a finished write (logging its failures); true when none is in flight any more.
     bool FinishWrite();
+    // Logs a finished write's failures and notes what was not saved.
+    void Finished(const std::string& name, const engine::FileWriteResult& r);
+    // Ends the finished ones of `committing_`; true when none is left.
+    bool FinishCommits();
+    // Where nothing may wait (FileWriteWorker::CanWait): writes the whole queue now.
+    bool FlushWithoutWaiting();
     void StopListening();
     void TellOnce();
 
@@ -83,6 +89,9 @@ private:
     std::unique_ptr<engine::FileWriteWorker> worker_;
     std::shared_future<engine::FileWriteResult> writing_;
     std::string writingName_;
+    // Writes whose files are in place and whose platform commit is still running (only
+    // where nothing may wait), by name.
+    std::vector<std::pair<std::string, std::shared_future<engine::FileWriteResult>>> committing_;
     engine::RoutineHandle routine_ = 0;
     int pauseListener_ = 0;
     std::set<std::string> damaged_;

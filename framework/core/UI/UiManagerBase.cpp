@@ -6,6 +6,7 @@
 #include "engine/log/Log.h"
 #include "engine/ui/UiInput.h"
 #include "engine/ui/UiScreen.h"
+#include "engine/ui/UiTree.h"
 #include "framework/core/EventManager.h"
 #include "framework/core/UI/LayoutWidgets.h"
 
@@ -29,7 +30,8 @@ void UiManagerBase::CheckMain() {
 void UiManagerBase::OnInit() {
     StopAllRoutines();
     canvas.Reset();
-    if (engine::SceneObject* c = Obj()->FindOrNull("Canvas")) canvas = c->GetComponent<engine::UiRoot>();
+    if (engine::SceneObject* c = Obj()->FindOrNull("Canvas"))
+        canvas = c->GetComponent<engine::UiRoot>();
     if (!canvas) {
         engine::Log::Error(ToString() + " has no child \"Canvas\" with a UI root");
         stack.clear();
@@ -235,4 +237,23 @@ void UiManagerBase::Invoke(const std::string& methodName, const std::vector<std:
     // Copied: the operation may register more.
     Method m = it->second;
     m(parameters);
+}
+
+bool UiManagerBase::HandleBackButtonPress() {
+    auto elements = StackSnapshot();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        engine::Ref<UiElement> ref(*it);
+        // An earlier handler may have hidden or destroyed this one.
+        if (ref && ref->HandleBackButton()) return true;
+    }
+    return false;
+}
+
+std::string UiManagerBase::FirstPressable(std::initializer_list<const char*> paths) const {
+    if (!canvas) return "";
+    for (const char* path : paths) {
+        engine::SceneObject* o = canvas->Obj()->FindOrNull(path);
+        if (o && engine::IsShownOnScreen(o) && engine::TakesInput(o)) return path;
+    }
+    return "";
 }

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +72,13 @@ public:
                                bool animated = true, float fadeSpeed = 1.0f, UiData data = {});
     bool IsActiveByClassName(const std::string& className) const;
     static bool IsElementOfClassName(const UiElement* element, const std::string& className);
+
+    // The back button, offered to the shown elements from the top of the stack down; false
+    // when none took it. A game's manager may put something above them (an ad).
+    virtual bool HandleBackButtonPress();
+    // The first of these paths under the UI root that is shown and takes input; empty when
+    // none is (what the built-in players press).
+    std::string FirstPressable(std::initializer_list<const char*> paths) const;
 
     // The UI root whose camera the debug console's "toggleui" switches.
     engine::UiRoot* GetUiCamera() const { return canvas.Get(); }

@@ -171,7 +171,8 @@ TEST(Synth, TheGameSoundsAreShortCleanAndAudible) {
          {Sound{"click", 1.5f}, Sound{"gem-pickup", 1.5f}, Sound{"win", 1.5f},
           Sound{"confetti-burst", 1.5f}, Sound{"footstep", 0.3f}, Sound{"gunshot", 1.0f},
           Sound{"danger-warning", 0.2f}, Sound{"fail", 1.5f}, Sound{"close-call", 1.0f},
-          Sound{"door-slam", 0.5f}, Sound{"car-engine", 2.5f}, Sound{"music", 10.0f}}) {
+          Sound{"officer-faced", 0.3f}, Sound{"door-slam", 0.5f}, Sound{"car-engine", 2.5f},
+          Sound{"music", 10.0f}}) {
         SCOPED_TRACE(name);
         auto clip = engine::AudioClips::Get(name);
         ASSERT_TRUE(clip);

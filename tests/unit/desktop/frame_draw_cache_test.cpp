@@ -277,3 +277,17 @@ TEST_F(FrameDrawCache, RenderersThatComeAndGoDuringPlayAllocateNothingOnceWarmed
 }
 
 }  // namespace
+
+TEST_F(FrameDrawCache, ABatchedRendererDestroyedWhileAHandleToItIsKeptLeavesItsBatch) {
+    Build();
+    ASSERT_EQ(builder.BatchedRenderers(), 3u);
+    // Someone else (a fading building, say) keeps a handle: the object's cell outlives it.
+    Ref<MeshRenderer> kept = props[1];
+    props[1]->Obj()->Destroy();
+    Frames(1);
+    EXPECT_FALSE(kept);
+    const FrameDraw& f = Build();
+    EXPECT_EQ(builder.BatchedRenderers(), 2u);
+    const size_t cubeVertices = MeshLibrary::Get("cube")->parts[0].mesh.vertices.size();
+    EXPECT_EQ(BatchedVertices(f), 2 * cubeVertices);
+}

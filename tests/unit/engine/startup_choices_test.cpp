@@ -8,11 +8,32 @@
 #include <string>
 
 #include "engine/app/CommandLine.h"
+#include "engine/app/WindowFit.h"
 #include "engine/audio/SoundOutput.h"
 #include "engine/render/Multisampling.h"
 
 namespace engine {
 namespace {
+
+TEST(StartupChoices, TheWindowKeepsItsSizeUnlessTheDisplayIsTooSmallThenKeepsItsShape) {
+    struct Case {
+        int w, h, usableW, usableH;
+        WindowFit fit;
+    } cases[] = {
+        {540, 960, 1280, 1200, {540, 960, false}},
+        {1080, 1920, 1280, 1200, {621, 1104, true}},  // 92 % of the height
+        {1920, 1080, 1280, 1200, {1216, 684, true}},  // 95 % of the width
+        {540, 960, 0, 0, {540, 960, false}},          // nothing known of the display
+        {0, -5, 1280, 1200, {1, 1, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const WindowFit fit = FitWindow(c.w, c.h, c.usableW, c.usableH);
+        EXPECT_EQ(fit.width, c.fit.width);
+        EXPECT_EQ(fit.height, c.fit.height);
+        EXPECT_EQ(fit.scaled, c.fit.scaled);
+    }
+}
 
 TEST(StartupChoices, SamplesFollowTheOptionElseTheRenderer) {
     const char* gpu = "Mesa Intel(R) UHD Graphics 620 (KBL GT2)";
@@ -27,6 +48,9 @@ TEST(StartupChoices, SamplesFollowTheOptionElseTheRenderer) {
         {std::nullopt, cpu, 8, 0},
         {std::nullopt, "softpipe", 8, 0},
         {std::nullopt, "Software Rasterizer", 8, 0},
+        // A browser's WebGL on the CPU, as its unmasked renderer names it.
+        {std::nullopt,
+         "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", 8, 0},
         {std::nullopt, "", 8, 4},   // unknown: treated as a GPU
         {std::nullopt, gpu, 2, 2},  // never more than the driver has
         {std::nullopt, gpu, 0, 0},

@@ -9,9 +9,9 @@
 #include "framework/progression/ProgressionConfig.h"
 #include "framework/progression/ScoreManager.h"
 #include "game/AnalyticsExtensions.h"
+#include "game/VillainController.h"
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/LevelChecker.h"
-#include "game/VillainController.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -180,66 +180,118 @@ TEST(LevelCheckReport, ReadsTheChildsLineAndNothingElse) {
 }
 
 TEST(LevelCurve, NamesWhatKeepsTheFiguresOffTheCurve) {
-    // A curve that holds: 10 easy levels, then a hard level every 9 with two relief levels
-    // after it.
-    auto curve = [](int count, std::vector<int> hard) {
-        std::vector<level_check::Figures> out;
+    // Figures that follow the curve: for the typical player a gentle start, then a hard level
+    // every 9 with two relief levels after it and a ramp between; the first-time player wins
+    // the first five every time and the next five in 1.5 attempts.
+    using Figures = std::vector<level_check::Figures>;
+    auto typical = [](int count, std::vector<int> hard) {
+        Figures out;
         for (int n = 1; n <= count; ++n) {
             level_check::Figures f;
             f.templateNumber = n;
             f.played = 12;
-            f.won = 12;
+            f.won = n <= 4 ? 12 : n <= 10 ? 10 : n <= 25 ? 7 : 6;
             for (int h : hard) {
                 if (n == h) {
                     f.curve = "hard";
                     f.won = 3;
                 } else if (n > h && n <= h + 2) {
                     f.curve = "relief";
+                    f.won = 12;
                 }
             }
             out.push_back(f);
         }
         return out;
     };
-    EXPECT_EQ(level_check::CurveProblems(curve(40, {11, 20, 29, 38})), std::vector<std::string>{});
-    EXPECT_EQ(level_check::CurveProblems(curve(10, {})), std::vector<std::string>{});
+    auto firstTime = [](int count) {
+        Figures out;
+        for (int n = 1; n <= count; ++n) {
+            level_check::Figures f;
+            f.templateNumber = n;
+            f.played = 12;
+            f.won = n <= 5 ? 12 : n <= 10 ? 8 : 5;
+            out.push_back(f);
+        }
+        return out;
+    };
+    const std::vector<int> HARD = {11, 20, 29, 38};
+    EXPECT_EQ(level_check::CurveProblems(typical(40, HARD), firstTime(40)),
+              std::vector<std::string>{});
+    EXPECT_EQ(level_check::CurveProblems(typical(10, {}), firstTime(10)),
+              std::vector<std::string>{});
 
     struct Case {
         const char* name;
-        std::function<void(std::vector<level_check::Figures>&)> change;
-        std::string problem;
+        std::function<void(Figures& typical, Figures& firstTime)> change;
+        std::vector<std::string> problems;
     };
     const Case cases[] = {
-        {"an early level too hard", [](auto& f) { f[4].won = 9; },
-         "Level5: 1.33 attempts, more than 1.3 in the first 10"},
-        {"a level nobody wins", [](auto& f) { f[10].won = 0; },
-         "Level11: no win in 12, more than 6"},
-        {"a hard level too easy", [](auto& f) { f[19].won = 5; },
-         "Level20 is marked hard: 2.40 attempts, fewer than 3"},
-        {"a hard level not marked", [](auto& f) { f[24].won = 4; },
-         "Level25: 3.00 attempts but not marked hard"},
-        {"a relief level too hard", [](auto& f) { f[11].won = 7; },
-         "Level12 is marked relief: 1.71 attempts, more than 1.5"},
-        {"a relief level unmarked", [](auto& f) { f[12].curve = "normal"; },
-         "Level13 follows a hard level but is marked normal"},
-        {"relief after no hard level", [](auto& f) { f[24].curve = "relief"; },
-         "Level25 is marked relief but follows no hard level"},
-        {"a mark in the first levels", [](auto& f) { f[2].curve = "relief"; },
-         "Level3 is marked relief in the first 10"},
+        {"a first level stops a first-time player",
+         [](auto&, auto& f) { f[3].won = 9; },
+         {"first-time Level4: 1.33 attempts, more than 1.20"}},
+        {"a later early level stops him",
+         [](auto&, auto& f) { f[7].won = 5; },
+         {"first-time Level8: 2.40 attempts, more than 2.00"}},
+        {"a flat start",
+         [](auto& t, auto&) {
+             for (int i = 0; i < 10; ++i) t[i].won = 12;
+         },
+         {"levels 1-10: a mean of 1.00 attempts, outside 1.10-1.50"}},
+        {"a peak in the first levels",
+         [](auto& t, auto&) { t[8].won = 4; },
+         {"Level9: 3.00 attempts, a peak in the first 10"}},
+        {"a cliff",
+         [](auto& t, auto&) { t[19].won = 2; },
+         {"Level20: 6.00 attempts, more than 5.00"}},
+        {"a level nobody wins",
+         [](auto& t, auto&) { t[14].won = 0; },
+         {"Level15: no win in 12, more than 5.00",
+          "levels 11-25: a mean of no win attempts, outside 1.40-2.20"}},
+        {"a hard level too easy",
+         [](auto& t, auto&) { t[19].won = 5; },
+         {"Level20 is marked hard: 2.40 attempts, fewer than 3.00"}},
+        {"a peak not marked",
+         [](auto& t, auto&) { t[24].won = 4; },
+         {"Level25: 3.00 attempts but not marked hard"}},
+        {"a relief level too hard",
+         [](auto& t, auto&) { t[11].won = 7; },
+         {"Level12 is marked relief: 1.71 attempts, more than 1.50"}},
+        {"a relief level unmarked",
+         [](auto& t, auto&) { t[12].curve = "normal"; },
+         {"Level13 follows a hard level but is marked normal"}},
+        {"relief after no hard level",
+         [](auto& t, auto&) {
+             t[24].curve = "relief";
+             t[24].won = 12;
+         },
+         {"Level25 is marked relief but follows no hard level"}},
+        {"a mark in the first levels",
+         [](auto& t, auto&) { t[2].curve = "relief"; },
+         {"Level3 is marked relief in the first 10"}},
+        {"no ramp in the last band",
+         [](auto& t, auto&) {
+             for (int i = 25; i < 40; ++i)
+                 if (t[i].curve == "normal") t[i].won = 12;
+         },
+         {"levels 26-40: a mean of 1.40 attempts, outside 1.70-2.80"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto figures = curve(40, {11, 20, 29, 38});
-        c.change(figures);
-        EXPECT_EQ(level_check::CurveProblems(figures), std::vector<std::string>{c.problem});
+        auto t = typical(40, HARD);
+        auto f = firstTime(40);
+        c.change(t, f);
+        EXPECT_EQ(level_check::CurveProblems(t, f), c.problems);
     }
     // Spacing: too close, too far apart, and a long stretch at the end without one.
-    auto close = level_check::CurveProblems(curve(40, {11, 18, 27, 36}));
-    EXPECT_EQ(close, std::vector<std::string>{"Level18 is hard only 7 levels after Level11"});
-    auto far = level_check::CurveProblems(curve(40, {11, 22, 31, 39}));
-    EXPECT_EQ(far, std::vector<std::string>{"no hard level from Level12 to Level21"});
-    auto tail = level_check::CurveProblems(curve(40, {11, 20, 29}));
-    EXPECT_EQ(tail, std::vector<std::string>{"no hard level from Level30 to Level40"});
-    auto none = level_check::CurveProblems(curve(21, {}));
-    EXPECT_EQ(none, std::vector<std::string>{"no hard level from Level11 to Level21"});
+    auto spaced = [&](std::vector<int> hard, int count = 40) {
+        return level_check::CurveProblems(typical(count, hard), firstTime(count));
+    };
+    EXPECT_EQ(spaced({11, 18, 27, 36}),
+              std::vector<std::string>{"Level18 is hard only 7 levels after Level11"});
+    EXPECT_EQ(spaced({11, 22, 31, 39}),
+              std::vector<std::string>{"no hard level from Level12 to Level21"});
+    EXPECT_EQ(spaced({11, 20, 29}),
+              std::vector<std::string>{"no hard level from Level30 to Level40"});
+    EXPECT_EQ(spaced({}, 21), std::vector<std::string>{"no hard level from Level11 to Level21"});
 }

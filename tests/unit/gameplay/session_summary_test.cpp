@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/EventManager.h"
-#include "game/SessionSummary.h"
+#include "framework/progression/SessionSummary.h"
 #include "support/GameRun.h"
 #include "unit/gameplay/GameplayWorld.h"
 

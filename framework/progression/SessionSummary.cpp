@@ -1,4 +1,4 @@
-#include "game/SessionSummary.h"
+#include "framework/progression/SessionSummary.h"
 
 #include <cstdio>
 

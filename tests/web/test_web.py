@@ -1,0 +1,297 @@
+#!/usr/bin/python3
+"""The web build in a real headless Chromium, from a loopback server: the page, touch,
+saves in IndexedDB across reloads, the built-in player from the query string, a screenshot
+against the desktop's, and reloads in the middle of saving.
+
+    tests/web/test_web.py SITE_DIR DESKTOP_GETAWAY [unittest options]
+"""
+import base64
+import io
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, Site  # noqa: E402
+
+SITE_DIR = None
+DESKTOP = None
+SUMMARY = re.compile(r"^summary: levels played (\d+), won (\d+), lost (\d+), gems ([+-]\d+), time")
+# A CSS-pixel phone screen at one device pixel per CSS pixel: software WebGL pays for every
+# pixel, and the page's layout is the same at any ratio (checked in the page test).
+PHONE_1X = {"width": 412, "height": 732, "ratio": 1}
+
+
+def setUpModule():
+    global SITE
+    SITE = Site(SITE_DIR)
+
+
+def tearDownModule():
+    SITE.close()
+
+
+def hand_script(browser, script):
+    """Every later load of the page gets `script` as /tests/run.script."""
+    browser.cdp("Page.addScriptToEvaluateOnNewDocument",
+                {"source": "window.getawayFiles = %s;" % json.dumps({"/tests/run.script": script})})
+
+
+def script_page(browser, query, script):
+    """Opens the page with `script` handed to it, run with --script."""
+    hand_script(browser, script)
+    fresh_console(browser)
+    browser.open(SITE.url + "index.html?script=/tests/run.script&" + query)
+
+
+def fresh_console(browser):
+    """Forgets the console so far (also what the browser has not handed over yet)."""
+    browser.console()
+    browser.logs.clear()
+    browser.out_index = 0
+    browser.out = []
+
+
+def clock(browser):
+    """The game's clock after its last frame (what --run-for counts)."""
+    return browser.js("return window.getawayClock || 0")
+
+
+def wait_clock(browser, t, timeout=180):
+    end = time.time() + timeout
+    while clock(browser) < t:
+        if time.time() > end:
+            raise AssertionError("the game clock did not reach %.2f s (at %.2f)" % (t, clock(browser)))
+        time.sleep(0.02)
+
+
+def exits_normally(test, browser, timeout):
+    """The run ends with exit code 0; otherwise the game's last lines say why."""
+    code = browser.wait_for_exit(timeout)
+    test.assertEqual(code, "0", "exit code %s; the game printed:\n%s" % (
+        code, "\n".join(browser.output()[-15:])))
+
+
+def lines(browser, pattern):
+    rx = re.compile(pattern)
+    return [text for text in browser.output() if rx.search(text)]
+
+
+def read_idb_file(browser, path):
+    """The bytes IndexedDB holds for a file of the data folder (what a reload would load),
+    or None."""
+    b64 = browser.driver.execute_async_script("""
+        var path = arguments[0], done = arguments[arguments.length - 1];
+        var open = indexedDB.open('/persistent');
+        open.onerror = function () { done(null); };
+        open.onsuccess = function () {
+          var db = open.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); return done(null); }
+          var get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get(path);
+          get.onsuccess = function () {
+            var v = get.result; db.close();
+            if (!v || !v.contents) return done(null);
+            var bytes = new Uint8Array(v.contents), s = '';
+            for (var i = 0; i < bytes.length; ++i) s += String.fromCharCode(bytes[i]);
+            done(btoa(s));
+          };
+          get.onerror = function () { db.close(); done(null); };
+        };""", path)
+    return None if b64 is None else base64.b64decode(b64)
+
+
+GEMS_TEXT = re.compile(r'^ui Inventory/Gems/Text .* text="(\d+)"')
+
+
+def shown_gems(browser):
+    found = [int(m.group(1)) for text in browser.output() for m in [GEMS_TEXT.match(text)] if m]
+    return found[-1] if found else None
+
+
+class Page(unittest.TestCase):
+    def test_start_menu_on_a_phone_screen_with_a_sharp_portrait_canvas_and_no_errors(self):
+        cases = [
+            # viewport, device pixel ratio, the canvas's CSS box
+            ("phone", {"width": 412, "height": 732, "ratio": 2}, (412, 732)),
+            ("wide screen", {"width": 1280, "height": 720, "ratio": 1}, (405, 720)),
+        ]
+        for name, screen, css in cases:
+            with self.subTest(name):
+                b = Browser(phone=screen)
+                try:
+                    script_page(b, "virtual-time", "1.5 dump-ui\n1.6 quit\n")
+                    exits_normally(self, b, 120)
+                    self.assertTrue(lines(b, r"^ui StartMenu/"), "no start menu in:\n" +
+                                    "\n".join(b.output()[-30:]))
+                    box = b.js("var r = document.getElementById('canvas').getBoundingClientRect();"
+                               "return [Math.round(r.width), Math.round(r.height)];")
+                    self.assertEqual(tuple(box), css)
+                    size = b.js("var c = document.getElementById('canvas'); return [c.width, c.height];")
+                    self.assertEqual(tuple(size), (css[0] * screen["ratio"], css[1] * screen["ratio"]))
+                    self.assertFalse(b.js("return document.getElementById('loading').offsetParent !== null"))
+                    self.assertEqual(b.errors(), [])
+                finally:
+                    b.close()
+
+    def test_a_browser_without_webgl2_is_told_so(self):
+        b = Browser(phone=PHONE_1X, extra_flags=["--disable-webgl2"])
+        try:
+            b.open(SITE.url + "index.html")
+            message = b.wait_for("window.getawayFailure || null", 30, "the failure message",
+                                 stop_at_failure=False)
+            self.assertIn("needs WebGL2", message)
+            self.assertTrue(b.js("return document.getElementById('status').textContent").startswith(
+                "This game needs WebGL2"))
+        finally:
+            b.close()
+
+
+class Touch(unittest.TestCase):
+    def touch(self, b, kind, x=None, y=None):
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+        b.cdp("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def test_a_touch_drag_steers_the_villain_to_a_won_level_and_a_reload_keeps_it(self):
+        # Level 1 cannot be won without steering (the level check refuses such a level): the
+        # first officer must be faced and followed round as the villain walks past him.
+        b = Browser(phone=PHONE_1X)
+        try:
+            b.open(SITE.url + "index.html?virtual-time&summary&run-for=18")
+            cx, cy = 206, 366
+            wait_clock(b, 1.5)
+            self.touch(b, "touchStart", cx, cy)
+            self.touch(b, "touchEnd")
+            start = clock(b)
+            # Screen angles (counter-clockwise from screen right) at seconds after the tap:
+            # toward the officer as the steering lesson asks, then round as he falls behind.
+            self.touch(b, "touchStart", cx, cy)
+            for after, angle in [(5.65, 50), (7.8, 10), (8.8, -40), (9.8, -90)]:
+                wait_clock(b, start + after)
+                r = math.radians(angle)
+                # Page y grows downward.
+                self.touch(b, "touchMove", cx + 150 * math.cos(r), cy - 150 * math.sin(r))
+            exits_normally(self, b, 300)
+            self.touch(b, "touchEnd")
+            summary = lines(b, r"^summary: ")
+            self.assertEqual(len(summary), 1, b.output()[-20:])
+            self.assertEqual(SUMMARY.match(summary[0]).group(2), "1", summary[0])
+            # The run ends only once IndexedDB kept its saves: a reload starts on level 2.
+            fresh_console(b)
+            script_page(b, "virtual-time", "1.45 dump-ui\n1.5 quit\n")
+            exits_normally(self, b, 120)
+            self.assertTrue(lines(b, r'^ui LevelNumberIndicator/Text .*text="Level 2"'),
+                            lines(b, r"LevelNumberIndicator"))
+            self.assertEqual(b.errors(), [])
+        finally:
+            b.close()
+
+
+class Autoplay(unittest.TestCase):
+    def test_two_minutes_from_the_query_string_win_levels_and_a_second_load_goes_on(self):
+        b = Browser(phone=PHONE_1X)
+        try:
+            b.open(SITE.url + "index.html?autoplay&seed=3&run-for=120&summary")
+            exits_normally(self, b, 300)
+            summary = lines(b, r"^summary: ")
+            self.assertEqual(len(summary), 1, summary)
+            m = SUMMARY.match(summary[0])
+            self.assertIsNotNone(m, summary[0])
+            self.assertGreaterEqual(int(m.group(2)), 3, summary[0])
+            self.assertEqual(b.errors(), [])
+            fresh_console(b)
+            b.open(SITE.url + "index.html?autoplay&seed=3&run-for=2&trace&virtual-time")
+            exits_normally(self, b, 120)
+            built = lines(b, r"level Levels/Level\d+$")
+            self.assertTrue(built, "no level was built on the second load")
+            self.assertGreater(int(re.search(r"(\d+)$", built[0]).group(1)), 1, built[0])
+        finally:
+            b.close()
+
+
+class Screenshot(unittest.TestCase):
+    # Mean absolute difference per channel (0-255) over the whole picture, and the share of
+    # pixels off by more than 48 in a channel: the two renderers rasterise edges and blend
+    # a little differently, the picture itself is the same.
+    MEAN_TOLERANCE = 4.0
+    FAR_SHARE_TOLERANCE = 0.02
+
+    def test_the_canvas_matches_the_desktop_headless_picture_of_the_same_scripted_frame(self):
+        from PIL import Image, ImageChops, ImageStat
+        script = "1.5 tap 206 366\n3.0 screenshot\n3.1 quit\n"
+        with tempfile.TemporaryDirectory() as data:
+            with open(os.path.join(data, "run.script"), "w") as f:
+                f.write(script)
+            r = subprocess.run([DESKTOP, "--headless", "--seed", "1", "--screen", "412x732",
+                                "--dpi", "160", "--data-dir", data, "--script",
+                                os.path.join(data, "run.script")],
+                               capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            desktop = Image.open(os.path.join(data, "Screenshots", "Screenshot-1.png")).convert("RGB")
+        b = Browser(phone=PHONE_1X)
+        try:
+            script_page(b, "virtual-time&seed=1&multisample=4", script)
+            exits_normally(self, b, 120)
+            png = b.js("""var f = Module.FS.readFile('/persistent/getaway/Screenshots/Screenshot-1.png');
+                          var s = ''; for (var i = 0; i < f.length; ++i) s += String.fromCharCode(f[i]);
+                          return btoa(s);""")
+            web = Image.open(io.BytesIO(base64.b64decode(png))).convert("RGB")
+        finally:
+            b.close()
+        self.assertEqual(web.size, desktop.size)
+        diff = ImageChops.difference(web, desktop)
+        mean = sum(ImageStat.Stat(diff).mean) / 3
+        far = sum(1 for p in diff.getdata() if max(p) > 48) / (diff.size[0] * diff.size[1])
+        if mean > self.MEAN_TOLERANCE or far > self.FAR_SHARE_TOLERANCE:
+            out = os.path.join(tempfile.gettempdir(), "getaway-web-screenshot")
+            os.makedirs(out, exist_ok=True)
+            web.save(os.path.join(out, "web.png"))
+            desktop.save(os.path.join(out, "desktop.png"))
+        self.assertLessEqual(mean, self.MEAN_TOLERANCE, "mean difference %.2f" % mean)
+        self.assertLessEqual(far, self.FAR_SHARE_TOLERANCE, "far pixels %.3f" % far)
+
+
+class ReloadDuringSave(unittest.TestCase):
+    def test_a_page_reloaded_while_saving_loads_the_last_complete_save(self):
+        b = Browser(phone=PHONE_1X)
+        try:
+            script_page(b, "virtual-time", "1 console setgems 111\n1.5 quit\n")
+            exits_normally(self, b, 120)
+            kept = {111}
+            # A new gem count every frame from 1 s on (each one a save and a storage sync);
+            # the page is reloaded at a moment of the game's clock in the middle of them.
+            for reload_at in (1.05, 1.4, 2.2):
+                with self.subTest(reload_at=reload_at):
+                    base = 1000 * len(kept)
+                    values = [base + i for i in range(180)]
+                    script = "".join("%.4f console setgems %d\n" % (1 + i / 60, v)
+                                     for i, v in enumerate(values))
+                    hand_script(b, script)
+                    fresh_console(b)
+                    b.open(SITE.url + "index.html?script=/tests/run.script&virtual-time")
+                    wait_clock(b, reload_at)
+                    b.js("location.reload();")
+                    time.sleep(0.5)
+                    # Whatever the reload caught, the next start reads a whole save.
+                    script_page(b, "virtual-time", "1.45 dump-ui\n1.5 quit\n")
+                    exits_normally(self, b, 120)
+                    gems = shown_gems(b)
+                    self.assertIn(gems, kept | set(values), "shown gems %r" % gems)
+                    self.assertEqual(b.errors(), [])
+                    self.assertFalse(lines(b, r"damaged|backup|could not be read"),
+                                     lines(b, r"damaged|backup|could not be read"))
+                    kept.add(gems)
+        finally:
+            b.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    SITE_DIR, DESKTOP = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
