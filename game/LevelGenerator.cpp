@@ -86,8 +86,13 @@ void LevelGenerator::CheckTemplates() {
     const int32_t count = std::max(levels->GetCommonLevelCount(), levels->GetBonusLevelCount());
     // The build checked the shipped templates; only those changed since are read here.
     const TemplateStamp stamp = TemplateStamp::Find(settings_.Names());
+    // The folder's path is built once: this loop runs for every level at every start.
+    const std::string folder = TemplateFile(1).parent_path().string() + "/";
+    std::string name, file;
     for (int32_t n = 1; n <= count; ++n) {
-        if (stamp.Vouches(TemplateFile(n))) continue;
+        name.assign("Level").append(std::to_string(n)).append(".json");
+        file.assign(folder).append(name);
+        if (stamp.Vouches(file.c_str(), name)) continue;
         try {
             CheckTemplate(settings_, n);
         } catch (const engine::ContentError& error) {

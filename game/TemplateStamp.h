@@ -12,7 +12,9 @@
 // template is checked in full when it is built for play.
 class TemplateStamp {
 public:
-    static constexpr const char* FILE_NAME = "templates-checked.json";
+    static constexpr const char* FILE_NAME = "templates-checked.txt";
+    // The first line of a stamp, before the setting names.
+    static constexpr const char* SETTINGS_LINE = "settings ";
 
     // The stamp beside the level templates, else the build tree's when the content is the
     // checkout's own; empty (vouching for nothing) when none is there, none reads, or the
@@ -23,6 +25,8 @@ public:
 
     // The template file is the one the build checked.
     bool Vouches(const std::filesystem::path& templateFile) const;
+    // The same for the file at `templateFile` whose name is `name`, with no path to build.
+    bool Vouches(const char* templateFile, const std::string& name) const;
     bool Empty() const { return files_.empty(); }
 
     // Records `templateFile` as it is now (the caller has checked it).
@@ -36,7 +40,7 @@ private:
         uint64_t size = 0;
         int64_t modified = 0;  // seconds since the epoch
     };
-    static bool Look(const std::filesystem::path& file, Seen& seen);
+    static bool Look(const char* file, Seen& seen);
 
     std::unordered_map<std::string, Seen> files_;  // by file name
 };

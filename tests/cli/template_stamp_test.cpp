@@ -13,6 +13,9 @@ struct StampCase {
     const char* what;
     bool keepSizeAndTime;  // the broken template looks as it did when stamped
     bool atStart;          // its error comes before the first level is built
+    // Done to the stamp's text after the build wrote it: a stamp that does not read whole
+    // vouches for nothing.
+    void (*damageStamp)(std::string& stamp) = nullptr;
 };
 
 void PrintTo(const StampCase& c, std::ostream* os) {
@@ -28,8 +31,13 @@ TEST_P(TemplateStamps, VouchOnlyForTemplatesAsTheBuildSawThem) {
     fs::copy(GETAWAY_CONTENT, content, fs::copy_options::recursive);
     const fs::path levels = content / "Resources" / "Levels";
     ProcessOptions stamp;
-    stamp.args = {content.string(), (levels / "templates-checked.json").string()};
+    stamp.args = {content.string(), (levels / "templates-checked.txt").string()};
     ASSERT_EQ(testsupport::Run(CHECK_TEMPLATES_BIN, stamp).exitCode, 0);
+    if (c.damageStamp) {
+        std::string written = ReadText(stamp.args[1]);
+        c.damageStamp(written);
+        WriteText(stamp.args[1], written);
+    }
 
     // Level 1 is built behind the start menu; the same number of bytes, no longer JSON.
     const fs::path level1 = levels / "Level1.json";
@@ -56,6 +64,11 @@ const StampCase CASES[] = {
     {"ChangedSinceTheBuild", false, true},
     // Only a changed size or time tells a start; building the level still finds the fault.
     {"AsStamped", true, false},
+    // Level 1 is the stamp's first template; the damage is to the last line.
+    {"StampCutMidLine", true, true, [](std::string& s) { s.resize(s.size() - 3); }},
+    {"StampWithAnUnreadableTime", true, true,
+     [](std::string& s) { s.insert(s.find(' ', s.rfind('\n', s.size() - 2)) + 1, "x"); }},
+    {"StampOfOtherSettings", true, true, [](std::string& s) { s.insert(s.find('\n'), ", snow"); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemplateStamps, ::testing::ValuesIn(CASES),
@@ -65,7 +78,7 @@ TEST(TemplateStamps, WithoutAStampEveryTemplateIsCheckedAtStart) {
     TempDir dir, data;
     const fs::path content = dir / "content";
     fs::copy(GETAWAY_CONTENT, content, fs::copy_options::recursive);
-    fs::remove(content / "Resources" / "Levels" / "templates-checked.json");
+    fs::remove(content / "Resources" / "Levels" / "templates-checked.txt");
     const fs::path level1 = content / "Resources" / "Levels" / "Level1.json";
     std::string text = ReadText(level1);
     text[0] = '[';
