@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a set needs (missing ones only): `play` what building and
 # playing the game needs, `web` what building and serving the browser build needs, `test`
-# (the default) all of that and what the tests, benchmarks, fuzzers and tools need. Runs apt-get directly as root, through sudo otherwise; does nothing when
-# all are present.
+# (the default) all of that and what the tests, benchmarks, fuzzers and tools need. Runs
+# apt-get directly as root, through sudo otherwise; does nothing when all are present.
 set -euo pipefail
 
 PLAY_PACKAGES=(
@@ -24,7 +24,7 @@ TEST_PACKAGES=(
   ffmpeg nginx-light libnotify-dev tzdata dunst dbus
   xvfb xauth x11-utils python3 python3-pil python3-matplotlib openssl ccache valgrind
   glslang-tools lintian desktop-file-utils appstream dpkg-dev
-  clickhouse-server clickhouse-client nginx-light curl python3-matplotlib zookeeper default-jre-headless
+  clickhouse-server clickhouse-client curl zookeeper default-jre-headless
 )
 
 case "${1:-test}" in
