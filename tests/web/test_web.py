@@ -60,7 +60,7 @@ def fresh_console(browser):
 
 def clock(browser):
     """The game's clock after its last frame (what --run-for counts)."""
-    return browser.js("return window.getawayClock || 0")
+    return browser.js("return window.engineClock || 0")
 
 
 def wait_clock(browser, t, timeout=180):

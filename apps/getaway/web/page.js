@@ -27,7 +27,7 @@
   // The renderer behind the browser's WebGL (where the browser tells it): the game draws
   // without multisampling on a software one, as on the desktop.
   var info = probe.getExtension('WEBGL_debug_renderer_info');
-  window.getawayRenderer = String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL
+  window.engineRenderer = String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL
                                                           : probe.RENDERER) || '');
   var lost = probe.getExtension('WEBGL_lose_context');
   if (lost) lost.loseContext();

@@ -10,9 +10,9 @@
 #include "engine/storage/DataPaths.h"
 
 extern "C" {
-void getaway_web_fetch(int id, const char* url, int post, const char* headersJson, const char* body,
+void engine_web_fetch(int id, const char* url, int post, const char* headersJson, const char* body,
                        int bodyBytes, double maxBytes, double connectMs, double totalMs);
-void getaway_web_fetch_cancel(int id);
+void engine_web_fetch_cancel(int id);
 }
 
 namespace engine {
@@ -25,7 +25,7 @@ class FetchHttpClient : public HttpClient {
 public:
     FetchHttpClient() { g_client = this; }
     ~FetchHttpClient() override {
-        for (auto& [id, r] : requests_) getaway_web_fetch_cancel(static_cast<int>(id));
+        for (auto& [id, r] : requests_) engine_web_fetch_cancel(static_cast<int>(id));
         if (g_client == this) g_client = nullptr;
     }
 
@@ -40,7 +40,7 @@ public:
         nlohmann::json headers = nlohmann::json::array();
         for (auto& [name, value] : request.headers) headers.push_back({name, value});
         const std::string headerText = headers.dump();
-        getaway_web_fetch(static_cast<int>(id), request.url.c_str(), request.post ? 1 : 0,
+        engine_web_fetch(static_cast<int>(id), request.url.c_str(), request.post ? 1 : 0,
                           headerText.c_str(), request.body.data(),
                           static_cast<int>(request.body.size()),
                           static_cast<double>(request.maxBytes),
@@ -50,7 +50,7 @@ public:
     }
 
     void Cancel(uint64_t id) override {
-        if (requests_.erase(id)) getaway_web_fetch_cancel(static_cast<int>(id));
+        if (requests_.erase(id)) engine_web_fetch_cancel(static_cast<int>(id));
         for (auto it = finished_.begin(); it != finished_.end(); ++it)
             if (it->id == id) {
                 finished_.erase(it);
@@ -106,8 +106,8 @@ std::unique_ptr<HttpClient> CreateFetchHttpClient() {
 
 }  // namespace engine
 
-// The page's answer to getaway_web_fetch: status 0 with `error` when no complete answer came.
-extern "C" EMSCRIPTEN_KEEPALIVE void getaway_web_fetch_done(int id, int status, const char* body,
+// The page's answer to engine_web_fetch: status 0 with `error` when no complete answer came.
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_web_fetch_done(int id, int status, const char* body,
                                                             int bodyBytes, const char* headers,
                                                             const char* error, const char* url) {
     if (!engine::g_client) return;

@@ -1,12 +1,12 @@
 // fetch for the game's HTTP client: the size cap while reading, a connect timeout (until the
-// answer's headers) and a total one; the answer goes back through getaway_web_fetch_done.
+// answer's headers) and a total one; the answer goes back through engine_web_fetch_done.
 mergeInto(LibraryManager.library, {
   // Requests in flight by id (the map is made at start: library objects are written as text).
-  $GetawayFetch__postset: 'GetawayFetch.running = new Map();',
-  $GetawayFetch: { running: null },
+  $EngineFetch__postset: 'EngineFetch.running = new Map();',
+  $EngineFetch: { running: null },
 
-  getaway_web_fetch__deps: ['$GetawayFetch', 'malloc', 'free'],
-  getaway_web_fetch: function (id, url, post, headersJson, body, bodyBytes, maxBytes, connectMs,
+  engine_web_fetch__deps: ['$EngineFetch', 'malloc', 'free'],
+  engine_web_fetch: function (id, url, post, headersJson, body, bodyBytes, maxBytes, connectMs,
                                totalMs) {
     var target = UTF8ToString(url);
     var headers = JSON.parse(UTF8ToString(headersJson));
@@ -16,14 +16,14 @@ mergeInto(LibraryManager.library, {
     var connectTimer = setTimeout(function () { stop('connection timed out'); }, connectMs);
     var totalTimer = setTimeout(function () { stop('timed out'); }, totalMs);
     var entry = { controller: controller, cancelled: false };
-    GetawayFetch.running.set(id, entry);
+    EngineFetch.running.set(id, entry);
     var init = { method: post ? 'POST' : 'GET', headers: headers, signal: controller.signal,
                  redirect: 'follow', credentials: 'omit', cache: 'no-store' };
     if (post) init.body = HEAPU8.slice(body, body + bodyBytes);
     var finish = function (status, bytes, headerText, error, finalUrl) {
       clearTimeout(connectTimer);
       clearTimeout(totalTimer);
-      GetawayFetch.running.delete(id);
+      EngineFetch.running.delete(id);
       if (entry.cancelled) return;
       var n = bytes ? bytes.length : 0;
       var b = _malloc(Math.max(1, n));
@@ -31,7 +31,7 @@ mergeInto(LibraryManager.library, {
       var h = allocateUTF8(headerText || '');
       var e = error ? allocateUTF8(error) : 0;
       var u = allocateUTF8(finalUrl || target);
-      _getaway_web_fetch_done(id, status, b, n, h, e, u);
+      _engine_web_fetch_done(id, status, b, n, h, e, u);
       _free(b); _free(h); if (e) _free(e); _free(u);
     };
     fetch(target, init).then(function (response) {
@@ -69,12 +69,12 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  getaway_web_fetch_cancel__deps: ['$GetawayFetch'],
-  getaway_web_fetch_cancel: function (id) {
-    var entry = GetawayFetch.running.get(id);
+  engine_web_fetch_cancel__deps: ['$EngineFetch'],
+  engine_web_fetch_cancel: function (id) {
+    var entry = EngineFetch.running.get(id);
     if (!entry) return;
     entry.cancelled = true;
     entry.controller.abort();
-    GetawayFetch.running.delete(id);
+    EngineFetch.running.delete(id);
   },
 });

@@ -27,15 +27,15 @@
 #include "engine/ui/UiScreen.h"
 
 extern "C" {
-double getaway_web_start(int audio);
-double getaway_web_canvas_size(int* width, int* height);
-int getaway_web_next_event(int* finger, float* x, float* y, char* key, int keySize);
-int getaway_web_vibrate(const int* pattern, int count);
-void getaway_web_exit(int code);
-void getaway_web_first_frame();
-void getaway_web_clock(double seconds);
-double getaway_web_now_ms();
-void getaway_web_renderer(char* out, int size);
+double engine_web_start(int audio);
+double engine_web_canvas_size(int* width, int* height);
+int engine_web_next_event(int* finger, float* x, float* y, char* key, int keySize);
+int engine_web_vibrate(const int* pattern, int count);
+void engine_web_exit(int code);
+void engine_web_first_frame();
+void engine_web_clock(double seconds);
+double engine_web_now_ms();
+void engine_web_renderer(char* out, int size);
 }
 
 namespace engine {
@@ -77,7 +77,7 @@ public:
         // The browser's own multisampling, chosen as the desktop's window does: none under a
         // software renderer unless asked for.
         char renderer[256] = {};
-        getaway_web_renderer(renderer, sizeof renderer);
+        engine_web_renderer(renderer, sizeof renderer);
         const int samples = WindowSamples(options.multisample, renderer, 4);
         attrs.antialias = samples > 0;
         if (Trace::Enabled())
@@ -88,7 +88,7 @@ public:
         attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
         auto w = std::unique_ptr<CanvasWindow>(new CanvasWindow());
         const bool sound = options.soundDevice != Options::SoundDevice::Off;
-        getaway_web_start(sound ? 1 : 0);
+        engine_web_start(sound ? 1 : 0);
         w->context_ = emscripten_webgl_create_context("#canvas", &attrs);
         if (w->context_ <= 0) {
             error = "this browser offers no WebGL2";
@@ -156,7 +156,7 @@ private:
     static bool Next(Event& e) {
         float x = 0, y = 0;
         char key[32];
-        e.type = getaway_web_next_event(&e.finger, &x, &y, key, sizeof key);
+        e.type = engine_web_next_event(&e.finger, &x, &y, key, sizeof key);
         e.position = {x, y};
         e.key = key;
         return e.type != 0;
@@ -164,7 +164,7 @@ private:
 
     CanvasWindow() = default;
     void UpdateSize() {
-        const double ratio = getaway_web_canvas_size(&width_, &height_);
+        const double ratio = engine_web_canvas_size(&width_, &height_);
         if (width_ <= 0 || height_ <= 0) return;
         if (UiScreen::Width() != width_ || UiScreen::Height() != height_)
             UiScreen::SetSize(static_cast<float>(width_), static_cast<float>(height_));
@@ -196,7 +196,7 @@ public:
     void OneShot(int64_t ms, int amplitude) override {
         if (amplitude <= 0) return;
         const int pattern[] = {static_cast<int>(ms)};
-        getaway_web_vibrate(pattern, 1);
+        engine_web_vibrate(pattern, 1);
     }
     void Waveform(const std::vector<int64_t>& timings, const std::vector<int>& amplitudes,
                   int) override {
@@ -212,7 +212,7 @@ public:
             else
                 pattern.push_back(ms);
         }
-        if (!pattern.empty()) getaway_web_vibrate(pattern.data(), static_cast<int>(pattern.size()));
+        if (!pattern.empty()) engine_web_vibrate(pattern.data(), static_cast<int>(pattern.size()));
     }
 };
 
@@ -253,16 +253,16 @@ void RunPageFrame() {
     FrameLoop& loop = *g_loop;
     if (loop.phase == FrameLoop::Phase::Running) {
         const bool more = loop.frame();
-        getaway_web_clock(Time::RealTimeSinceStartup());
-        if (!loop.framesRun++) getaway_web_first_frame();
+        engine_web_clock(Time::RealTimeSinceStartup());
+        if (!loop.framesRun++) engine_web_first_frame();
         if (more) return;
         loop.code = loop.end();
         WebStorage::Sync();
         loop.phase = FrameLoop::Phase::Keeping;
-        loop.keepingSince = getaway_web_now_ms();
+        loop.keepingSince = engine_web_now_ms();
     }
     if (loop.phase == FrameLoop::Phase::Keeping) {
-        const bool late = getaway_web_now_ms() - loop.keepingSince > KEEP_SECONDS_AT_EXIT * 1000;
+        const bool late = engine_web_now_ms() - loop.keepingSince > KEEP_SECONDS_AT_EXIT * 1000;
         if (!WebStorage::Idle() && !late) return;
         if (late) Log::Warning("The browser's storage did not finish keeping the last saves");
         const int code = loop.report(loop.code);
@@ -270,7 +270,7 @@ void RunPageFrame() {
         emscripten_cancel_main_loop();
         std::fflush(stdout);
         std::fflush(stderr);
-        getaway_web_exit(code);
+        engine_web_exit(code);
     }
 }
 
@@ -297,19 +297,19 @@ void InstallWebHooks() {
 }  // namespace engine
 
 // Web Audio asks for the next `frames` stereo frames at `rate`.
-extern "C" EMSCRIPTEN_KEEPALIVE void getaway_web_mix(float* stereo, int frames, int rate) {
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_web_mix(float* stereo, int frames, int rate) {
     engine::AudioEngine::Get().Mix(stereo, frames, rate);
 }
 
 // The page's audio started (at the first touch or key, as browsers require).
-extern "C" EMSCRIPTEN_KEEPALIVE void getaway_web_audio_started() {
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_web_audio_started() {
     engine::AudioEngine::Get().SetDeviceActive(true);
 }
 
 // The page was hidden (1) or shown again (0): the application goes to the background and
 // comes back. Going away writes the saves and starts keeping them at once, since the page
 // may never run again.
-extern "C" EMSCRIPTEN_KEEPALIVE void getaway_web_visibility(int hidden) {
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_web_visibility(int hidden) {
     const bool h = hidden != 0;
     if (h == engine::g_hidden) return;
     engine::g_hidden = h;

@@ -2,32 +2,32 @@
 // visibility, the storage sync, Web Audio, vibration and the end of the run. The game reads
 // queued input once per frame; visibility and storage answers call into it at once.
 mergeInto(LibraryManager.library, {
-  $GetawayWeb__postset: 'GetawayWeb.init();',
-  $GetawayWeb: {
+  $EngineWeb__postset: 'EngineWeb.init();',
+  $EngineWeb: {
     events: [],
     fingers: null,  // pointer id -> finger number (made at start: library objects are text)
     nextFinger: 1,
     mouseDown: false,
     audio: null,
-    init: function () { GetawayWeb.fingers = new Map(); },
+    init: function () { EngineWeb.fingers = new Map(); },
     canvas: function () { return Module['canvas']; },
     // Canvas pixels, origin bottom-left, y up (the engine's screen convention).
     toPixels: function (clientX, clientY) {
-      var c = GetawayWeb.canvas();
+      var c = EngineWeb.canvas();
       var r = c.getBoundingClientRect();
       var x = (clientX - r.left) * c.width / Math.max(1, r.width);
       var y = (clientY - r.top) * c.height / Math.max(1, r.height);
       return [x, c.height - y];
     },
     push: function (type, finger, clientX, clientY) {
-      var p = GetawayWeb.toPixels(clientX, clientY);
-      GetawayWeb.events.push([type, finger, p[0], p[1]]);
+      var p = EngineWeb.toPixels(clientX, clientY);
+      EngineWeb.events.push([type, finger, p[0], p[1]]);
     },
     // The portrait box the canvas fills: the whole page when the page is portrait, a 9:16
     // column in the middle (bars either side) when it is wider; backing pixels at the
     // screen's density, so it stays sharp.
     layout: function () {
-      var c = GetawayWeb.canvas();
+      var c = EngineWeb.canvas();
       var w = window.innerWidth, h = window.innerHeight;
       var cssW = w, cssH = h;
       if (w * 16 > h * 9 && w > h * 0.75) cssW = Math.round(h * 9 / 16);
@@ -42,7 +42,7 @@ mergeInto(LibraryManager.library, {
       return dpr;
     },
     startAudio: function () {
-      if (GetawayWeb.audio || !GetawayWeb.audioWanted) return;
+      if (EngineWeb.audio || !EngineWeb.audioWanted) return;
       var Ctx = window.AudioContext || window.webkitAudioContext;
       if (!Ctx) return;
       var ctx;
@@ -58,7 +58,7 @@ mergeInto(LibraryManager.library, {
       node.onaudioprocess = function (e) {
         var left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
         var n = left.length;
-        _getaway_web_mix(buffer, n, ctx.sampleRate | 0);
+        _engine_web_mix(buffer, n, ctx.sampleRate | 0);
         var mixed = HEAPF32.subarray(buffer >> 2, (buffer >> 2) + n * 2);
         for (var i = 0; i < n; ++i) {
           left[i] = mixed[2 * i];
@@ -66,44 +66,44 @@ mergeInto(LibraryManager.library, {
         }
       };
       node.connect(ctx.destination);
-      GetawayWeb.audio = ctx;
+      EngineWeb.audio = ctx;
       if (ctx.state === 'suspended') ctx.resume();
-      _getaway_web_audio_started();
+      _engine_web_audio_started();
     },
     listen: function () {
-      var c = GetawayWeb.canvas();
-      var gesture = function () { GetawayWeb.startAudio(); };
+      var c = EngineWeb.canvas();
+      var gesture = function () { EngineWeb.startAudio(); };
       c.addEventListener('pointerdown', function (e) {
         gesture();
         if (e.pointerType === 'mouse') {
           if (e.button !== 0) return;
-          GetawayWeb.mouseDown = true;
-          GetawayWeb.push(1, 0, e.clientX, e.clientY);
+          EngineWeb.mouseDown = true;
+          EngineWeb.push(1, 0, e.clientX, e.clientY);
         } else {
-          var f = GetawayWeb.nextFinger++;
-          GetawayWeb.fingers.set(e.pointerId, f);
-          GetawayWeb.push(1, f, e.clientX, e.clientY);
+          var f = EngineWeb.nextFinger++;
+          EngineWeb.fingers.set(e.pointerId, f);
+          EngineWeb.push(1, f, e.clientX, e.clientY);
         }
         if (c.setPointerCapture) c.setPointerCapture(e.pointerId);
         e.preventDefault();
       });
       c.addEventListener('pointermove', function (e) {
         if (e.pointerType === 'mouse') {
-          if (GetawayWeb.mouseDown) GetawayWeb.push(2, 0, e.clientX, e.clientY);
-        } else if (GetawayWeb.fingers.has(e.pointerId)) {
-          GetawayWeb.push(2, GetawayWeb.fingers.get(e.pointerId), e.clientX, e.clientY);
+          if (EngineWeb.mouseDown) EngineWeb.push(2, 0, e.clientX, e.clientY);
+        } else if (EngineWeb.fingers.has(e.pointerId)) {
+          EngineWeb.push(2, EngineWeb.fingers.get(e.pointerId), e.clientX, e.clientY);
         }
         e.preventDefault();
       });
       var up = function (e) {
         if (e.pointerType === 'mouse') {
-          if (e.button !== 0 || !GetawayWeb.mouseDown) return;
-          GetawayWeb.mouseDown = false;
-          GetawayWeb.push(3, 0, e.clientX, e.clientY);
-        } else if (GetawayWeb.fingers.has(e.pointerId)) {
-          GetawayWeb.push(3, GetawayWeb.fingers.get(e.pointerId), e.clientX, e.clientY);
-          GetawayWeb.fingers.delete(e.pointerId);
-          if (GetawayWeb.fingers.size === 0) GetawayWeb.nextFinger = 1;
+          if (e.button !== 0 || !EngineWeb.mouseDown) return;
+          EngineWeb.mouseDown = false;
+          EngineWeb.push(3, 0, e.clientX, e.clientY);
+        } else if (EngineWeb.fingers.has(e.pointerId)) {
+          EngineWeb.push(3, EngineWeb.fingers.get(e.pointerId), e.clientX, e.clientY);
+          EngineWeb.fingers.delete(e.pointerId);
+          if (EngineWeb.fingers.size === 0) EngineWeb.nextFinger = 1;
         }
         e.preventDefault();
       };
@@ -115,43 +115,43 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('keydown', function (e) {
         gesture();
         if (e.repeat) return;
-        GetawayWeb.events.push([4, 0, 0, 0, e.key]);
+        EngineWeb.events.push([4, 0, 0, 0, e.key]);
         if (e.key === 'Escape' || e.key === 'Backspace') e.preventDefault();
       });
       window.addEventListener('keyup', function (e) {
-        GetawayWeb.events.push([5, 0, 0, 0, e.key]);
+        EngineWeb.events.push([5, 0, 0, 0, e.key]);
       });
       // The browser's back gesture as the back button: the page keeps one history entry of
       // its own and puts it back each time it is used.
       if (window.history && history.pushState) {
-        history.pushState({ getaway: 1 }, '');
+        history.pushState({ backButton: 1 }, '');
         window.addEventListener('popstate', function () {
-          GetawayWeb.events.push([4, 0, 0, 0, 'Escape']);
-          GetawayWeb.events.push([5, 0, 0, 0, 'Escape']);
-          history.pushState({ getaway: 1 }, '');
+          EngineWeb.events.push([4, 0, 0, 0, 'Escape']);
+          EngineWeb.events.push([5, 0, 0, 0, 'Escape']);
+          history.pushState({ backButton: 1 }, '');
         });
       }
       document.addEventListener('visibilitychange', function () {
-        _getaway_web_visibility(document.visibilityState === 'hidden' ? 1 : 0);
+        _engine_web_visibility(document.visibilityState === 'hidden' ? 1 : 0);
       });
       // A page closed while visible goes through here only.
-      window.addEventListener('pagehide', function () { _getaway_web_visibility(1); });
-      window.addEventListener('resize', function () { GetawayWeb.layout(); });
+      window.addEventListener('pagehide', function () { _engine_web_visibility(1); });
+      window.addEventListener('resize', function () { EngineWeb.layout(); });
     },
   },
 
-  getaway_web_start__deps: ['$GetawayWeb', 'malloc'],
-  getaway_web_start: function (audioWanted) {
-    GetawayWeb.audioWanted = !!audioWanted;
-    GetawayWeb.listen();
-    return GetawayWeb.layout();
+  engine_web_start__deps: ['$EngineWeb', 'malloc'],
+  engine_web_start: function (audioWanted) {
+    EngineWeb.audioWanted = !!audioWanted;
+    EngineWeb.listen();
+    return EngineWeb.layout();
   },
 
   // Canvas backing size; the density of the screen in CSS pixels per inch times its ratio.
-  getaway_web_canvas_size__deps: ['$GetawayWeb'],
-  getaway_web_canvas_size: function (w, h) {
-    GetawayWeb.layout();
-    var c = GetawayWeb.canvas();
+  engine_web_canvas_size__deps: ['$EngineWeb'],
+  engine_web_canvas_size: function (w, h) {
+    EngineWeb.layout();
+    var c = EngineWeb.canvas();
     HEAP32[w >> 2] = c.width;
     HEAP32[h >> 2] = c.height;
     return window.devicePixelRatio || 1;
@@ -159,9 +159,9 @@ mergeInto(LibraryManager.library, {
 
   // Next queued event: 0 none, 1 down, 2 move, 3 up (finger, x, y), 4 key down, 5 key up
   // (the key's name written to `key`, at most `keySize` bytes).
-  getaway_web_next_event__deps: ['$GetawayWeb'],
-  getaway_web_next_event: function (finger, x, y, key, keySize) {
-    var e = GetawayWeb.events.shift();
+  engine_web_next_event__deps: ['$EngineWeb'],
+  engine_web_next_event: function (finger, x, y, key, keySize) {
+    var e = EngineWeb.events.shift();
     if (!e) return 0;
     HEAP32[finger >> 2] = e[1];
     HEAPF32[x >> 2] = e[2];
@@ -170,20 +170,20 @@ mergeInto(LibraryManager.library, {
     return e[0];
   },
 
-  // Pushes the data folder to IndexedDB; answers getaway_web_synced(id, error text or 0).
-  getaway_web_sync: function (id) {
+  // Pushes the data folder to IndexedDB; answers engine_web_synced(id, error text or 0).
+  engine_web_sync: function (id) {
     FS.syncfs(false, function (err) {
       var text = 0;
       if (err) {
         var message = String(err && (err.message || err.name || err.errno || err));
         text = allocateUTF8(message);
       }
-      _getaway_web_synced(id, text);
+      _engine_web_synced(id, text);
       if (text) _free(text);
     });
   },
 
-  getaway_web_vibrate: function (pattern, count) {
+  engine_web_vibrate: function (pattern, count) {
     // Browsers refuse (and complain) until the player has touched the page.
     var active = navigator.userActivation ? navigator.userActivation.hasBeenActive : true;
     if (!navigator.vibrate || !active) return 0;
@@ -197,21 +197,21 @@ mergeInto(LibraryManager.library, {
   },
 
   // The game's clock after each frame (what --run-for counts), for the page and its tests.
-  getaway_web_clock: function (seconds) { window.getawayClock = seconds; },
+  engine_web_clock: function (seconds) { window.engineClock = seconds; },
 
-  getaway_web_first_frame: function () {
+  engine_web_first_frame: function () {
     if (Module['onGameFirstFrame']) Module['onGameFirstFrame']();
   },
 
   // The renderer the page found behind WebGL ("" when the browser does not say).
-  getaway_web_renderer: function (out, size) {
-    stringToUTF8(String(window.getawayRenderer || ''), out, size);
+  engine_web_renderer: function (out, size) {
+    stringToUTF8(String(window.engineRenderer || ''), out, size);
   },
 
-  getaway_web_now_ms: function () { return performance.now(); },
+  engine_web_now_ms: function () { return performance.now(); },
 
   // The run is over: the page shows it and tells whoever waits (tests read the code).
-  getaway_web_exit: function (code) {
+  engine_web_exit: function (code) {
     if (Module['onGameExit']) Module['onGameExit'](code);
   },
 });

@@ -9,7 +9,7 @@
 #include "engine/log/Log.h"
 #include "engine/storage/FileWriteWorker.h"
 
-extern "C" void getaway_web_sync(int id);
+extern "C" void engine_web_sync(int id);
 
 namespace engine {
 
@@ -31,7 +31,7 @@ void StartSync() {
     s.runningWaiters = std::move(s.queuedWaiters);
     s.queuedWaiters.clear();
     s.queued = false;
-    getaway_web_sync(s.running);
+    engine_web_sync(s.running);
 }
 }  // namespace
 
@@ -59,8 +59,8 @@ bool WebStorage::Idle() {
 
 }  // namespace engine
 
-// The page's answer to getaway_web_sync.
-extern "C" EMSCRIPTEN_KEEPALIVE void getaway_web_synced(int id, const char* error) {
+// The page's answer to engine_web_sync.
+extern "C" EMSCRIPTEN_KEEPALIVE void engine_web_synced(int id, const char* error) {
     using namespace engine;
     SyncState& s = S();
     if (id != s.running) return;
