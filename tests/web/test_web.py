@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Site  # noqa: E402
+from browser import Browser, HttpsFiles, Site  # noqa: E402
 
 SITE_DIR = None
 DESKTOP = None
@@ -254,6 +254,94 @@ class Screenshot(unittest.TestCase):
             desktop.save(os.path.join(out, "desktop.png"))
         self.assertLessEqual(mean, self.MEAN_TOLERANCE, "mean difference %.2f" % mean)
         self.assertLessEqual(far, self.FAR_SHARE_TOLERANCE, "far pixels %.3f" % far)
+
+
+def screenshot(browser, n):
+    """The game's n-th screenshot of this data folder, as an RGB picture."""
+    from PIL import Image
+    png = browser.js("""var f = Module.FS.readFile('/persistent/getaway/Screenshots/Screenshot-' +
+                                            arguments[0] + '.png');
+                        var s = ''; for (var i = 0; i < f.length; ++i) s += String.fromCharCode(f[i]);
+                        return btoa(s);""", n)
+    return Image.open(io.BytesIO(base64.b64decode(png))).convert("RGB")
+
+
+UI_RECT = re.compile(r"^ui (\S+) .*rect=(-?\d+),(-?\d+),(\d+),(\d+)")
+
+
+def ui_box(browser, path, height):
+    """The picture box (left, top, right, bottom) of a UI object from dump-ui lines, whose
+    rectangles are in canvas pixels from the bottom left."""
+    for text in browser.output():
+        m = UI_RECT.match(text)
+        if m and m.group(1) == path:
+            x, y, w, h = (int(v) for v in m.groups()[1:])
+            return (x, height - y - h, x + w, height - y)
+    raise AssertionError("no %s in dump-ui:\n%s" % (path, "\n".join(lines(browser, r"^ui "))))
+
+
+class CrossPromotionVideo(unittest.TestCase):
+    """The start menu's ad plays a video downloaded from the catalogue: the browser decodes
+    it and each new picture goes into the ad's texture."""
+    VIDEO = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+        os.path.abspath(__file__)))), "content", "StreamingAssets", "Helvix", "harbor_heist.mp4")
+
+    def play_served(self, name, body, script):
+        """Serves a catalogue of one game whose video is `body`; a first load downloads it, a
+        second one runs `script` on the start menu. The second load's browser is returned
+        (closed by the caller) and the video's path in the data folder."""
+        catalogue = {"dl": "", "ads": [{"adId": name, "gName": "Served Game",
+                                         "gId": "com.example.served", "strSuff": "served"}]}
+        server = HttpsFiles({"/helvix/" + name: body})
+        self.addCleanup(server.close)
+        catalogue["dl"] = server.url + "/helvix/"
+        server.files["/configs"] = json.dumps(catalogue).encode()
+        # Only the served game: the shipped videos are left out of the catalogue.
+        query = ("config=HelvixConfig.configUrl=%s/configs&config=HelvixConfig.defaultAdData=[]"
+                 % server.url)
+        b = Browser(phone=PHONE_1X, extra_flags=server.trust_flags())
+        self.addCleanup(b.close)
+        b.open(SITE.url + "index.html?virtual-time&run-for=4&" + query)
+        exits_normally(self, b, 120)
+        self.assertIn("/helvix/" + name, server.requests)
+        path = "/persistent/getaway/Helvix/" + name
+        size = b.js("var p = Module.FS.analyzePath(arguments[0]);"
+                    "return p.exists ? p.object.usedBytes : -1;", path)
+        self.assertEqual(size, len(body), "the downloaded video in the data folder")
+        script_page(b, query, script)
+        exits_normally(self, b, 120)
+        return b, path
+
+    def test_a_served_video_plays_in_the_start_menu_tile(self):
+        from PIL import ImageChops, ImageStat
+        with open(self.VIDEO, "rb") as f:
+            video = f.read()
+        # Real time: the browser plays the video on the wall clock (this one moves all over).
+        b, _ = self.play_served("teaser.mp4", video,
+                                "4 screenshot\n4.7 screenshot\n4.8 dump-ui\n4.9 quit\n")
+        first, second = screenshot(b, 1), screenshot(b, 2)
+        box = ui_box(b, "HelvixAd/VideoParent/Video", first.size[1])
+        tiles = [first.crop(box), second.crop(box)]
+        for tile in tiles:
+            # Not the clear colour the tile has before the first picture or for a bad video.
+            white = sum(1 for p in tile.getdata() if min(p) > 245) / (tile.size[0] * tile.size[1])
+            self.assertLess(white, 0.5, "the tile is still the fallback picture")
+        moved = sum(ImageStat.Stat(ImageChops.difference(*tiles)).mean) / 3
+        self.assertGreater(moved, 2.0, "the tile did not change between the screenshots")
+        self.assertFalse(lines(b, r"\[warning\] Video"), lines(b, r"\[warning\]"))
+        self.assertEqual(b.errors(), [])
+
+    def test_a_video_the_browser_cannot_play_is_a_warning_and_the_fallback_picture(self):
+        b, path = self.play_served("broken.mp4", b"not a video " * 400,
+                                   "3.5 screenshot\n3.6 dump-ui\n3.7 quit\n")
+        warnings = lines(b, r"^\[warning\] Video ")
+        self.assertEqual(len(warnings), 1, b.output()[-20:])
+        self.assertTrue(warnings[0].startswith("[warning] Video %s: the browser cannot play"
+                                               % path), warnings[0])
+        shot = screenshot(b, 1)
+        tile = shot.crop(ui_box(b, "HelvixAd/VideoParent/Video", shot.size[1]))
+        self.assertTrue(all(min(p) > 245 for p in tile.getdata()), "the tile is not the clear colour")
+        self.assertEqual(b.errors(), [])
 
 
 class ReloadDuringSave(unittest.TestCase):

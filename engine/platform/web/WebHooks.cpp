@@ -13,6 +13,8 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/media/VideoPlayer.h"
+#include "engine/media/web/BrowserVideoDecoder.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/web/FetchHttpClient.h"
 #include "engine/render/Font.h"
@@ -290,6 +292,7 @@ void InstallWebHooks() {
     AppHooks::screenshot = ScriptScreenshot;
     AppHooks::runFrames = RunFramesFromPage;
     HttpClient::Install(CreateFetchHttpClient());
+    VideoDecoder::create = [] { return CreateBrowserVideoDecoder(); };
     AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
