@@ -81,6 +81,8 @@ function(getaway_web_site target)
   endforeach()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files})
   file(GLOB page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/apps/getaway/web/*")
+  # A changed page file alone relinks, so the copy below runs again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${page_files})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy ${page_files} "${site}/"
     COMMAND python3 "${CMAKE_SOURCE_DIR}/tools/compress_site" "${site}"

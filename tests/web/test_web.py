@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, HttpsFiles, Site  # noqa: E402
+from browser import UNCAUGHT_SPY, Browser, HttpsFiles, Site  # noqa: E402
 
 SITE_DIR = None
 DESKTOP = None
@@ -76,6 +76,15 @@ def exits_normally(test, browser, timeout):
     code = browser.wait_for_exit(timeout)
     test.assertEqual(code, "0", "exit code %s; the game printed:\n%s" % (
         code, "\n".join(browser.output()[-15:])))
+
+
+def summary_of(test, browser):
+    """The run's one summary line, matched."""
+    summary = lines(browser, r"^summary: ")
+    test.assertEqual(len(summary), 1, summary)
+    m = SUMMARY.match(summary[0])
+    test.assertIsNotNone(m, summary[0])
+    return m
 
 
 def lines(browser, pattern):
@@ -214,11 +223,8 @@ class Autoplay(unittest.TestCase):
         try:
             b.open(SITE.url + "index.html?autoplay&seed=3&run-for=120&summary")
             exits_normally(self, b, 300)
-            summary = lines(b, r"^summary: ")
-            self.assertEqual(len(summary), 1, summary)
-            m = SUMMARY.match(summary[0])
-            self.assertIsNotNone(m, summary[0])
-            self.assertGreaterEqual(int(m.group(2)), 3, summary[0])
+            m = summary_of(self, b)
+            self.assertGreaterEqual(int(m.group(2)), 3, m.group(0))
             self.assertEqual(b.errors(), [])
             fresh_console(b)
             b.open(SITE.url + "index.html?autoplay&seed=3&run-for=2&trace&virtual-time")
@@ -226,6 +232,26 @@ class Autoplay(unittest.TestCase):
             built = lines(b, r"level Levels/Level\d+$")
             self.assertTrue(built, "no level was built on the second load")
             self.assertGreater(int(re.search(r"(\d+)$", built[0]).group(1)), 1, built[0])
+        finally:
+            b.close()
+
+
+class LongAutoplay(unittest.TestCase):
+    def test_ten_minutes_of_play_without_a_console_error_or_an_uncaught_exception(self):
+        # Ten minutes of the game's clock, every frame of it run; the page draws one frame in
+        # thirty (twice a game second), which is what makes it take about a minute.
+        b = Browser(phone=PHONE_1X)
+        try:
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": UNCAUGHT_SPY})
+            b.open(SITE.url + "index.html?autoplay&seed=5&virtual-time&frames-per-draw=30"
+                              "&run-for=600&summary")
+            exits_normally(self, b, 600)
+            m = summary_of(self, b)
+            self.assertGreaterEqual(int(m.group(1)), 15, m.group(0))
+            self.assertIn("time 600.0 s", m.group(0))
+            self.assertEqual(b.errors(), [])
+            self.assertEqual(b.js("return window.uncaught"), [])
+            self.assertFalse(lines(b, r"^\[(error|exception)\] "))
         finally:
             b.close()
 
