@@ -18,8 +18,13 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${GETA
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # Exceptions as the desktop has them; WebAssembly tail calls for the routines' symmetric
-# transfer; the shims first (coroutines in std, floating-point from_chars, malloc_trim).
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+# transfer, and for nothing else: clang 14 turns a call that passes a struct by value (its
+# copy on the caller's stack) into a tail call that frees that stack first, so the callee
+# reads a clobbered copy (a tween's SetPosition(Vec3) left the mover where he stood). The
+# routines' transfers are required tail calls and stay. Then the shims (coroutines in std,
+# floating-point from_chars, malloc_trim).
+add_compile_options(-fexceptions -mtail-call -fno-optimize-sibling-calls
+                    -Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE SYSTEM "${GETAWAY_WEB_SHIMS}")
 add_link_options(-fexceptions -mtail-call)
 

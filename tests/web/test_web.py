@@ -22,7 +22,8 @@ from browser import UNCAUGHT_SPY, Browser, HttpsFiles, Site  # noqa: E402
 
 SITE_DIR = None
 DESKTOP = None
-SUMMARY = re.compile(r"^summary: levels played (\d+), won (\d+), lost (\d+), gems ([+-]\d+), time")
+SUMMARY = re.compile(r"^summary: levels played (\d+), won (\d+), lost (\d+), gems ([+-]\d+), time",
+                     re.M)
 # A CSS-pixel phone screen at one device pixel per CSS pixel: software WebGL pays for every
 # pixel, and the page's layout is the same at any ratio (checked in the page test).
 PHONE_1X = {"width": 412, "height": 732, "ratio": 1}
@@ -248,7 +249,16 @@ class LongAutoplay(unittest.TestCase):
             exits_normally(self, b, 600)
             m = summary_of(self, b)
             self.assertGreaterEqual(int(m.group(1)), 15, m.group(0))
-            self.assertIn("time 600.0 s", m.group(0))
+            # The same game as the desktop's headless run of that seed and screen: levels,
+            # wins and gems alike (once a villain who never left his start won every level).
+            with tempfile.TemporaryDirectory() as data:
+                r = subprocess.run([DESKTOP, "--headless", "--autoplay", "--seed", "5",
+                                    "--run-for", "600", "--summary", "--screen", "412x732",
+                                    "--dpi", "160", "--data-dir", data],
+                                   capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stderr[-2000:])
+            self.assertEqual(m.group(0), SUMMARY.search(r.stdout).group(0))
+            self.assertIn("time 600.0 s", r.stdout)
             self.assertEqual(b.errors(), [])
             self.assertEqual(b.js("return window.uncaught"), [])
             self.assertFalse(lines(b, r"^\[(error|exception)\] "))
