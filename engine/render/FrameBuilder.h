@@ -205,6 +205,8 @@ private:
     struct PoseState {
         std::weak_ptr<ObjectCell> cell;
         PoseTrack track;
+        PoseInput input;  // what the animator said at its change `inputAt`
+        uint64_t inputAt = ~uint64_t{0};
     };
     struct WheelState {
         std::weak_ptr<ObjectCell> cell;
@@ -220,6 +222,7 @@ private:
     std::unordered_map<const void*, PoseState> poses_;
     std::unordered_map<const void*, WheelState> wheels_;
     std::set<std::string> warnedPoseSets_;
+    std::vector<uint8_t> turned_;  // AddParts: which parts turned this frame (kept storage)
     std::vector<const Camera*> cameras_;
     std::vector<UiDrawItem> overlay_;
     // Static batches: the slots keep their addresses, so the GPU copies are reused.
@@ -234,6 +237,7 @@ private:
     uint64_t seenMeshChanges_ = ~uint64_t{0};
     uint64_t seenMeshEdits_ = ~uint64_t{0};
     uint64_t seenMoves_ = ~uint64_t{0};
+    uint64_t prunedAt_ = ~uint64_t{0};  // the list change poses and wheels were pruned at
     const World* seenWorld_ = nullptr;
 };
 
