@@ -134,6 +134,8 @@ float ArcFill(const Material& m) {
 }  // namespace
 
 namespace {
+uint64_t g_spriteNameChanges = 0;  // names registered so far
+
 std::map<std::string, SpriteShape, std::less<>>& SpriteNames() {
     static std::map<std::string, SpriteShape, std::less<>> names;
     return names;
@@ -142,7 +144,22 @@ std::map<std::string, SpriteShape, std::less<>>& SpriteNames() {
 
 void RegisterSpriteName(const std::string& name, SpriteShape shape) {
     SpriteNames()[name] = shape;
+    ++g_spriteNameChanges;
 }
+
+namespace {
+// The shape resolved again only when the sprite, the shader or the registered names changed.
+SpriteShape ShapeOf(SpriteRenderer& s) {
+    auto& c = s.drawCache;
+    if (c.names != g_spriteNameChanges || c.sprite != s.sprite || c.shader != s.material.shader) {
+        c.sprite = s.sprite;
+        c.shader = s.material.shader;
+        c.names = g_spriteNameChanges;
+        c.shape = static_cast<int>(SpriteShapeFromName(s.sprite, s.material.shader));
+    }
+    return static_cast<SpriteShape>(c.shape);
+}
+}  // namespace
 
 SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& shader) {
     if (shader == "arc") return SpriteShape::Arc;
@@ -180,9 +197,10 @@ bool Gone(const std::weak_ptr<ObjectCell>& cell) {
 }
 }  // namespace
 
-Mat4 CameraViewProjection(const Camera& camera, float aspect) {
-    const SceneObject* o = camera.Obj();
-    Mat4 world = Mat4::TRS(o->Position(), o->Rotation(), Vec3::One());
+namespace {
+// What CameraViewProjection answers, made from nothing.
+Mat4 ViewProjection(Vec3 position, Quat rotation, const Camera& camera, float aspect) {
+    Mat4 world = Mat4::TRS(position, rotation, Vec3::One());
     // Cameras look along +z; clip space looks along -z.
     Mat4 flip;
     flip(2, 2) = -1;
@@ -191,6 +209,40 @@ Mat4 CameraViewProjection(const Camera& camera, float aspect) {
     return Mat4::Perspective(std::clamp(camera.fieldOfView, 1.0f, 179.0f),
                              aspect > 0 ? aspect : 1.0f, nearClip, farClip) *
            flip * world.Inverse();
+}
+}  // namespace
+
+Mat4 CameraViewProjection(const Camera& camera, float aspect) {
+    const SceneObject* o = camera.Obj();
+    // Asked for several times a frame (gauges, sight lines, the frame itself) for the same
+    // camera: the last answers are kept with everything they were made from.
+    struct Kept {
+        bool made = false;
+        Vec3 position;
+        Quat rotation;
+        float fieldOfView, nearClip, farClip, aspect;
+        Mat4 viewProjection;
+    };
+    static thread_local Kept kept[4];
+    static thread_local size_t next = 0;
+    const Vec3 position = o->Position();
+    const Quat rotation = o->Rotation();
+    for (const Kept& k : kept)
+        if (k.made && SameBits(k.position, position) && SameBits(k.rotation, rotation) &&
+            SameBits(k.fieldOfView, camera.fieldOfView) && SameBits(k.nearClip, camera.nearClip) &&
+            SameBits(k.farClip, camera.farClip) && SameBits(k.aspect, aspect))
+            return k.viewProjection;
+    Kept& k = kept[next];
+    next = (next + 1) % 4;
+    k = {true,
+         position,
+         rotation,
+         camera.fieldOfView,
+         camera.nearClip,
+         camera.farClip,
+         aspect,
+         ViewProjection(position, rotation, camera, aspect)};
+    return k.viewProjection;
 }
 
 FrameBuilder::~FrameBuilder() {
@@ -270,11 +322,11 @@ void FrameBuilder::RefreshStatic() {
         batchKeys_.clear();
         seenWorld_ = world;
     }
-    bool rebuild = false;
+    bool rebuild = false, left = false;
     // Members that went away, moved or changed leave their batches for good.
     for (Member& m : members_) {
         if (Gone(m.cell)) {
-            rebuild = true;
+            m.leaving = left = true;
             continue;
         }
         MeshRenderer& r = *m.renderer;
@@ -285,7 +337,7 @@ void FrameBuilder::RefreshStatic() {
                     std::equal(std::begin(m.world.m), std::end(m.world.m), std::begin(now.m));
         if (!same) {
             r.drawCache.movable = true;
-            rebuild = true;
+            m.leaving = left = true;
         }
     }
     for (MeshRenderer* r : lists.meshes) {
@@ -294,7 +346,10 @@ void FrameBuilder::RefreshStatic() {
         ModelOf(*r);
         if (MayBatch(*r)) rebuild = true;
     }
-    if (rebuild) RebuildBatches();
+    if (rebuild)
+        RebuildBatches();
+    else if (left)
+        DropLeavers();
     dynamic_.clear();
     for (MeshRenderer* r : lists.meshes)
         if (r->drawCache.batchedBy != this) dynamic_.push_back(r);
@@ -362,8 +417,15 @@ void FrameBuilder::RebuildBatches() {
             if (was) dirty(r->drawCache.batchSlot);
         }
         r->drawCache.batchedAt = rebuild;
-        next.push_back(
-            {r, r->Cell(), world, PaintOf(*r, *r->drawCache.model), r->MeshName(), slot});
+        next.push_back({r,
+                        r->Cell(),
+                        world,
+                        PaintOf(*r, *r->drawCache.model),
+                        r->MeshName(),
+                        slot,
+                        false,
+                        {},
+                        false});
     }
     // So does one that left it: gone, changed, or kept out now.
     for (const Member& m : members_)
@@ -372,31 +434,73 @@ void FrameBuilder::RebuildBatches() {
     batchCount_ = batchKeys_.size();
     for (size_t i = 0; i < batchCount_; ++i)
         if (batches_[i]->dirty) batches_[i]->mesh.vertices.clear();
-    for (const Member& m : next) {
+    for (Member& m : next) {
         MeshRenderer* r = m.renderer;
         const Model& model = *r->drawCache.model;
-        Batch& b = *batches_[m.batch];
-        // The vertices in the world, with the normals turned as the mesh shader turns them
-        // and the main colour painted in as it paints it, so one batch takes every colour.
-        if (b.dirty)
-            for (const ModelPart& part : model.parts)
-                for (MeshVertex v : part.mesh.vertices) {
-                    v.position = m.world.MultiplyPoint(v.position);
-                    v.normal = m.world.MultiplyVector(v.normal);
-                    if (v.paint > 0) {
-                        v.color = {std::min(m.paint.r * v.paint, 1.0f),
-                                   std::min(m.paint.g * v.paint, 1.0f),
-                                   std::min(m.paint.b * v.paint, 1.0f), v.color.a};
-                        v.paint = 0;
-                    }
-                    b.mesh.vertices.push_back(v);
-                }
-        if (r->castShadows && model.shadowRadius > 0) staticShadows_.push_back(ShadowOf(*r, model));
+        if (batches_[m.batch]->dirty) AddVertices(m);
+        m.shadowed = r->castShadows && model.shadowRadius > 0;
+        if (m.shadowed) {
+            m.shadow = ShadowOf(*r, model);
+            staticShadows_.push_back(m.shadow);
+        }
         r->drawCache.batchedBy = this;
         r->drawCache.batchSlot = m.batch;
         r->Obj()->WatchMoves(true);
     }
     std::swap(members_, next);
+    FinishBatches();
+}
+
+void FrameBuilder::DropLeavers() {
+    unwatch_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < members_.size(); ++i) {
+        Member& m = members_[i];
+        if (m.leaving) {
+            batches_[m.batch]->dirty = true;
+            if (!Gone(m.cell)) {
+                m.renderer->drawCache.batchedBy = nullptr;
+                unwatch_.push_back(m.renderer->Obj());
+            }
+            continue;
+        }
+        if (kept != i) members_[kept] = std::move(m);
+        ++kept;
+    }
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(kept), members_.end());
+    // An object stays watched while a renderer of it is still batched.
+    for (SceneObject* o : unwatch_)
+        if (std::none_of(members_.begin(), members_.end(),
+                         [o](const Member& m) { return m.renderer->Obj() == o; }))
+            o->WatchMoves(false);
+    staticShadows_.clear();
+    for (const Member& m : members_)
+        if (m.shadowed) staticShadows_.push_back(m.shadow);
+    for (size_t i = 0; i < batchCount_; ++i)
+        if (batches_[i]->dirty) batches_[i]->mesh.vertices.clear();
+    for (const Member& m : members_)
+        if (batches_[m.batch]->dirty) AddVertices(m);
+    FinishBatches();
+}
+
+void FrameBuilder::AddVertices(const Member& m) {
+    Batch& b = *batches_[m.batch];
+    // The vertices in the world, with the normals turned as the mesh shader turns them and the
+    // main colour painted in as it paints it, so one batch takes every colour.
+    for (const ModelPart& part : m.renderer->drawCache.model->parts)
+        for (MeshVertex v : part.mesh.vertices) {
+            v.position = m.world.MultiplyPoint(v.position);
+            v.normal = m.world.MultiplyVector(v.normal);
+            if (v.paint > 0) {
+                v.color = {std::min(m.paint.r * v.paint, 1.0f), std::min(m.paint.g * v.paint, 1.0f),
+                           std::min(m.paint.b * v.paint, 1.0f), v.color.a};
+                v.paint = 0;
+            }
+            b.mesh.vertices.push_back(v);
+        }
+}
+
+void FrameBuilder::FinishBatches() {
     static std::atomic<uint64_t> revisions{0};
     for (size_t i = 0; i < batches_.size(); ++i) {
         Batch& b = *batches_[i];
@@ -619,7 +723,7 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
         FrameDraw::Sprite d;
         d.world = s->Obj()->LocalToWorld();
         d.color = s->color;
-        d.shape = SpriteShapeFromName(s->sprite, s->material.shader);
+        d.shape = ShapeOf(*const_cast<SpriteRenderer*>(s));
         d.fill = d.shape == SpriteShape::Arc || d.shape == SpriteShape::Cone ? ArcFill(s->material)
                  : d.shape == SpriteShape::Ring ? Clamp01(s->material.GetFloat("_Fill", 1))
                                                 : 1.0f;

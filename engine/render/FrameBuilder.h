@@ -190,12 +190,21 @@ private:
         Color paint;
         std::string mesh;
         size_t batch;
+        bool shadowed = false;  // casts `shadow`
+        FrameDraw::Shadow shadow;
+        bool leaving = false;  // gone, moved or changed since it joined
     };
     // Brings the batches up to date with the lists: takes out what moved, changed or went
     // away and adds renderers seen for the first time that may be batched.
     void RefreshStatic();
     // Batches that gained or lost a member are made again; the others are kept as they are.
     void RebuildBatches();
+    // The same when members only left: who stays keeps their batch and shadow as they are.
+    void DropLeavers();
+    // Appends the member's vertices, placed in the world and painted, to its batch.
+    void AddVertices(const Member& m);
+    // Bounds and a new revision for each batch made again.
+    void FinishBatches();
     void ReleaseMembers();
     BatchKey KeyOf(const MeshRenderer& r, const Mat4& world) const;
     // The slot of the batch for `key`, a new (empty) one if there is none yet.
@@ -230,7 +239,8 @@ private:
     size_t batchCount_ = 0;
     std::vector<BatchKey> batchKeys_;
     std::vector<Member> members_;
-    std::vector<Member> nextMembers_;  // kept: a rebuild does not allocate once warmed up
+    std::vector<Member> nextMembers_;    // kept: a rebuild does not allocate once warmed up
+    std::vector<SceneObject*> unwatch_;  // DropLeavers: objects whose renderers left
     uint64_t rebuilds_ = 0;
     std::vector<FrameDraw::Shadow> staticShadows_;
     std::vector<MeshRenderer*> dynamic_;

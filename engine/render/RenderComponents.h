@@ -122,6 +122,13 @@ public:
     Color color = Color::White();
     Material material;
     int sortingOrder = 0;
+
+    // The shape drawing resolved from `sprite` and the shader, and from what (FrameBuilder).
+    struct DrawCache {
+        std::string sprite, shader;
+        uint64_t names = ~uint64_t{0};  // the sprite names registered then
+        int shape = 0;
+    } drawCache;
 };
 
 class Light : public Component {

@@ -282,6 +282,16 @@ struct DrawNode {
     // Faded to exactly 0 when the list was made: its children were left out.
     bool faded;
     bool moved = false;  // laid out again this frame
+    UiDrawItem base;     // what every item of it shares, made when it is laid out
+
+    void Place() {
+        base.object = o;
+        base.root = root;
+        base.rect = frame.Rect();
+        base.pivotPoint = frame.origin;
+        base.rotation = frame.rotation;
+        base.pixelScale = std::fabs(frame.scale.y);
+    }
 };
 
 // The UI's draw list kept between frames (main thread). It is made again from the tree when
@@ -306,7 +316,9 @@ struct KeptUiList {
     void Take(UiRoot* root, const SceneObject* o, int parent, const UiFrame& frame, float alpha,
               const UiParts& parts) {
         const int me = static_cast<int>(nodes.size());
-        nodes.push_back({o, root, parent, parts, InputsOf(o, parts), frame, alpha, alpha == 0});
+        nodes.push_back(
+            {o, root, parent, parts, InputsOf(o, parts), frame, alpha, alpha == 0, false, {}});
+        nodes.back().Place();
         if (alpha == 0) return;  // none of it shows
         for (size_t i = 0; i < o->ChildCount(); ++i) {
             const SceneObject* c = o->GetChild(i);
@@ -351,7 +363,10 @@ struct KeptUiList {
             } else {
                 const DrawNode& p = nodes[static_cast<size_t>(n.parent)];
                 n.moved = p.moved || changed;
-                if (n.moved) n.frame = ChildFrame(p.frame, n.o, n.parts.rect);
+                if (n.moved) {
+                    n.frame = ChildFrame(p.frame, n.o, n.parts.rect);
+                    n.Place();
+                }
                 n.alpha = grouped ? p.alpha * g->alpha : p.alpha;
             }
             if (n.faded && n.alpha != 0) return false;
@@ -373,13 +388,7 @@ void BuildUiDrawList(std::vector<UiDrawItem>& items) {
     if (!kept.Valid() || !kept.Update()) kept.Make();
     for (const DrawNode& n : kept.nodes) {
         if (n.alpha <= 0) continue;
-        UiDrawItem base;
-        base.object = n.o;
-        base.root = n.root;
-        base.rect = n.frame.Rect();
-        base.pivotPoint = n.frame.origin;
-        base.rotation = n.frame.rotation;
-        base.pixelScale = std::fabs(n.frame.scale.y);
+        const UiDrawItem& base = n.base;
         // A particle system's image is the look of its particles, drawn once each.
         const UiParts& parts = n.parts;
         if (auto* ps = parts.particles; ps && ps->IsEnabled()) {
