@@ -30,9 +30,10 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 set(GETAWAY_WEB_PROGRAM_SOURCES "${CMAKE_SOURCE_DIR}/engine/platform/web/NoProcesses.cpp")
 
 # The web backends, one module per folder like the desktop's: the GL renderer on WebGL2
-# (without the desktop's offscreen EGL context), fetch, the IndexedDB storage, and
-# engine_web, the bootstrap that puts them together (canvas, input, page lifecycle, Web
-# Audio, vibration, frames run by the page) with the page's JavaScript.
+# (without the desktop's offscreen EGL context), fetch, the IndexedDB storage, video through
+# the browser's video element, notifications, and engine_web, the bootstrap that puts them
+# together (canvas, input, page lifecycle, Web Audio, vibration, frames run by the page) with
+# the page's JavaScript.
 function(getaway_web_backends)
   gf_module(engine_render_gl HEADERS engine/render/gl/*.h SOURCES engine/render/gl/*.cpp
             EXCLUDE "/OffscreenSurface\\.cpp$" DEPS engine NO_INSTALL)
@@ -41,9 +42,14 @@ function(getaway_web_backends)
             NO_INSTALL)
   gf_module(engine_storage_web HEADERS engine/storage/web/*.h SOURCES engine/storage/web/*.cpp
             DEPS engine NO_INSTALL)
+  gf_module(engine_media_web HEADERS engine/media/web/*.h SOURCES engine/media/web/*.cpp
+            DEPS engine NO_INSTALL)
+  gf_module(engine_services_web HEADERS engine/services/web/*.h
+            SOURCES engine/services/web/*.cpp DEPS engine NO_INSTALL)
   gf_module(engine_web HEADERS engine/platform/web/*.h SOURCES engine/platform/web/*.cpp
             EXCLUDE "/NoProcesses\\.cpp$"
-            DEPS engine_render_gl engine_net_web engine_storage_web NO_INSTALL)
+            DEPS engine_render_gl engine_net_web engine_storage_web engine_media_web
+                 engine_services_web NO_INSTALL)
   target_compile_definitions(engine_web PUBLIC GETAWAY_HAS_WEB=1)
   file(GLOB js CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*/web/*.js)
   foreach(file ${js})

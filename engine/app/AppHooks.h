@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 namespace engine {
 
+class LocalNotificationService;
 class PlatformBackend;
 
 // Where subsystems plug into the process without the app knowing them: script actions
@@ -39,6 +42,11 @@ struct AppHooks {
     static inline std::function<void(std::function<bool()> frame, std::function<int()> end,
                                      std::function<int(int code)> report)>
         runFrames;
+    // The platform's local notification service over the data folder, given the id of the
+    // notification the game was opened from (or -1). Unset: the desktop's store.
+    static inline std::function<std::unique_ptr<LocalNotificationService>(
+        const std::filesystem::path& dataDir, int32_t respondedId)>
+        createNotificationService;
     // Sets up drawing without a window (offscreen screenshots), when the build has it.
     static inline std::function<void(const Options&)> setUpHeadlessDrawing;
 };

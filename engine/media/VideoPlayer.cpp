@@ -39,6 +39,11 @@ void VideoPlayer::Play() {
         decoder_ = VideoDecoder::create ? VideoDecoder::create() : nullptr;
         if (!decoder_) {
             error_ = "this build cannot decode video";
+            // A build that has a decoder it could not load has said so once already.
+            if (VideoDecoder::create) {
+                playing_ = false;
+                return;
+            }
         } else if (!decoder_->Open(url, error_)) {
             decoder_.reset();
         }

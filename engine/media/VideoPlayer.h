@@ -27,7 +27,7 @@ public:
     // Back to the first frame.
     virtual bool Rewind(std::string& error) = 0;
 
-    // The build's decoder; null when it has none.
+    // The build's decoder; null when it has none. A hook that gives null has said why.
     static inline std::function<std::unique_ptr<VideoDecoder>()> create;
 };
 

@@ -140,6 +140,9 @@ public:
     static bool Save(const std::filesystem::path& dataDir, const NotificationStoreData& data,
                      std::string& error);
 
+protected:
+    const std::filesystem::path& DataDir() const { return dataDir_; }
+
 private:
     void Change(const char* call, const std::function<void(NotificationStoreData&)>& edit);
     void Flush();

@@ -191,9 +191,12 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
         }
         if (!warning.empty()) engine::Log::Warning(warning);
     }
-    // The desktop's notification service: a store in the data folder that outlives the process.
+    // The platform's notification service; the desktop's is a store in the data folder that
+    // outlives the process.
     engine::LocalNotificationService::Install(
-        std::make_unique<engine::StoreNotificationService>(dataDir, openedFromNotification));
+        engine::AppHooks::createNotificationService
+            ? engine::AppHooks::createNotificationService(dataDir, openedFromNotification)
+            : std::make_unique<engine::StoreNotificationService>(dataDir, openedFromNotification));
 
     // Tests trust their own loopback servers through this; verification always stays on.
     try {

@@ -1,12 +1,13 @@
-// The FFmpeg decoder of the cross-promotion videos: the frames it gives, from memory or from
-// the file, on every pass of the loop, and the heap allocations a frame costs once playing.
+// The FFmpeg decoder of the cross-promotion videos, loaded from its module as the game loads
+// it: the frames it gives, from memory or from the file, on every pass of the loop, and the
+// heap allocations a frame costs once playing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "engine/media/desktop/FfmpegVideoDecoder.h"
+#include "engine/media/desktop/VideoDecoderModule.h"
 #include "support/AllocCounter.h"
 #include "support/BuildPaths.h"
 #include "support/GameRun.h"
@@ -91,7 +92,11 @@ std::vector<uint64_t> Pass(engine::VideoDecoder& d, const Sample& s) {
 }
 
 std::unique_ptr<engine::VideoDecoder> Open(const Sample& s, size_t bufferedBytes) {
-    auto d = engine::CreateFfmpegVideoDecoder(bufferedBytes);
+    auto d = engine::CreateModuleVideoDecoder(bufferedBytes);
+    if (!d) {
+        ADD_FAILURE() << "the video decoder module did not load";
+        return nullptr;
+    }
     std::string error;
     EXPECT_TRUE(d->Open(s.file, error)) << s.file << ": " << error;
     return d;
@@ -101,6 +106,7 @@ std::unique_ptr<engine::VideoDecoder> Open(const Sample& s, size_t bufferedBytes
 void ExpectSameFramesEveryWay(const Sample& s, bool moving) {
     auto fromMemory = Open(s, engine::VIDEO_BUFFERED_BYTES);
     auto fromFile = Open(s, 0);  // too small a buffer: read as it plays
+    ASSERT_TRUE(fromMemory && fromFile);
     std::vector<uint64_t> first = Pass(*fromMemory, s);
     ASSERT_EQ(first.size(), size_t(s.frames)) << s.file;
     if (moving) {
@@ -178,6 +184,7 @@ TEST(FfmpegVideoDecoder, AFrameAllocatesOnlyWhatTheCodecItselfMustOnEveryPass) {
     if (!testsupport::HeapScope::Available()) GTEST_SKIP() << "this build cannot count malloc";
     const Sample& s = kAds[0];
     auto d = Open(s, engine::VIDEO_BUFFERED_BYTES);
+    ASSERT_TRUE(d);
     engine::CpuTexture t;
     double seconds = 0;
     std::string error;

@@ -1,12 +1,17 @@
 """A real headless Chromium driving the web build from a loopback server (tools/serve_web):
 phone-sized, touch emulated, WebGL2 on SwiftShader, a fresh profile per Browser."""
+import base64
+import hashlib
+import http.server
 import json
 import os
 import re
 import shutil
+import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -34,6 +39,76 @@ class Site:
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(10)
+
+
+class HttpsFiles:
+    """A loopback HTTPS server of fixed files (path -> bytes) for the page's fetches, with the
+    CORS answers a cross-origin page needs, and a certificate of its own that a Browser made
+    with trust_flags() accepts (that certificate only)."""
+
+    def __init__(self, files):
+        self.files = dict(files)
+        self.requests = []
+        self.dir = tempfile.mkdtemp(prefix="getaway-https-")
+        key, cert = os.path.join(self.dir, "key.pem"), os.path.join(self.dir, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+        with open(cert) as f:
+            der = ssl.PEM_cert_to_DER_cert(f.read())
+        pub = subprocess.run(["openssl", "x509", "-inform", "der", "-pubkey", "-noout"],
+                             input=der, check=True, capture_output=True).stdout
+        spki = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=pub,
+                              check=True, capture_output=True).stdout
+        self.spki = base64.b64encode(hashlib.sha256(spki).digest()).decode()
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def cors(self):
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Access-Control-Allow-Headers", "If-None-Match")
+                self.send_header("Access-Control-Expose-Headers", "ETag")
+
+            def do_OPTIONS(self):
+                self.send_response(204)
+                self.cors()
+                self.end_headers()
+
+            def do_GET(self):
+                path = self.path.split("?", 1)[0]
+                owner.requests.append(path)
+                body = owner.files.get(path)
+                if body is None:
+                    self.send_response(404)
+                    self.cors()
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                self.send_response(200)
+                self.cors()
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.url = "https://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def trust_flags(self):
+        return ["--ignore-certificate-errors-spki-list=" + self.spki]
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class Browser:

@@ -18,7 +18,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, Site  # noqa: E402
+from browser import Browser, HttpsFiles, Site  # noqa: E402
 
 SITE_DIR = None
 DESKTOP = None
@@ -152,6 +152,19 @@ class Page(unittest.TestCase):
             b.close()
 
 
+# Records what the page hands navigator.vibrate, then lets it vibrate.
+VIBRATION_SPY = """(function () {
+  window.vibrations = [];
+  var real = navigator.vibrate ? navigator.vibrate.bind(navigator) : null;
+  navigator.vibrate = function (pattern) {
+    window.vibrations.push(Array.isArray(pattern) ? pattern.slice() : [pattern]);
+    return real ? real(pattern) : false;
+  };
+})();"""
+# On, off, on...: five 40 ms pulses between pauses of 410, 635, 110 and 110 ms.
+WIN_VIBRATION = [40, 410, 40, 635, 40, 110, 40, 110, 40]
+
+
 class Touch(unittest.TestCase):
     def touch(self, b, kind, x=None, y=None):
         points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
@@ -162,6 +175,7 @@ class Touch(unittest.TestCase):
         # first officer must be faced and followed round as the villain walks past him.
         b = Browser(phone=PHONE_1X)
         try:
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": VIBRATION_SPY})
             b.open(SITE.url + "index.html?virtual-time&summary&run-for=18")
             cx, cy = 206, 366
             wait_clock(b, 1.5)
@@ -181,6 +195,8 @@ class Touch(unittest.TestCase):
             summary = lines(b, r"^summary: ")
             self.assertEqual(len(summary), 1, b.output()[-20:])
             self.assertEqual(SUMMARY.match(summary[0]).group(2), "1", summary[0])
+            # The win's five pulses went to the browser's vibrator (the player touched the page).
+            self.assertIn(WIN_VIBRATION, b.js("return window.vibrations"))
             # The run ends only once IndexedDB kept its saves: a reload starts on level 2.
             fresh_console(b)
             script_page(b, "virtual-time", "1.45 dump-ui\n1.5 quit\n")
@@ -254,6 +270,231 @@ class Screenshot(unittest.TestCase):
             desktop.save(os.path.join(out, "desktop.png"))
         self.assertLessEqual(mean, self.MEAN_TOLERANCE, "mean difference %.2f" % mean)
         self.assertLessEqual(far, self.FAR_SHARE_TOLERANCE, "far pixels %.3f" % far)
+
+
+def screenshot(browser, n):
+    """The game's n-th screenshot of this data folder, as an RGB picture."""
+    from PIL import Image
+    png = browser.js("""var f = Module.FS.readFile('/persistent/getaway/Screenshots/Screenshot-' +
+                                            arguments[0] + '.png');
+                        var s = ''; for (var i = 0; i < f.length; ++i) s += String.fromCharCode(f[i]);
+                        return btoa(s);""", n)
+    return Image.open(io.BytesIO(base64.b64decode(png))).convert("RGB")
+
+
+UI_RECT = re.compile(r"^ui (\S+) .*rect=(-?\d+),(-?\d+),(\d+),(\d+)")
+
+
+def ui_box(browser, path, height):
+    """The picture box (left, top, right, bottom) of a UI object from dump-ui lines, whose
+    rectangles are in canvas pixels from the bottom left."""
+    for text in browser.output():
+        m = UI_RECT.match(text)
+        if m and m.group(1) == path:
+            x, y, w, h = (int(v) for v in m.groups()[1:])
+            return (x, height - y - h, x + w, height - y)
+    raise AssertionError("no %s in dump-ui:\n%s" % (path, "\n".join(lines(browser, r"^ui "))))
+
+
+class CrossPromotionVideo(unittest.TestCase):
+    """The start menu's ad plays a video downloaded from the catalogue: the browser decodes
+    it and each new picture goes into the ad's texture."""
+    VIDEO = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+        os.path.abspath(__file__)))), "content", "StreamingAssets", "Helvix", "harbor_heist.mp4")
+
+    def play_served(self, name, body, script):
+        """Serves a catalogue of one game whose video is `body`; a first load downloads it, a
+        second one runs `script` on the start menu. The second load's browser is returned
+        (closed by the caller) and the video's path in the data folder."""
+        catalogue = {"dl": "", "ads": [{"adId": name, "gName": "Served Game",
+                                         "gId": "com.example.served", "strSuff": "served"}]}
+        server = HttpsFiles({"/helvix/" + name: body})
+        self.addCleanup(server.close)
+        catalogue["dl"] = server.url + "/helvix/"
+        server.files["/configs"] = json.dumps(catalogue).encode()
+        # Only the served game: the shipped videos are left out of the catalogue.
+        query = ("config=HelvixConfig.configUrl=%s/configs&config=HelvixConfig.defaultAdData=[]"
+                 % server.url)
+        b = Browser(phone=PHONE_1X, extra_flags=server.trust_flags())
+        self.addCleanup(b.close)
+        b.open(SITE.url + "index.html?virtual-time&run-for=4&" + query)
+        exits_normally(self, b, 120)
+        self.assertIn("/helvix/" + name, server.requests)
+        path = "/persistent/getaway/Helvix/" + name
+        size = b.js("var p = Module.FS.analyzePath(arguments[0]);"
+                    "return p.exists ? p.object.usedBytes : -1;", path)
+        self.assertEqual(size, len(body), "the downloaded video in the data folder")
+        script_page(b, query, script)
+        exits_normally(self, b, 120)
+        return b, path
+
+    def test_a_served_video_plays_in_the_start_menu_tile(self):
+        from PIL import ImageChops, ImageStat
+        with open(self.VIDEO, "rb") as f:
+            video = f.read()
+        # Real time: the browser plays the video on the wall clock (this one moves all over).
+        b, _ = self.play_served("teaser.mp4", video,
+                                "4 screenshot\n4.7 screenshot\n4.8 dump-ui\n4.9 quit\n")
+        first, second = screenshot(b, 1), screenshot(b, 2)
+        box = ui_box(b, "HelvixAd/VideoParent/Video", first.size[1])
+        tiles = [first.crop(box), second.crop(box)]
+        for tile in tiles:
+            # Not the clear colour the tile has before the first picture or for a bad video.
+            white = sum(1 for p in tile.getdata() if min(p) > 245) / (tile.size[0] * tile.size[1])
+            self.assertLess(white, 0.5, "the tile is still the fallback picture")
+        moved = sum(ImageStat.Stat(ImageChops.difference(*tiles)).mean) / 3
+        self.assertGreater(moved, 2.0, "the tile did not change between the screenshots")
+        self.assertFalse(lines(b, r"\[warning\] Video"), lines(b, r"\[warning\]"))
+        self.assertEqual(b.errors(), [])
+
+    def test_a_video_the_browser_cannot_play_is_a_warning_and_the_fallback_picture(self):
+        b, path = self.play_served("broken.mp4", b"not a video " * 400,
+                                   "3.5 screenshot\n3.6 dump-ui\n3.7 quit\n")
+        warnings = lines(b, r"^\[warning\] Video ")
+        self.assertEqual(len(warnings), 1, b.output()[-20:])
+        self.assertTrue(warnings[0].startswith("[warning] Video %s: the browser cannot play"
+                                               % path), warnings[0])
+        shot = screenshot(b, 1)
+        tile = shot.crop(ui_box(b, "HelvixAd/VideoParent/Video", shot.size[1]))
+        self.assertTrue(all(min(p) > 245 for p in tile.getdata()), "the tile is not the clear colour")
+        self.assertEqual(b.errors(), [])
+
+
+STORE = "/persistent/getaway/local-notifications.json"
+# Counts what the page asks of the Notification API, then lets the real one do it.
+NOTIFICATION_SPY = """(function () {
+  window.shownNotifications = [];
+  window.permissionRequests = 0;
+  if (!window.Notification) return;
+  var Real = window.Notification;
+  var Spy = function (title, options) {
+    window.shownNotifications.push({title: title, body: options && options.body});
+    return new Real(title, options);
+  };
+  Spy.requestPermission = function () {
+    ++window.permissionRequests;
+    return Real.requestPermission.apply(Real, arguments);
+  };
+  Object.defineProperty(Spy, 'permission', {get: function () { return Real.permission; }});
+  window.Notification = Spy;
+})();"""
+
+
+def read_text(browser, path):
+    return browser.js("try { return Module.FS.readFile(arguments[0], {encoding: 'utf8'}); }"
+                      "catch (e) { return null; }", path)
+
+
+def platform_calls(browser, call):
+    text = read_text(browser, "/persistent/getaway/platform.jsonl") or ""
+    found = [json.loads(line) for line in text.splitlines() if line.strip()]
+    return [j for j in found if j.get("call") == call]
+
+
+def pending(browser):
+    """The scheduled notifications of the store, earliest first."""
+    store = json.loads(read_text(browser, STORE))
+    return sorted((n for n in store["notifications"] if not n["delivered"]),
+                  key=lambda n: n["fireTime"])
+
+
+class Notifications(unittest.TestCase):
+    """What the game schedules reaches the browser's Notification API when the player
+    allowed it (granted or denied through the DevTools protocol), else it is only recorded."""
+
+    def browser(self, permissions):
+        b = Browser(phone=PHONE_1X)
+        self.addCleanup(b.close)
+        b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": NOTIFICATION_SPY})
+        if permissions is not None:
+            # The other permissions of the origin are refused: an empty list denies.
+            b.cdp("Browser.grantPermissions", {"origin": SITE.url.rstrip("/"),
+                                               "permissions": permissions})
+        return b
+
+    def schedule(self, b):
+        """A first visit: the game schedules its notifications (on the real clock, as the
+        next visit that delivers them while it is open)."""
+        b.open(SITE.url + "index.html?run-for=3")
+        exits_normally(self, b, 120)
+        scheduled = pending(b)
+        self.assertGreaterEqual(len(scheduled), 2, scheduled)
+        return scheduled
+
+    def visit_later(self, b, after):
+        """A visit once the page was closed past the fire time of `after` (a notification):
+        its clock starts a minute later."""
+        clock = b.js("var d = new Date((arguments[0] + 60) * 1000);"
+                     "var p = function (n) { return (n < 10 ? '0' : '') + n; };"
+                     "return d.getFullYear() + '-' + p(d.getMonth() + 1) + '-' + p(d.getDate()) +"
+                     "  'T' + p(d.getHours()) + ':' + p(d.getMinutes()) + ':' + p(d.getSeconds());",
+                     after["fireTime"])
+        fresh_console(b)
+        b.open(SITE.url + "index.html?virtual-time&run-for=3&clock=" + clock)
+        exits_normally(self, b, 120)
+        return [c for c in platform_calls(b, "deliverNotification") if c["late"]]
+
+    def test_allowed_they_are_shown_while_the_page_is_open_and_at_the_next_visit(self):
+        b = self.browser(["notifications"])
+        self.schedule(b)
+        # While the page is open: the earliest one falls due a second from now (half an hour
+        # of play would bring it; the store is what the page delivers from).
+        fresh_console(b)
+        b.open(SITE.url + "index.html?run-for=8")
+        wait_clock(b, 3)
+        first = pending(b)[0]
+        b.js("""var store = JSON.parse(Module.FS.readFile(arguments[0], {encoding: 'utf8'}));
+                store.notifications.forEach(function (n) {
+                  if (n.id === arguments[1]) n.fireTime = Math.floor(Date.now() / 1000) + 1; });
+                Module.FS.writeFile(arguments[0], JSON.stringify(store));""".replace(
+            "arguments[1]", str(first["id"])), STORE)
+        shown = b.wait_for("window.shownNotifications.length ? window.shownNotifications : null",
+                           20, "a notification shown")
+        self.assertEqual(shown, [{"title": first["title"], "body": first["text"]}])
+        exits_normally(self, b, 120)
+        on_time = [c for c in platform_calls(b, "deliverNotification") if not c["late"]]
+        self.assertEqual([(c["id"], c["shownInBrowser"]) for c in on_time], [(first["id"], True)])
+        self.assertEqual(b.js("return window.permissionRequests"), 0)
+        # Two fell due while the page was closed: both delivered, the latest shown.
+        due = pending(b)[:2]
+        late = self.visit_later(b, due[1])
+        self.assertEqual([c["id"] for c in late], [n["id"] for n in due])
+        self.assertEqual([c["shownInBrowser"] for c in late], [False, True])
+        self.assertEqual(late[0]["notShownBecause"], "a later one was shown in its place")
+        self.assertEqual(b.js("return window.shownNotifications.map(function (n) { return n.title; })"),
+                         [due[1]["title"]])
+        self.assertEqual(b.errors(), [])
+
+    def test_refused_they_are_only_recorded_and_never_asked_for(self):
+        b = self.browser([])
+        due = self.schedule(b)[:1]
+        late = self.visit_later(b, due[0])
+        self.assertEqual([(c["id"], c["shownInBrowser"]) for c in late], [(due[0]["id"], False)])
+        self.assertEqual(late[0]["notShownBecause"], "the player did not allow notifications")
+        self.assertEqual(b.js("return window.shownNotifications"), [])
+        self.assertEqual(b.js("return window.permissionRequests"), 0)
+        self.assertEqual(b.errors(), [])
+
+    def test_the_question_waits_for_a_touch_after_a_minute_of_play(self):
+        b = self.browser(None)
+        touch = Touch.touch
+        b.open(SITE.url + "index.html?virtual-time&run-for=6")
+        wait_clock(b, 3)  # the game has scheduled, and the page's timer has seen it
+        touch(None, b, "touchStart", 206, 600)
+        touch(None, b, "touchEnd")
+        exits_normally(self, b, 120)
+        self.assertEqual(b.js("return window.permissionRequests"), 0, "asked before a minute of play")
+        # Two frames a second: a minute of the game's clock goes by in a few seconds.
+        b.open(SITE.url + "index.html?virtual-time&fps=2&run-for=75")
+        wait_clock(b, 63)
+        for _ in range(2):
+            touch(None, b, "touchStart", 206, 600)
+            touch(None, b, "touchEnd")
+            time.sleep(1.5)
+        self.assertEqual(b.js("return window.permissionRequests"), 1)
+        exits_normally(self, b, 300)
+        self.assertEqual(len(platform_calls(b, "notificationPermission")), 1)
+        self.assertEqual(b.errors(), [])
 
 
 class ReloadDuringSave(unittest.TestCase):

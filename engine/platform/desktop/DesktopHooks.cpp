@@ -8,7 +8,7 @@
 #include "engine/console/LogConsole.h"
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
-#include "engine/media/desktop/FfmpegVideoDecoder.h"
+#include "engine/media/desktop/VideoDecoderModule.h"
 #include "engine/net/desktop/CurlHttpClient.h"
 #include "engine/platform/desktop/SdlWindow.h"
 #include "engine/render/Font.h"
@@ -108,7 +108,7 @@ void InstallDesktopHooks() {
         uploader.Stop();
     });
     AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
-    VideoDecoder::create = [] { return CreateFfmpegVideoDecoder(); };
+    VideoDecoder::create = [] { return CreateModuleVideoDecoder(); };
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
 

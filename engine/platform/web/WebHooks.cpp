@@ -13,6 +13,8 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/media/VideoPlayer.h"
+#include "engine/media/web/BrowserVideoDecoder.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/web/FetchHttpClient.h"
 #include "engine/render/Font.h"
@@ -22,6 +24,7 @@
 #include "engine/render/gl/RenderSystem.h"
 #include "engine/services/Haptics.h"
 #include "engine/services/Platform.h"
+#include "engine/services/web/BrowserNotifications.h"
 #include "engine/storage/web/WebStorage.h"
 #include "engine/time/Time.h"
 #include "engine/ui/UiScreen.h"
@@ -206,6 +209,7 @@ public:
         for (size_t i = 0; i < timings.size(); ++i) {
             const bool on = i < amplitudes.size() && amplitudes[i] > 0;
             const int ms = static_cast<int>(timings[i]);
+            if (ms <= 0) continue;
             if (pattern.empty() && !on) pattern.push_back(0);
             if (!pattern.empty() && ((pattern.size() - 1) % 2 == 0) == on)
                 pattern.back() += ms;
@@ -290,6 +294,15 @@ void InstallWebHooks() {
     AppHooks::screenshot = ScriptScreenshot;
     AppHooks::runFrames = RunFramesFromPage;
     HttpClient::Install(CreateFetchHttpClient());
+    VideoDecoder::create = [] { return CreateBrowserVideoDecoder(); };
+    AppHooks::createNotificationService = [](const std::filesystem::path& dataDir,
+                                             int32_t respondedId) {
+        return std::unique_ptr<LocalNotificationService>(
+            std::make_unique<BrowserNotificationService>(dataDir, respondedId));
+    };
+    AppHooks::beforeExit.push_back([] {
+        if (auto* s = BrowserNotificationService::Current()) s->Stop();
+    });
     AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
