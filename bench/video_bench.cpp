@@ -11,7 +11,7 @@
 #include <vector>
 
 #ifdef GETAWAY_HAS_DESKTOP
-#include "engine/media/desktop/FfmpegVideoDecoder.h"
+#include "engine/media/desktop/VideoDecoderModule.h"
 #endif
 #include "engine/render/TextureStore.h"
 #include "engine/storage/BuildPaths.h"
@@ -23,8 +23,12 @@ static void BM_VideoFrameIntoTexture(benchmark::State& state) {
     const std::string path =
         std::string(GETAWAY_SOURCE_CONTENT_DIR) + "/StreamingAssets/Helvix/harbor_heist.mp4";
     auto decoder =
-        engine::CreateFfmpegVideoDecoder(state.range(0) ? engine::VIDEO_BUFFERED_BYTES : size_t{0});
+        engine::CreateModuleVideoDecoder(state.range(0) ? engine::VIDEO_BUFFERED_BYTES : size_t{0});
     std::string error;
+    if (!decoder) {
+        state.SkipWithError("the video decoder module did not load");
+        return;
+    }
     if (!decoder->Open(path, error)) {
         state.SkipWithError(error.c_str());
         return;

@@ -9,6 +9,8 @@
 #include "framework/core/Utils/DSceneObject.h"
 #include "framework/progression/LevelManager.h"
 #include "framework/progression/LevelTemplates.h"
+#include "framework/progression/SkinManager.h"
+#include "game/GameSkins.h"
 #include "game/Level.h"
 #include "game/TemplateStamp.h"
 
@@ -27,6 +29,10 @@ void LevelGenerator::OnFirstRun() {
     EventManager::instance->AddListener<Events::Progression::LoadLevel>(
         this, std::function<void(const Events::Progression::LoadLevel&)>(
                   [this](const Events::Progression::LoadLevel& e) { OnLoadLevel(e); }));
+    // A skin put on in the shop shows at once on the level waiting behind it.
+    SkinManager::onEquippedChanged = [] {
+        if (instance) GameSkins::ApplyTo(instance->CurrentLevel());
+    };
 }
 
 namespace {
@@ -143,4 +149,5 @@ void LevelGenerator::OnLoadLevel(const Events::Progression::LoadLevel& e) {
         engine::Trace::Line("level " + path);
         engine::Trace::Line("street " + currentSetting_->name);
     }
+    GameSkins::ApplyTo(component);
 }

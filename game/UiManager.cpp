@@ -22,6 +22,7 @@
 #include "framework/hud/ScoreGroup.h"
 #include "game/CloseCall.h"
 #include "game/GameManager.h"
+#include "game/SkinsMenu.h"
 
 using namespace Events::Progression;
 
@@ -75,6 +76,8 @@ void UiManager::RegisterMethods() {
     AddMethod("HideSettingsMenu", std::function<void()>([this] { HideSettingsMenu(); }));
     AddMethod("ShowChallengesMenu", std::function<void()>([this] { ShowChallengesMenu(); }));
     AddMethod("HideChallengesMenu", std::function<void()>([this] { HideChallengesMenu(); }));
+    AddMethod("ShowSkinsMenu", std::function<void()>([this] { ShowSkinsMenu(); }));
+    AddMethod("HideSkinsMenu", std::function<void()>([this] { HideSkinsMenu(); }));
     AddMethod("ShowChallengeAfterSceneLoad",
               std::function<void(int)>([this](int n) { ShowChallengeAfterSceneLoad(n); }));
     AddMethod("OnRoadMapHide", std::function<void()>([this] { OnRoadMapHide(); }));
@@ -291,6 +294,28 @@ void UiManager::HideChallengesMenu() {
     HideByClassName(CHALLENGES_MENU, false, false);
     if (hasKeyGroup && keyGroup) keyGroup->Show();
     EventManager::instance->Call<Events::UI::WorldNoLongerOccluded>();
+}
+
+void UiManager::ShowSkinsMenu() {
+    // Only from the start menu: the level waits behind the shop.
+    if (!IsActive<StartMenu>() || IsActive<SkinsMenu>()) return;
+    Hide<StartMenu>(false, true);
+    HideByClassName(LEVEL_NUMBER_INDICATOR, false, true);
+    Show<SkinsMenu>(false, true);
+    // The progress bar draws over every screen; the shop's preview sits where it is.
+    if (hasProgressBar) HideByClassName(PROGRESS_BAR, false, false);
+    if (hasKeyGroup && keyGroup && keyGroup->IsShowing()) keyGroup->Hide();
+    MenuLinks::HideCrossPromotionAd();
+}
+
+void UiManager::HideSkinsMenu() {
+    if (!IsActive<SkinsMenu>()) return;
+    ShowStartMenu(0);
+    ShowByClassName(LEVEL_NUMBER_INDICATOR, false, true);
+    Hide<SkinsMenu>(false, true);
+    if (hasProgressBar) ShowByClassName(PROGRESS_BAR, false, false);
+    if (hasKeyGroup && keyGroup) keyGroup->Show();
+    MenuLinks::ShowCrossPromotionAd();
 }
 
 void UiManager::OnAdRequested() {

@@ -29,6 +29,9 @@ public:
     void HideSettingsMenu();
     void ShowChallengesMenu();
     void HideChallengesMenu();
+    // The skins shop, behind the start menu's SKINS button.
+    void ShowSkinsMenu();
+    void HideSkinsMenu();
     void OnAdRequested();
     void OnAdRequestOver();
     bool CanStartGame();

@@ -1,5 +1,6 @@
 #include "engine/app/Runner.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "engine/content/Content.h"
@@ -44,6 +45,7 @@ Runner::Runner(const Options& options, std::unique_ptr<PlatformBackend> backend)
 
 Runner::~Runner() {
     if (script_) World::Get().RemoveSystem(script_.get());
+    if (statsLine_.installed) World::Get().RemoveSystem(&statsLine_);
 }
 
 bool Runner::LoadScript(const ScriptHost& host, std::string& error) {
@@ -71,9 +73,17 @@ bool Runner::LoadScript(const ScriptHost& host, std::string& error) {
 bool Runner::Frame() {
     if (quit_) return false;
     World& w = World::Get();
+    const auto t0 = std::chrono::steady_clock::now();
     if (!backend_->PumpEvents()) return false;
     w.RunFrame();
+    const auto t1 = std::chrono::steady_clock::now();
     backend_->Present();
+    if (!options_.headless && Trace::Enabled()) {
+        const Clock* clock = w.GetClock();
+        TraceFrameStats(
+            std::chrono::duration<double>(t1 - t0).count() - (clock ? clock->LastWaitSeconds() : 0),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+    }
     if (!FatalContentError().empty()) {
         quitCode_ = 1;
         return false;
@@ -94,6 +104,34 @@ bool Runner::Frame() {
         }
     }
     return !(options_.runFor && Time::RealTimeSinceStartup() + 1e-9 >= *options_.runFor);
+}
+
+void Runner::TraceFrameStats(double frameSeconds, double presentSeconds) {
+    if (!statsLine_.installed) {
+        World::Get().AddSystem(FrameSystem::Phase::BeginFrame, &statsLine_);
+        statsLine_.installed = true;
+    }
+    const double now = Time::RealTimeSinceStartup();
+    if (statsSince_ < 0) statsSince_ = now;
+    ++statsFrames_;
+    workSeconds_ += frameSeconds + presentSeconds;
+    presentSeconds_ += presentSeconds;
+    if (now - statsSince_ < 1) return;
+    // The frame's own work, the wait for the frame rate left out: what a faster machine or a
+    // cheaper frame would shorten. Written at the next frame's start, where a trace line's
+    // time and frame number agree.
+    std::snprintf(statsLine_.text, sizeof statsLine_.text,
+                  "frame stats frames=%d work_ms=%.2f swap_ms=%.2f", statsFrames_,
+                  workSeconds_ * 1000 / statsFrames_, presentSeconds_ * 1000 / statsFrames_);
+    statsSince_ = now;
+    statsFrames_ = 0;
+    workSeconds_ = presentSeconds_ = 0;
+}
+
+void Runner::StatsLine::RunPhase(Phase) {
+    if (!text[0]) return;
+    Trace::Line(text);
+    text[0] = 0;
 }
 
 int Runner::End() {

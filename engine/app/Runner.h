@@ -53,6 +53,14 @@ public:
     }
 
 private:
+    // With --trace in a window, a line a second: the frame's work and its swap, in ms.
+    void TraceFrameStats(double frameSeconds, double presentSeconds);
+    struct StatsLine : FrameSystem {
+        void RunPhase(Phase) override;
+        char text[96] = {};
+        bool installed = false;
+    };
+
     Options options_;
     std::unique_ptr<PlatformBackend> backend_;
     std::unique_ptr<ScriptPlayer> script_;
@@ -60,6 +68,10 @@ private:
     std::function<int()> frameCheck_;
     bool quit_ = false;
     int quitCode_ = 0;
+    StatsLine statsLine_;
+    double statsSince_ = -1;
+    int statsFrames_ = 0;
+    double workSeconds_ = 0, presentSeconds_ = 0;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@ Component::~Component() = default;
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    SceneObject::NoteStructureChange();
     if (enabled) World::Get().NoteActivityChanged();
     if (!createdCalled || World::Get().Building()) return;
     bool active = sceneObject_ && sceneObject_->ActiveInHierarchy();

@@ -97,6 +97,7 @@ void SceneObject::SetParent(SceneObject* newParent, bool keepWorldTransform) {
 }
 
 std::unique_ptr<SceneObject> SceneObject::DetachOwned() {
+    NoteStructureChange();
     if (parent_) {
         auto& v = parent_->children_;
         for (auto it = v.begin(); it != v.end(); ++it)
@@ -113,6 +114,7 @@ std::unique_ptr<SceneObject> SceneObject::DetachOwned() {
 }
 
 void SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {
+    NoteStructureChange();
     child->parent_ = this;
     child->SetSceneRecursive(scene_);
     child->RefreshActiveInHierarchy(activeInHierarchy_);
@@ -134,6 +136,7 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
+    NoteStructureChange();
     bool was = ActiveInHierarchy();
     activeSelf_ = active;
     RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
@@ -244,6 +247,7 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->sceneObject_ = this;
     raw->SetName(GetName());
+    NoteStructureChange();
     components_.push_back(std::move(c));
     World::Get().OnComponentAttached(raw);
     return raw;
@@ -287,6 +291,7 @@ SceneObject* Scene::NewRoot(std::string name) {
 }
 
 void Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {
+    SceneObject::NoteStructureChange();
     o->parent_ = nullptr;
     o->SetSceneRecursive(this);
     o->RefreshActiveInHierarchy(true);
@@ -295,6 +300,7 @@ void Scene::AdoptRoot(std::unique_ptr<SceneObject> o) {
 }
 
 std::unique_ptr<SceneObject> Scene::ReleaseRoot(SceneObject* o) {
+    SceneObject::NoteStructureChange();
     for (auto it = roots_.begin(); it != roots_.end(); ++it)
         if (it->get() == o) {
             auto owned = std::move(*it);

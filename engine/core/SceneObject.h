@@ -145,8 +145,22 @@ public:
     // changes parent (what a cache of its world transform needs to know).
     void WatchMoves(bool on) { watchMoves_ = on; }
     bool WatchesMoves() const { return watchMoves_; }
-    std::vector<std::unique_ptr<SceneObject>>& ChildrenStorage() { return children_; }
-    std::vector<std::unique_ptr<Component>>& ComponentStorage() { return components_; }
+    // Handed out for editing, so counted as a change of the scene's shape.
+    std::vector<std::unique_ptr<SceneObject>>& ChildrenStorage() {
+        NoteStructureChange();
+        return children_;
+    }
+    std::vector<std::unique_ptr<Component>>& ComponentStorage() {
+        NoteStructureChange();
+        return components_;
+    }
+
+    // Counts changes of the scene's shape in any world (main thread): an object or component
+    // added, asked to be destroyed or removed, an object given another parent or place among
+    // its siblings, switched on or off, a component enabled or disabled. What is cached from
+    // the scene's shape (the UI's draw list) is made again when it moved on.
+    static uint64_t StructureChanges() { return structureChanges_; }
+    static void NoteStructureChange() { ++structureChanges_; }
 
 private:
     friend class Scene;
@@ -161,6 +175,7 @@ private:
     void MarkSubtreeDirty();
     void UpdateWorld() const;
 
+    static inline uint64_t structureChanges_ = 0;
     SceneObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;

@@ -191,6 +191,7 @@ void World::RunCreatedHooks(SceneObject* root) {
 
 void World::RequestDestroy(SceneObject* o) {
     if (!o || o->IsDestroyed()) return;
+    SceneObject::NoteStructureChange();
     o->VisitDepthFirst([](const SceneObject* so) {
         const_cast<SceneObject*>(so)->MarkDestroyRequested();
         for (auto& c : so->Components()) c->MarkDestroyRequested();
@@ -200,6 +201,7 @@ void World::RequestDestroy(SceneObject* o) {
 
 void World::RequestDestroy(Component* c) {
     if (!c || c->IsDestroyed()) return;
+    SceneObject::NoteStructureChange();
     c->MarkDestroyRequested();
     destroyComponents_.push_back(c);
 }

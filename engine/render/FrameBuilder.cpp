@@ -18,9 +18,6 @@ namespace engine {
 namespace {
 constexpr const char* OVERLAY_ROOT_NAME = "SceneTransitionOverlay";
 
-Mat4 Translate(Vec3 t) {
-    return Mat4::TRS(t, Quat::Identity(), Vec3::One());
-}
 Mat4 Rotate(Quat q) {
     return Mat4::TRS({}, q, Vec3::One());
 }
@@ -55,28 +52,37 @@ Color PaintOf(const MeshRenderer& r, const Model& model) {
     return tint;
 }
 
-// The same colour, bit for bit (one that is not a number still equals itself).
-bool SameColor(Color a, Color b) {
-    return std::memcmp(&a, &b, sizeof(Color)) == 0;
-}
-
-// The model `mesh` names, looked up again only when the name changes.
+// The model `mesh` names, looked up again only when the mesh is set again.
 const Model* ModelOf(MeshRenderer& r) {
     auto& c = r.drawCache;
-    if (!c.looked || c.meshName != r.MeshName()) {
-        c.meshName = r.MeshName();
+    if (c.lookedAt != c.meshSets) {
+        c.lookedAt = c.meshSets;
         c.model = MeshLibrary::Get(r.MeshName());
-        c.looked = true;
         c.limbs.clear();
+        c.wheels.clear();
+        c.spheres.clear();
         c.poseSet = nullptr;
         c.torso = nullptr;
+        c.drawn.model = nullptr;
         if (c.model) {
-            for (const ModelPart& part : c.model->parts)
+            for (const ModelPart& part : c.model->parts) {
                 c.limbs.push_back(static_cast<int8_t>(Pose::LimbIndex(part.name)));
+                c.wheels.push_back(part.name.rfind("wheel", 0) == 0);
+                Vec3 centre;
+                float radius;
+                LocalSphere(part.mesh, centre, radius);
+                c.spheres.push_back({centre.x, centre.y, centre.z, radius});
+            }
             c.torso = c.model->Part("torso");
         }
     }
     return c.model;
+}
+
+// The same numbers to the bit (one that is not a number still equals itself).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 FrameDraw::Shadow ShadowOf(const MeshRenderer& r, const Model& model) {
@@ -128,6 +134,8 @@ float ArcFill(const Material& m) {
 }  // namespace
 
 namespace {
+uint64_t g_spriteNameChanges = 0;  // names registered so far
+
 std::map<std::string, SpriteShape, std::less<>>& SpriteNames() {
     static std::map<std::string, SpriteShape, std::less<>> names;
     return names;
@@ -136,7 +144,22 @@ std::map<std::string, SpriteShape, std::less<>>& SpriteNames() {
 
 void RegisterSpriteName(const std::string& name, SpriteShape shape) {
     SpriteNames()[name] = shape;
+    ++g_spriteNameChanges;
 }
+
+namespace {
+// The shape resolved again only when the sprite, the shader or the registered names changed.
+SpriteShape ShapeOf(SpriteRenderer& s) {
+    auto& c = s.drawCache;
+    if (c.names != g_spriteNameChanges || c.sprite != s.sprite || c.shader != s.material.shader) {
+        c.sprite = s.sprite;
+        c.shader = s.material.shader;
+        c.names = g_spriteNameChanges;
+        c.shape = static_cast<int>(SpriteShapeFromName(s.sprite, s.material.shader));
+    }
+    return static_cast<SpriteShape>(c.shape);
+}
+}  // namespace
 
 SpriteShape SpriteShapeFromName(const std::string& sprite, const std::string& shader) {
     if (shader == "arc") return SpriteShape::Arc;
@@ -174,9 +197,10 @@ bool Gone(const std::weak_ptr<ObjectCell>& cell) {
 }
 }  // namespace
 
-Mat4 CameraViewProjection(const Camera& camera, float aspect) {
-    const SceneObject* o = camera.Obj();
-    Mat4 world = Mat4::TRS(o->Position(), o->Rotation(), Vec3::One());
+namespace {
+// What CameraViewProjection answers, made from nothing.
+Mat4 ViewProjection(Vec3 position, Quat rotation, const Camera& camera, float aspect) {
+    Mat4 world = Mat4::TRS(position, rotation, Vec3::One());
     // Cameras look along +z; clip space looks along -z.
     Mat4 flip;
     flip(2, 2) = -1;
@@ -185,6 +209,40 @@ Mat4 CameraViewProjection(const Camera& camera, float aspect) {
     return Mat4::Perspective(std::clamp(camera.fieldOfView, 1.0f, 179.0f),
                              aspect > 0 ? aspect : 1.0f, nearClip, farClip) *
            flip * world.Inverse();
+}
+}  // namespace
+
+Mat4 CameraViewProjection(const Camera& camera, float aspect) {
+    const SceneObject* o = camera.Obj();
+    // Asked for several times a frame (gauges, sight lines, the frame itself) for the same
+    // camera: the last answers are kept with everything they were made from.
+    struct Kept {
+        bool made = false;
+        Vec3 position;
+        Quat rotation;
+        float fieldOfView, nearClip, farClip, aspect;
+        Mat4 viewProjection;
+    };
+    static thread_local Kept kept[4];
+    static thread_local size_t next = 0;
+    const Vec3 position = o->Position();
+    const Quat rotation = o->Rotation();
+    for (const Kept& k : kept)
+        if (k.made && SameBits(k.position, position) && SameBits(k.rotation, rotation) &&
+            SameBits(k.fieldOfView, camera.fieldOfView) && SameBits(k.nearClip, camera.nearClip) &&
+            SameBits(k.farClip, camera.farClip) && SameBits(k.aspect, aspect))
+            return k.viewProjection;
+    Kept& k = kept[next];
+    next = (next + 1) % 4;
+    k = {true,
+         position,
+         rotation,
+         camera.fieldOfView,
+         camera.nearClip,
+         camera.farClip,
+         aspect,
+         ViewProjection(position, rotation, camera, aspect)};
+    return k.viewProjection;
 }
 
 FrameBuilder::~FrameBuilder() {
@@ -200,6 +258,7 @@ void FrameBuilder::Reset() {
     batchCount_ = 0;
     batchKeys_.clear();
     seenMeshChanges_ = ~uint64_t{0};
+    prunedAt_ = ~uint64_t{0};
     seenWorld_ = nullptr;
 }
 
@@ -217,8 +276,14 @@ Pose FrameBuilder::PoseFor(const MeshRenderer& r, const PoseSet& set, double now
     const void* key = animator ? static_cast<const void*>(animator) : static_cast<const void*>(&r);
     const auto& cell = animator ? animator->Cell() : r.Cell();
     auto& st = poses_[key];
-    if (st.cell.lock() != cell) st = PoseState{cell, PoseTrack{}};
-    return st.track.Update(set, PoseInput::From(animator), now);
+    if (st.cell.lock() != cell) st = PoseState{cell, PoseTrack{}, {}, ~uint64_t{0}};
+    // Read again only after the animator changed: copying its state costs strings and lookups.
+    const uint64_t at = animator ? animator->Changes() : 0;
+    if (st.inputAt != at) {
+        st.input = PoseInput::From(animator);
+        st.inputAt = at;
+    }
+    return st.track.Update(set, st.input, now);
 }
 
 float FrameBuilder::WheelAngle(const MeshRenderer& r, float wheelRadius) {
@@ -257,22 +322,22 @@ void FrameBuilder::RefreshStatic() {
         batchKeys_.clear();
         seenWorld_ = world;
     }
-    bool rebuild = false;
+    bool rebuild = false, left = false;
     // Members that went away, moved or changed leave their batches for good.
     for (Member& m : members_) {
         if (Gone(m.cell)) {
-            rebuild = true;
+            m.leaving = left = true;
             continue;
         }
         MeshRenderer& r = *m.renderer;
         const Model* model = ModelOf(r);
         const Mat4 now = r.Obj()->LocalToWorld();
         bool same = r.IsActiveAndEnabled() && model && r.MeshName() == m.mesh &&
-                    SameColor(PaintOf(r, *model), m.paint) &&
+                    SameBits(PaintOf(r, *model), m.paint) &&
                     std::equal(std::begin(m.world.m), std::end(m.world.m), std::begin(now.m));
         if (!same) {
             r.drawCache.movable = true;
-            rebuild = true;
+            m.leaving = left = true;
         }
     }
     for (MeshRenderer* r : lists.meshes) {
@@ -281,7 +346,10 @@ void FrameBuilder::RefreshStatic() {
         ModelOf(*r);
         if (MayBatch(*r)) rebuild = true;
     }
-    if (rebuild) RebuildBatches();
+    if (rebuild)
+        RebuildBatches();
+    else if (left)
+        DropLeavers();
     dynamic_.clear();
     for (MeshRenderer* r : lists.meshes)
         if (r->drawCache.batchedBy != this) dynamic_.push_back(r);
@@ -349,8 +417,15 @@ void FrameBuilder::RebuildBatches() {
             if (was) dirty(r->drawCache.batchSlot);
         }
         r->drawCache.batchedAt = rebuild;
-        next.push_back(
-            {r, r->Cell(), world, PaintOf(*r, *r->drawCache.model), r->MeshName(), slot});
+        next.push_back({r,
+                        r->Cell(),
+                        world,
+                        PaintOf(*r, *r->drawCache.model),
+                        r->MeshName(),
+                        slot,
+                        false,
+                        {},
+                        false});
     }
     // So does one that left it: gone, changed, or kept out now.
     for (const Member& m : members_)
@@ -359,31 +434,73 @@ void FrameBuilder::RebuildBatches() {
     batchCount_ = batchKeys_.size();
     for (size_t i = 0; i < batchCount_; ++i)
         if (batches_[i]->dirty) batches_[i]->mesh.vertices.clear();
-    for (const Member& m : next) {
+    for (Member& m : next) {
         MeshRenderer* r = m.renderer;
         const Model& model = *r->drawCache.model;
-        Batch& b = *batches_[m.batch];
-        // The vertices in the world, with the normals turned as the mesh shader turns them
-        // and the main colour painted in as it paints it, so one batch takes every colour.
-        if (b.dirty)
-            for (const ModelPart& part : model.parts)
-                for (MeshVertex v : part.mesh.vertices) {
-                    v.position = m.world.MultiplyPoint(v.position);
-                    v.normal = m.world.MultiplyVector(v.normal);
-                    if (v.paint > 0) {
-                        v.color = {std::min(m.paint.r * v.paint, 1.0f),
-                                   std::min(m.paint.g * v.paint, 1.0f),
-                                   std::min(m.paint.b * v.paint, 1.0f), v.color.a};
-                        v.paint = 0;
-                    }
-                    b.mesh.vertices.push_back(v);
-                }
-        if (r->castShadows && model.shadowRadius > 0) staticShadows_.push_back(ShadowOf(*r, model));
+        if (batches_[m.batch]->dirty) AddVertices(m);
+        m.shadowed = r->castShadows && model.shadowRadius > 0;
+        if (m.shadowed) {
+            m.shadow = ShadowOf(*r, model);
+            staticShadows_.push_back(m.shadow);
+        }
         r->drawCache.batchedBy = this;
         r->drawCache.batchSlot = m.batch;
         r->Obj()->WatchMoves(true);
     }
     std::swap(members_, next);
+    FinishBatches();
+}
+
+void FrameBuilder::DropLeavers() {
+    unwatch_.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < members_.size(); ++i) {
+        Member& m = members_[i];
+        if (m.leaving) {
+            batches_[m.batch]->dirty = true;
+            if (!Gone(m.cell)) {
+                m.renderer->drawCache.batchedBy = nullptr;
+                unwatch_.push_back(m.renderer->Obj());
+            }
+            continue;
+        }
+        if (kept != i) members_[kept] = std::move(m);
+        ++kept;
+    }
+    members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(kept), members_.end());
+    // An object stays watched while a renderer of it is still batched.
+    for (SceneObject* o : unwatch_)
+        if (std::none_of(members_.begin(), members_.end(),
+                         [o](const Member& m) { return m.renderer->Obj() == o; }))
+            o->WatchMoves(false);
+    staticShadows_.clear();
+    for (const Member& m : members_)
+        if (m.shadowed) staticShadows_.push_back(m.shadow);
+    for (size_t i = 0; i < batchCount_; ++i)
+        if (batches_[i]->dirty) batches_[i]->mesh.vertices.clear();
+    for (const Member& m : members_)
+        if (batches_[m.batch]->dirty) AddVertices(m);
+    FinishBatches();
+}
+
+void FrameBuilder::AddVertices(const Member& m) {
+    Batch& b = *batches_[m.batch];
+    // The vertices in the world, with the normals turned as the mesh shader turns them and the
+    // main colour painted in as it paints it, so one batch takes every colour.
+    for (const ModelPart& part : m.renderer->drawCache.model->parts)
+        for (MeshVertex v : part.mesh.vertices) {
+            v.position = m.world.MultiplyPoint(v.position);
+            v.normal = m.world.MultiplyVector(v.normal);
+            if (v.paint > 0) {
+                v.color = {std::min(m.paint.r * v.paint, 1.0f), std::min(m.paint.g * v.paint, 1.0f),
+                           std::min(m.paint.b * v.paint, 1.0f), v.color.a};
+                v.paint = 0;
+            }
+            b.mesh.vertices.push_back(v);
+        }
+}
+
+void FrameBuilder::FinishBatches() {
     static std::atomic<uint64_t> revisions{0};
     for (size_t i = 0; i < batches_.size(); ++i) {
         Batch& b = *batches_[i];
@@ -406,26 +523,32 @@ void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
     if (!model) return;
     FrameDraw& f = frame_;
     const SceneObject* o = r.Obj();
+    auto& d = r.drawCache.drawn;
+    const size_t count = model->parts.size();
+    const bool fresh = d.model != model;
+    if (fresh) {
+        d.model = model;
+        d.locals.assign(count, Mat4{});
+        d.worlds.resize(count);
+        d.centers.resize(count);
+        d.radii.resize(count);
+    }
+    // The material is read every frame: a game may keep it and change it in place.
+    const Material& material = r.GetMaterial();
+    const Color tint = PaintOf(r, *model);
+    const bool unlit = material.shader == "unlit";
+    const float arc = material.shader == "arc" ? ArcFill(material) : -1.0f;
+
     const Mat4 world = o->LocalToWorld();
-    int layer = o->GetLayer();
-    Color tint = PaintOf(r, *model);
-    bool unlit = r.GetMaterial().shader == "unlit";
-    float arc = r.GetMaterial().shader == "arc" ? ArcFill(r.GetMaterial()) : -1.0f;
-    // Poses and wheels only turn parts about their joints: the stretch is the object's.
-    const float scale = MaxScale(world);
-    const Color outline = r.outline;
-    const float outlineWidth = r.outline.a > 0 ? std::max(0.0f, r.outlineWidth) : 0.0f;
-    auto add = [&](const ModelPart& part, const Mat4& m) {
-        FrameDraw::Part p{&part.mesh, m, tint, layer, unlit, arc, {}, -1};
-        p.outline = outline;
-        p.outlineWidth = outlineWidth;
-        Vec3 c;
-        LocalSphere(part.mesh, c, p.radius);
-        p.center = m.MultiplyPoint(c);
-        p.radius *= scale;
-        f.parts.push_back(p);
-    };
-    const size_t first = f.parts.size();
+    const bool moved = fresh || !SameBits(world, d.world);
+    if (moved) {
+        d.world = world;
+        // Poses and wheels only turn parts about their joints: the stretch is the object's.
+        d.scale = MaxScale(world);
+    }
+    // Which parts' places in the object changed this frame.
+    std::vector<uint8_t>& turned = turned_;
+    turned.assign(count, fresh);
     // Looked up until found: pose sets may be registered after the model was first seen.
     if (!r.drawCache.poseSet && !model->poseSet.empty())
         r.drawCache.poseSet = PoseSets::Get(model->poseSet);
@@ -434,37 +557,94 @@ void FrameBuilder::AddParts(const MeshRenderer& cr, double now) {
         Log::Warning("The model \"" + model->name + "\" names the pose set \"" + model->poseSet +
                      "\", which is not registered; drawn unposed");
     if (poses) {
-        Pose p = PoseFor(r, *poses, now);
-        Mat4 root = world * Translate(p.rootOffset) * Rotate(p.rootRotation);
-        const ModelPart* torso = r.drawCache.torso;
-        Mat4 upper = root * (torso ? About(torso->pivot, p.limbs[Pose::Torso]) : Mat4{});
-        for (size_t i = 0; i < model->parts.size(); ++i) {
+        const Pose p = PoseFor(r, *poses, now);
+        auto same = [&](int limb) { return !fresh && SameBits(p.limbs[limb], d.pose.limbs[limb]); };
+        const bool rootKept = !fresh && SameBits(p.rootOffset, d.pose.rootOffset) &&
+                              SameBits(p.rootRotation, d.pose.rootRotation);
+        const bool upperKept = rootKept && same(Pose::Torso);
+        if (!rootKept) d.root = Mat4::TRS(p.rootOffset, p.rootRotation, Vec3::One());
+        if (!upperKept) {
+            const ModelPart* torso = r.drawCache.torso;
+            d.upper = torso ? d.root * About(torso->pivot, p.limbs[Pose::Torso]) : d.root;
+        }
+        for (size_t i = 0; i < count; ++i) {
             const ModelPart& part = model->parts[i];
-            int limb = r.drawCache.limbs[i];
-            if (limb == Pose::Torso)
-                add(part, upper);
-            else if (limb == Pose::Head || limb == Pose::ArmL || limb == Pose::ArmR)
-                add(part, upper * About(part.pivot, p.limbs[limb]));
-            else if (limb >= 0)
-                add(part, root * About(part.pivot, p.limbs[limb]));
-            else
-                add(part, root);
+            const int limb = r.drawCache.limbs[i];
+            if (limb == Pose::Torso) {
+                if (upperKept) continue;
+                d.locals[i] = d.upper;
+            } else if (limb == Pose::Head || limb == Pose::ArmL || limb == Pose::ArmR) {
+                if (upperKept && same(limb)) continue;
+                d.locals[i] = d.upper * About(part.pivot, p.limbs[limb]);
+            } else if (limb >= 0) {
+                if (rootKept && same(limb)) continue;
+                d.locals[i] = d.root * About(part.pivot, p.limbs[limb]);
+            } else {
+                if (rootKept) continue;
+                d.locals[i] = d.root;
+            }
+            turned[i] = 1;
         }
+        d.pose = p;
     } else if (model->wheelRadius > 0) {
-        float spin = WheelAngle(r, model->wheelRadius);
-        for (const ModelPart& part : model->parts) {
-            bool wheel = part.name.rfind("wheel", 0) == 0;
-            add(part,
-                wheel ? world * About(part.pivot, Quat::AngleAxis(spin, Vec3::Right())) : world);
+        const float spin = WheelAngle(r, model->wheelRadius);
+        if (fresh || !SameBits(spin, d.wheelAngle)) {
+            d.wheelAngle = spin;
+            const Quat turn = Quat::AngleAxis(spin, Vec3::Right());
+            for (size_t i = 0; i < count; ++i)
+                if (r.drawCache.wheels[i]) {
+                    d.locals[i] = About(model->parts[i].pivot, turn);
+                    turned[i] = 1;
+                }
         }
-    } else {
-        for (const ModelPart& part : model->parts) add(part, world);
     }
-    if (!model->joined.vertices.empty() && f.parts.size() - first == model->parts.size()) {
+    // Parts of a model that neither poses nor rolls sit where the object is.
+    const bool jointed = poses || model->wheelRadius > 0;
+    const auto& spheres = r.drawCache.spheres;
+    for (size_t i = 0; i < count; ++i) {
+        if (!moved && !turned[i]) continue;
+        d.worlds[i] = jointed ? world * d.locals[i] : world;
+        const Mat4& m = d.worlds[i];
+        const auto& sp = spheres[i];
+        d.centers[i] = {m(0, 0) * sp.x + m(0, 1) * sp.y + m(0, 2) * sp.z + m(0, 3),
+                        m(1, 0) * sp.x + m(1, 1) * sp.y + m(1, 2) * sp.z + m(1, 3),
+                        m(2, 0) * sp.x + m(2, 1) * sp.y + m(2, 2) * sp.z + m(2, 3)};
+        d.radii[i] = sp.radius * d.scale;
+    }
+
+    const int layer = o->GetLayer();
+    const Color outline = r.outline;
+    const float outlineWidth = r.outline.a > 0 ? std::max(0.0f, r.outlineWidth) : 0.0f;
+    const size_t first = f.parts.size();
+    for (size_t i = 0; i < count; ++i) {
+        FrameDraw::Part& p = f.parts.emplace_back();
+        p.mesh = &model->parts[i].mesh;
+        p.world = d.worlds[i];
+        p.paint = tint;
+        p.layer = layer;
+        p.unlit = unlit;
+        p.arcFill = arc;
+        p.center = d.centers[i];
+        p.radius = d.radii[i];
+        p.outline = outline;
+        p.outlineWidth = outlineWidth;
+    }
+    if (!model->joined.vertices.empty() && count > 0) {
         f.parts[first].joined = &model->joined;
-        f.parts[first].joinedParts = static_cast<int>(model->parts.size());
+        f.parts[first].joinedParts = static_cast<int>(count);
     }
-    if (r.castShadows && model->shadowRadius > 0) f.shadows.push_back(ShadowOf(r, *model));
+    // Where the shadow falls follows the object alone; kept whether it is cast or not, so
+    // switching it on shows it where the object is.
+    if (model->shadowRadius > 0) {
+        if (moved) {
+            const FrameDraw::Shadow s = ShadowOf(r, *model);
+            d.shadowAt = s.position;
+            d.shadowRadius = s.radius;
+            d.shadowStrength = s.strength;
+        }
+        if (r.castShadows)
+            f.shadows.push_back({d.shadowAt, d.shadowRadius, d.shadowStrength, layer});
+    }
 }
 
 const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now) {
@@ -531,15 +711,19 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
     }
     f.shadows.insert(f.shadows.end(), staticShadows_.begin(), staticShadows_.end());
     for (const MeshRenderer* r : dynamic_) AddParts(*r, now);
-    // Forget state of objects that are gone.
-    std::erase_if(poses_, [](auto& kv) { return Gone(kv.second.cell); });
-    std::erase_if(wheels_, [](auto& kv) { return Gone(kv.second.cell); });
+    // Forget state of objects that are gone (their renderers left the lists; a state whose
+    // object is replaced at the same address starts again where it is looked up).
+    if (lists.meshChanges != prunedAt_) {
+        prunedAt_ = lists.meshChanges;
+        std::erase_if(poses_, [](auto& kv) { return Gone(kv.second.cell); });
+        std::erase_if(wheels_, [](auto& kv) { return Gone(kv.second.cell); });
+    }
 
     for (const SpriteRenderer* s : lists.sprites) {
         FrameDraw::Sprite d;
         d.world = s->Obj()->LocalToWorld();
         d.color = s->color;
-        d.shape = SpriteShapeFromName(s->sprite, s->material.shader);
+        d.shape = ShapeOf(*const_cast<SpriteRenderer*>(s));
         d.fill = d.shape == SpriteShape::Arc || d.shape == SpriteShape::Cone ? ArcFill(s->material)
                  : d.shape == SpriteShape::Ring ? Clamp01(s->material.GetFloat("_Fill", 1))
                                                 : 1.0f;
@@ -556,9 +740,10 @@ const FrameDraw& FrameBuilder::Build(int width, int height, float dt, double now
 
     particles_.Update(lists.emitters, dt, now);
     for (const ParticleEmitter* e : lists.emitters) {
-        const auto* list = particles_.ParticlesOf(e);
-        if (!list) continue;
-        const ParticleKind* kind = ParticleKinds::Find(e->kind);
+        const ParticleSimulation::Emitter* st = particles_.StateOf(e);
+        if (!st) continue;
+        const std::vector<Particle>* list = &st->particles;
+        const ParticleKind* kind = st->kind;
         bool glow = kind && kind->glow, shrinks = kind && kind->shrinks;
         int layer = e->Obj()->GetLayer();
         for (const Particle& p : *list) {

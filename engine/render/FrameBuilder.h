@@ -190,12 +190,21 @@ private:
         Color paint;
         std::string mesh;
         size_t batch;
+        bool shadowed = false;  // casts `shadow`
+        FrameDraw::Shadow shadow;
+        bool leaving = false;  // gone, moved or changed since it joined
     };
     // Brings the batches up to date with the lists: takes out what moved, changed or went
     // away and adds renderers seen for the first time that may be batched.
     void RefreshStatic();
     // Batches that gained or lost a member are made again; the others are kept as they are.
     void RebuildBatches();
+    // The same when members only left: who stays keeps their batch and shadow as they are.
+    void DropLeavers();
+    // Appends the member's vertices, placed in the world and painted, to its batch.
+    void AddVertices(const Member& m);
+    // Bounds and a new revision for each batch made again.
+    void FinishBatches();
     void ReleaseMembers();
     BatchKey KeyOf(const MeshRenderer& r, const Mat4& world) const;
     // The slot of the batch for `key`, a new (empty) one if there is none yet.
@@ -205,6 +214,8 @@ private:
     struct PoseState {
         std::weak_ptr<ObjectCell> cell;
         PoseTrack track;
+        PoseInput input;  // what the animator said at its change `inputAt`
+        uint64_t inputAt = ~uint64_t{0};
     };
     struct WheelState {
         std::weak_ptr<ObjectCell> cell;
@@ -220,6 +231,7 @@ private:
     std::unordered_map<const void*, PoseState> poses_;
     std::unordered_map<const void*, WheelState> wheels_;
     std::set<std::string> warnedPoseSets_;
+    std::vector<uint8_t> turned_;  // AddParts: which parts turned this frame (kept storage)
     std::vector<const Camera*> cameras_;
     std::vector<UiDrawItem> overlay_;
     // Static batches: the slots keep their addresses, so the GPU copies are reused.
@@ -227,13 +239,15 @@ private:
     size_t batchCount_ = 0;
     std::vector<BatchKey> batchKeys_;
     std::vector<Member> members_;
-    std::vector<Member> nextMembers_;  // kept: a rebuild does not allocate once warmed up
+    std::vector<Member> nextMembers_;    // kept: a rebuild does not allocate once warmed up
+    std::vector<SceneObject*> unwatch_;  // DropLeavers: objects whose renderers left
     uint64_t rebuilds_ = 0;
     std::vector<FrameDraw::Shadow> staticShadows_;
     std::vector<MeshRenderer*> dynamic_;
     uint64_t seenMeshChanges_ = ~uint64_t{0};
     uint64_t seenMeshEdits_ = ~uint64_t{0};
     uint64_t seenMoves_ = ~uint64_t{0};
+    uint64_t prunedAt_ = ~uint64_t{0};  // the list change poses and wheels were pruned at
     const World* seenWorld_ = nullptr;
 };
 

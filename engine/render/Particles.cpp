@@ -85,7 +85,8 @@ const ParticleKind* ParticleKinds::Find(const std::string& name) {
 
 void ParticleSimulation::Spawn(Emitter& st, const ParticleEmitter& e, int count) {
     using namespace particles;
-    const ParticleKind* kind = ParticleKinds::Find(e.kind);
+    const ParticleKind* kind =
+        st.kind && st.kindName == e.kind ? st.kind : ParticleKinds::Find(e.kind);
     // Content is checked when read; a kind set in code must have been registered.
     assert(kind && "particle kind not registered");
     if (!kind) return;
@@ -133,16 +134,22 @@ void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, f
                                 double now) {
     ++updates_;
     for (ParticleEmitter* e : emitters) {
-        const ParticleKind* kind = ParticleKinds::Find(e->kind);
-        assert(kind && "particle kind not registered");
-        if (!kind) continue;
         auto [it, fresh] = emitters_.try_emplace(e);
         Emitter& st = it->second;
         st.lastUpdate = updates_;
+        if (fresh || st.kindName != e->kind) {
+            st.kind = ParticleKinds::Find(e->kind);
+            st.kindName = e->kind;
+        }
+        const ParticleKind* kind = st.kind;
+        assert(kind && "particle kind not registered");
+        if (!kind) continue;
         if (fresh || st.cell.expired() || st.cell.lock() != e->Cell()) {
             // A new emitter (or a new one at a reused address) starts with what it has.
             st = Emitter{};
             st.lastUpdate = updates_;
+            st.kindName = e->kind;
+            st.kind = kind;
             st.cell = e->Cell();
             st.rng ^= static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e) >> 4);
             st.seenEmitted = e->emitted;
@@ -191,9 +198,14 @@ void ParticleSimulation::Update(const std::vector<ParticleEmitter*>& emitters, f
 }
 
 const std::vector<Particle>* ParticleSimulation::ParticlesOf(const ParticleEmitter* e) const {
+    const Emitter* st = StateOf(e);
+    return st ? &st->particles : nullptr;
+}
+
+const ParticleSimulation::Emitter* ParticleSimulation::StateOf(const ParticleEmitter* e) const {
     auto it = emitters_.find(e);
     if (it == emitters_.end() || it->second.particles.empty()) return nullptr;
-    return &it->second.particles;
+    return &it->second;
 }
 
 size_t ParticleSimulation::LiveCount() const {

@@ -69,6 +69,9 @@ public:
         uint32_t rng = 0x9E3779B9u;
         std::vector<Particle> particles;
         uint64_t lastUpdate = 0;  // the Update that last saw it
+        // The emitter's kind, looked up again only when it names another.
+        std::string kindName;
+        const ParticleKind* kind = nullptr;
     };
 
     // One step of `dt` seconds for the emitters given (the active ones this frame); `now` is
@@ -76,6 +79,8 @@ public:
     void Update(const std::vector<ParticleEmitter*>& emitters, float dt, double now);
     // Null when the emitter has nothing alive.
     const std::vector<Particle>* ParticlesOf(const ParticleEmitter* emitter) const;
+    // What the last Update kept of the emitter; null when it has nothing alive.
+    const Emitter* StateOf(const ParticleEmitter* emitter) const;
     size_t LiveCount() const;
     void Clear() { emitters_.clear(); }
 

@@ -81,6 +81,7 @@ void MeshRenderer::OnDestroyed() {
 // Only a batched renderer needs to say so: the others are drawn as they are every frame.
 void MeshRenderer::SetMesh(std::string name) {
     mesh_ = std::move(name);
+    ++drawCache.meshSets;
     if (drawCache.batchedBy && World::Current()) ++RenderLists::Get().meshEdits;
 }
 Material& MeshRenderer::EditMaterial() {
@@ -141,6 +142,7 @@ void ParticleEmitter::OnDestroyed() {
 }
 
 void MeshRenderer::Read(FieldReader& r) {
+    ++drawCache.meshSets;
     // A model the program forgot to register would otherwise just not be drawn.
     if (r.Optional("mesh", mesh_) && !MeshLibrary::Has(mesh_))
         r.Fail("mesh", "no mesh named \"" + mesh_ + "\" is registered");
@@ -207,6 +209,7 @@ void ParticleEmitter::Emit(int count) {
 }
 
 void Animator::Read(FieldReader& r) {
+    ++changes_;
     r.Optional("controller", controller);
     // Poses come from a registered pose set; "character" and "sitting" are the engine's own.
     if (controller != "character" && controller != "sitting" && !PoseSets::Get(controller))
@@ -216,17 +219,22 @@ void Animator::Read(FieldReader& r) {
 void Animator::SetTrigger(const std::string& name) {
     lastTrigger_ = name;
     lastTriggerTime_ = Time::TimeSinceStart();
+    ++changes_;
     if (Trace::Enabled()) Trace::Line("anim " + Obj()->GetPath() + " trigger " + name);
 }
 
 void Animator::ResetTrigger(const std::string& name) {
-    if (lastTrigger_ == name) lastTrigger_.clear();
+    if (lastTrigger_ == name) {
+        lastTrigger_.clear();
+        ++changes_;
+    }
 }
 
 void Animator::SetBool(const std::string& name, bool value) {
     auto it = bools_.find(name);
     if (it != bools_.end() && it->second == value) return;
     bools_[name] = value;
+    ++changes_;
     if (Trace::Enabled())
         Trace::Line("anim " + Obj()->GetPath() + " " + name + " " + (value ? "true" : "false"));
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/render/Pose.h"
 
 namespace engine {
 
@@ -59,12 +60,36 @@ public:
 
     // What drawing resolved for this renderer and keeps between frames (FrameBuilder).
     struct DrawCache {
-        std::string meshName;  // `mesh` when `model` was looked up
+        // Bumped by SetMesh, so the model is looked up again.
+        uint64_t meshSets = 0;
+        uint64_t lookedAt = ~uint64_t{0};  // `meshSets` when `model` was looked up
         const Model* model = nullptr;
-        std::vector<int8_t> limbs;         // Pose::LimbIndex of each part of the model
+        std::vector<int8_t> limbs;    // Pose::LimbIndex of each part of the model
+        std::vector<uint8_t> wheels;  // 1 for each part that rolls as a wheel
+        // Each part's bounding sphere in the model: its centre and radius.
+        struct Sphere {
+            float x, y, z, radius;
+        };
+        std::vector<Sphere> spheres;
         const PoseSet* poseSet = nullptr;  // the model's pose set, once it is registered
         const ModelPart* torso = nullptr;
-        bool looked = false;
+        // The parts as last drawn on their own: each part's place in the object (its pose)
+        // kept while the limbs it hangs from turned the same to the bit, its place in the
+        // world while that and the object's world transform stayed the same.
+        struct Drawn {
+            const Model* model = nullptr;  // null: nothing kept
+            Mat4 world;
+            float scale = 1;
+            Pose pose;
+            float wheelAngle = 0;
+            Mat4 root, upper;           // the posed figure's whole-body and upper-body turns
+            std::vector<Mat4> locals;   // each part's in the object
+            std::vector<Mat4> worlds;   // each part's in the world
+            std::vector<Vec3> centers;  // of each part's bounding sphere, in the world
+            std::vector<float> radii;
+            Vec3 shadowAt;
+            float shadowRadius = 0, shadowStrength = 0;
+        } drawn;
         const Animator* animator = nullptr;
         std::weak_ptr<ObjectCell> animatorCell;
         uint64_t animatorFor = ~uint64_t{0};  // the list change the animator was found at
@@ -97,6 +122,13 @@ public:
     Color color = Color::White();
     Material material;
     int sortingOrder = 0;
+
+    // The shape drawing resolved from `sprite` and the shader, and from what (FrameBuilder).
+    struct DrawCache {
+        std::string sprite, shader;
+        uint64_t names = ~uint64_t{0};  // the sprite names registered then
+        int shape = 0;
+    } drawCache;
 };
 
 class Light : public Component {
@@ -170,9 +202,13 @@ public:
     const std::string& LastTrigger() const { return lastTrigger_; }
     double LastTriggerTime() const { return lastTriggerTime_; }
     const std::unordered_map<std::string, bool>& Bools() const { return bools_; }
+    // Counts changes of the triggers and bools (and reads of its fields), so a pose can tell
+    // it is asked for in the same state.
+    uint64_t Changes() const { return changes_; }
     std::string controller = "character";
 
 private:
+    uint64_t changes_ = 0;
     std::unordered_map<std::string, bool> bools_;
     std::string lastTrigger_;
     double lastTriggerTime_ = -1;

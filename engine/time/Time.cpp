@@ -37,12 +37,14 @@ double RealClock::Now() {
 
 void RealClock::EndFrame() {
     int fps = Time::TargetFrameRate();
+    double before = SteadySeconds();
     if (fps > 0) {
         double target = frameStart_ + 1.0 / fps;
-        double now = SteadySeconds();
-        if (now < target) std::this_thread::sleep_for(std::chrono::duration<double>(target - now));
+        if (before < target)
+            std::this_thread::sleep_for(std::chrono::duration<double>(target - before));
     }
     frameStart_ = SteadySeconds();
+    lastWait_ = frameStart_ - before;
 }
 
 }  // namespace engine

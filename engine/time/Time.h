@@ -63,6 +63,8 @@ public:
     // Moves the clock on to `seconds` when it is behind (a wait that cost game time too);
     // a real clock has already lived through it.
     virtual void AdvanceTo(double seconds) { (void)seconds; }
+    // Seconds the last EndFrame spent waiting for the frame's time to come.
+    virtual double LastWaitSeconds() const { return 0; }
 };
 
 class RealClock : public Clock {
@@ -70,10 +72,12 @@ public:
     RealClock();
     double Now() override;
     void EndFrame() override;  // sleeps to the target frame rate
+    double LastWaitSeconds() const override { return lastWait_; }
 
 private:
     double start_;
     double frameStart_;
+    double lastWait_ = 0;
 };
 
 // Exactly 1/fps per frame, independent of the machine.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/ui/UiControls.h"
 #include "engine/ui/UiParticles.h"
@@ -53,6 +54,7 @@ struct UiParts {
     RawImage* raw = nullptr;
     Text* text = nullptr;
     ParticleSystem* particles = nullptr;
+    UiParts() = default;
     explicit UiParts(const SceneObject* o) {
         for (const auto& c : o->Components()) {
             Component* k = c.get();
@@ -219,60 +221,212 @@ std::vector<UiDrawItem> BuildUiDrawList() {
     return items;
 }
 
+namespace {
+
+// What lays out one drawn object, as last read: its local transform, its rectangle and the
+// opacity of its own group (1 without an enabled one).
+struct LayoutInputs {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+    Vec2 anchorMin, anchorMax, pivot, sizeDelta;
+    float group = 1;
+};
+
+LayoutInputs InputsOf(const SceneObject* o, const UiParts& parts) {
+    LayoutInputs in;
+    in.position = o->LocalPosition();
+    in.rotation = o->LocalRotation();
+    in.scale = o->LocalScale();
+    if (const UiRect* r = parts.rect) {
+        in.anchorMin = r->anchorMin;
+        in.anchorMax = r->anchorMax;
+        in.pivot = r->pivot;
+        in.sizeDelta = r->sizeDelta;
+    }
+    if (const OpacityGroup* g = parts.group; g && g->IsEnabled()) in.group = g->alpha;
+    return in;
+}
+
+// What a root's frame and place among the layers are made from.
+struct RootInputs {
+    UiRoot* root;
+    float width, height;
+    int sortOrder;
+    bool uiCameraOn, scaleWithScreenSize;
+    Vec2 referenceResolution;
+    float matchWidthOrHeight;
+    bool operator==(const RootInputs&) const = default;
+};
+
+RootInputs RootInputsOf(UiRoot* r) {
+    return {r,
+            UiScreen::Width(),
+            UiScreen::Height(),
+            r->sortOrder,
+            r->uiCameraOn,
+            r->scaleWithScreenSize,
+            r->referenceResolution,
+            r->matchWidthOrHeight};
+}
+
+// One drawn object of the kept list, parents before their children.
+struct DrawNode {
+    const SceneObject* o;
+    UiRoot* root;  // the topmost root it is drawn under
+    int parent;    // index of its parent's node; -1 for a root's own object
+    UiParts parts;
+    LayoutInputs in;
+    UiFrame frame;
+    float alpha;  // with every opacity group at and above it
+    // Faded to exactly 0 when the list was made: its children were left out.
+    bool faded;
+    bool moved = false;  // laid out again this frame
+    UiDrawItem base;     // what every item of it shares, made when it is laid out
+
+    void Place() {
+        base.object = o;
+        base.root = root;
+        base.rect = frame.Rect();
+        base.pivotPoint = frame.origin;
+        base.rotation = frame.rotation;
+        base.pixelScale = std::fabs(frame.scale.y);
+    }
+};
+
+// The UI's draw list kept between frames (main thread). It is made again from the tree when
+// the scene's shape changed (SceneObject::StructureChanges), a root's settings or the screen
+// changed, or a faded subtree became visible; otherwise each frame reads again only what the
+// kept objects may have been given directly (transforms, rectangles, opacities, colours) and
+// lays out again what moved, with what is below it.
+struct KeptUiList {
+    uint64_t structure = ~uint64_t{0};
+    std::vector<UiRoot*> all;      // UiRoot::All() when made
+    std::vector<RootInputs> tops;  // every root not under another, drawn or not
+    std::vector<DrawNode> nodes;
+    std::vector<UiRoot*> drawn;
+
+    bool Valid() const {
+        if (structure != SceneObject::StructureChanges() || all != UiRoot::All()) return false;
+        for (const RootInputs& t : tops)
+            if (!(RootInputsOf(t.root) == t)) return false;
+        return true;
+    }
+
+    void Take(UiRoot* root, const SceneObject* o, int parent, const UiFrame& frame, float alpha,
+              const UiParts& parts) {
+        const int me = static_cast<int>(nodes.size());
+        nodes.push_back(
+            {o, root, parent, parts, InputsOf(o, parts), frame, alpha, alpha == 0, false, {}});
+        nodes.back().Place();
+        if (alpha == 0) return;  // none of it shows
+        for (size_t i = 0; i < o->ChildCount(); ++i) {
+            const SceneObject* c = o->GetChild(i);
+            if (!c->ActiveSelf() || c->IsDestroyed()) continue;
+            UiParts cp(c);
+            if (cp.root && !cp.root->IsEnabled()) continue;
+            float a = alpha;
+            if (OpacityGroup* cg = cp.group; cg && cg->IsEnabled()) a *= cg->alpha;
+            const UiFrame f = ChildFrame(nodes[static_cast<size_t>(me)].frame, c, cp.rect);
+            Take(root, c, me, f, a, cp);
+        }
+    }
+
+    void Make() {
+        structure = SceneObject::StructureChanges();
+        all = UiRoot::All();
+        tops.clear();
+        for (UiRoot* r : all)
+            if (!r->IsDestroyed() && TopUiRootOf(r->Obj()) == r) tops.push_back(RootInputsOf(r));
+        nodes.clear();
+        DrawnUiRoots(drawn);
+        for (UiRoot* root : drawn) {
+            UiParts top(root->Obj());
+            OpacityGroup* g = top.group;
+            Take(root, root->Obj(), -1, RootFrame(*root), g && g->IsEnabled() ? g->alpha : 1.0f,
+                 top);
+        }
+    }
+
+    // Reads again what may have changed without a change of shape; false when the list must
+    // be made again.
+    bool Update() {
+        for (DrawNode& n : nodes) {
+            const LayoutInputs now = InputsOf(n.o, n.parts);
+            const bool changed = std::memcmp(&now, &n.in, sizeof now) != 0;
+            if (changed) n.in = now;
+            const OpacityGroup* g = n.parts.group;
+            const bool grouped = g && g->IsEnabled();
+            if (n.parent < 0) {
+                n.moved = false;  // a root's frame is the screen's
+                n.alpha = grouped ? g->alpha : 1.0f;
+            } else {
+                const DrawNode& p = nodes[static_cast<size_t>(n.parent)];
+                n.moved = p.moved || changed;
+                if (n.moved) {
+                    n.frame = ChildFrame(p.frame, n.o, n.parts.rect);
+                    n.Place();
+                }
+                n.alpha = grouped ? p.alpha * g->alpha : p.alpha;
+            }
+            if (n.faded && n.alpha != 0) return false;
+        }
+        return true;
+    }
+};
+
+KeptUiList& Kept() {
+    static KeptUiList kept;
+    return kept;
+}
+
+}  // namespace
+
 void BuildUiDrawList(std::vector<UiDrawItem>& items) {
     items.clear();
-    // Kept between frames: the renderer builds the list every frame.
-    static std::vector<UiRoot*> roots;
-    DrawnUiRoots(roots);
-    for (UiRoot* root : roots) {
-        VisitDrawn(root, [&](const Walk& w) {
-            if (w.alpha <= 0) return;
-            UiDrawItem base;
-            base.object = w.o;
-            base.root = root;
-            base.rect = w.frame.Rect();
-            base.pivotPoint = w.frame.origin;
-            base.rotation = w.frame.rotation;
-            base.pixelScale = std::fabs(w.frame.scale.y);
-            // A particle system's image is the look of its particles, drawn once each.
-            const UiParts& parts = w.parts;
-            if (auto* ps = parts.particles; ps && ps->IsEnabled()) {
-                if (auto* img = parts.image) {
-                    for (const UiParticle& p : ps->Particles()) {
-                        UiDrawItem it = base;
-                        it.kind = UiDrawItem::Kind::Image;
-                        it.image = img;
-                        const float h = p.size / 2;
-                        it.rect = {p.position.x - h, p.position.y - h, p.size, p.size};
-                        it.pivotPoint = {p.position.x, p.position.y};
-                        it.rotation = 0;
-                        it.color = WithAlpha(img->color, w.alpha);
-                        items.push_back(it);
-                    }
+    KeptUiList& kept = Kept();
+    if (!kept.Valid() || !kept.Update()) kept.Make();
+    for (const DrawNode& n : kept.nodes) {
+        if (n.alpha <= 0) continue;
+        const UiDrawItem& base = n.base;
+        // A particle system's image is the look of its particles, drawn once each.
+        const UiParts& parts = n.parts;
+        if (auto* ps = parts.particles; ps && ps->IsEnabled()) {
+            if (auto* img = parts.image) {
+                for (const UiParticle& p : ps->Particles()) {
+                    UiDrawItem it = base;
+                    it.kind = UiDrawItem::Kind::Image;
+                    it.image = img;
+                    const float h = p.size / 2;
+                    it.rect = {p.position.x - h, p.position.y - h, p.size, p.size};
+                    it.pivotPoint = {p.position.x, p.position.y};
+                    it.rotation = 0;
+                    it.color = WithAlpha(img->color, n.alpha);
+                    items.push_back(it);
                 }
-            } else if (auto* img = parts.image; img && img->IsEnabled()) {
-                UiDrawItem it = base;
-                it.kind = UiDrawItem::Kind::Image;
-                it.image = img;
-                it.color = WithAlpha(img->color, w.alpha);
-                it.cornerRadius = img->CornerRadius() * base.pixelScale;
-                items.push_back(it);
             }
-            if (auto* raw = parts.raw; raw && raw->IsEnabled()) {
-                UiDrawItem it = base;
-                it.kind = UiDrawItem::Kind::RawImage;
-                it.rawImage = raw;
-                it.color = WithAlpha(raw->color, w.alpha);
-                items.push_back(it);
-            }
-            if (auto* txt = parts.text; txt && txt->IsEnabled()) {
-                UiDrawItem it = base;
-                it.kind = UiDrawItem::Kind::Text;
-                it.text = txt;
-                it.color = WithAlpha(txt->color, w.alpha);
-                items.push_back(it);
-            }
-        });
+        } else if (auto* img = parts.image; img && img->IsEnabled()) {
+            UiDrawItem it = base;
+            it.kind = UiDrawItem::Kind::Image;
+            it.image = img;
+            it.color = WithAlpha(img->color, n.alpha);
+            it.cornerRadius = img->CornerRadius() * base.pixelScale;
+            items.push_back(it);
+        }
+        if (auto* raw = parts.raw; raw && raw->IsEnabled()) {
+            UiDrawItem it = base;
+            it.kind = UiDrawItem::Kind::RawImage;
+            it.rawImage = raw;
+            it.color = WithAlpha(raw->color, n.alpha);
+            items.push_back(it);
+        }
+        if (auto* txt = parts.text; txt && txt->IsEnabled()) {
+            UiDrawItem it = base;
+            it.kind = UiDrawItem::Kind::Text;
+            it.text = txt;
+            it.color = WithAlpha(txt->color, n.alpha);
+            items.push_back(it);
+        }
     }
 }
 

@@ -267,7 +267,9 @@ engine::Routine StartMenu::GoToRatePageInMarket() {
     rateInProgress = false;
 }
 
-void StartMenu::OnSkinsButtonPressed() {}
+void StartMenu::OnSkinsButtonPressed() {
+    if (auto* m = UiManagerBase::main.Get()) m->Invoke("ShowSkinsMenu");
+}
 
 void StartMenu::OnShareButtonPressed() {
     if (SocialManager::instance)

@@ -7,6 +7,7 @@
 #include "framework/progression/LevelManager.h"
 #include "framework/progression/ProgressionConfig.h"
 #include "framework/progression/ScoreManager.h"
+#include "framework/progression/SkinManager.h"
 
 void RegisterProgressionComponents() {
     using engine::ComponentRegistry;
@@ -16,4 +17,5 @@ void RegisterProgressionComponents() {
     ComponentRegistry::Register<ScoreManager>("ScoreManager");
     ComponentRegistry::Register<KeyManager>("KeyManager");
     ComponentRegistry::Register<ChallengesManager>("ChallengesManager");
+    ComponentRegistry::Register<SkinManager>("SkinManager");
 }

@@ -238,6 +238,30 @@ const HostileCase CASES[] = {
          EXPECT_EQ(backup.size(), 14u);
          EXPECT_EQ(ReadBytes(d / "Saves/offers.bin").size(), 14u);
      }},
+    // The shop's file: what its backup holds is worn and kept; what only the damaged file
+    // held is gone, and the damaged file never becomes the backup.
+    {"CutSkinsFileIsReadFromItsBackup",
+     [](const TempDir& d) {
+         for (int skin : {2, 6}) {
+             auto r = RunAsPlayer(d, {"--run-for", "2.5"},
+                                  "2 console giveskin " + std::to_string(skin) + "\n");
+             ASSERT_EQ(r.exitCode, 0) << r.err;
+         }
+         Bytes b = ReadBytes(d / "Saves/skins.bin");
+         Write(d / "Saves/skins.bin", Bytes(b.begin(), b.end() - 3));
+     },
+     "2 console giveskin 7\n",
+     0,
+     {"File \"skins.bin\" was damaged but a backup was used successfully"},
+     [](const TempDir& d) {
+         const std::string now = ReadText(d / "Saves/skins.bin");
+         EXPECT_NE(now.find("outfit-crimson"), std::string::npos);
+         EXPECT_NE(now.find("paint-taxi"), std::string::npos);
+         EXPECT_EQ(now.find("paint-cherry"), std::string::npos);
+         const std::string backup = ReadText(d / "Saves/skins.bin1");
+         EXPECT_NE(backup.find("outfit-crimson"), std::string::npos);
+         EXPECT_EQ(backup.find("paint-cherry"), std::string::npos);
+     }},
     {"UnreadableSettingsAreNeverRewritten",
      [](const TempDir& d) {
          WriteText(d / "settings.json",
@@ -314,7 +338,8 @@ const HostileCase CASES[] = {
      "2 console addgems 7\n",
      1,
      {"Could not save: ads.bin, challenges.bin, gems.bin, helvix.bin, keys.bin, "
-      "notifications.bin, offers.bin, progress.bin, retention.bin, score.bin, session.bin"},
+      "notifications.bin, offers.bin, progress.bin, retention.bin, score.bin, session.bin, "
+      "skins.bin"},
      [](const TempDir& d) { EXPECT_EQ(ReadText(d / "Saves"), "not a folder"); }},
     {"ReadOnlyDataFolder",
      [](const TempDir& d) {
@@ -343,10 +368,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileFiles, ::testing::ValuesIn(CASES),
 void EveryKindFromEarlierRuns(const TempDir& data, const std::vector<std::string>& kinds) {
     const char* days[] = {"2026-01-03T10:00:00", "2026-01-04T10:00:00"};
     for (int run = 0; run < 2; ++run) {
-        auto r = RunAsPlayer(data,
-                             {"--run-for", "40", "--autoplay", "--seed", std::to_string(run + 1),
-                              "--clock", days[run]},
-                             "2 console addgems 56\n");
+        auto r = RunAsPlayer(
+            data,
+            {"--run-for", "40", "--autoplay", "--seed", std::to_string(run + 1), "--clock",
+             days[run]},
+            "2 console addgems 56\n2 console giveskin " + std::to_string(run + 2) + "\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     for (auto& kind : kinds) {
@@ -410,7 +436,8 @@ TEST_P(MissingSave, IsReadFromItsBackup) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, MissingSave,
                          ::testing::Values("challenges.bin", "gems.bin", "helvix.bin", "keys.bin",
                                            "notifications.bin", "offers.bin", "progress.bin",
-                                           "retention.bin", "score.bin", "session.bin", "test.bin"),
+                                           "retention.bin", "score.bin", "session.bin", "skins.bin",
+                                           "test.bin"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));

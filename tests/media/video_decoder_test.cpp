@@ -1,12 +1,13 @@
-// The FFmpeg decoder of the cross-promotion videos: the frames it gives, from memory or from
-// the file, on every pass of the loop, and the heap allocations a frame costs once playing.
+// The FFmpeg decoder of the cross-promotion videos, loaded from its module as the game loads
+// it: the frames it gives, from memory or from the file, on every pass of the loop, and the
+// heap allocations a frame costs once playing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "engine/media/desktop/FfmpegVideoDecoder.h"
+#include "engine/media/desktop/VideoDecoderModule.h"
 #include "support/AllocCounter.h"
 #include "support/BuildPaths.h"
 #include "support/GameRun.h"
@@ -91,7 +92,11 @@ std::vector<uint64_t> Pass(engine::VideoDecoder& d, const Sample& s) {
 }
 
 std::unique_ptr<engine::VideoDecoder> Open(const Sample& s, size_t bufferedBytes) {
-    auto d = engine::CreateFfmpegVideoDecoder(bufferedBytes);
+    auto d = engine::CreateModuleVideoDecoder(bufferedBytes);
+    if (!d) {
+        ADD_FAILURE() << "the video decoder module did not load";
+        return nullptr;
+    }
     std::string error;
     EXPECT_TRUE(d->Open(s.file, error)) << s.file << ": " << error;
     return d;
@@ -101,6 +106,7 @@ std::unique_ptr<engine::VideoDecoder> Open(const Sample& s, size_t bufferedBytes
 void ExpectSameFramesEveryWay(const Sample& s, bool moving) {
     auto fromMemory = Open(s, engine::VIDEO_BUFFERED_BYTES);
     auto fromFile = Open(s, 0);  // too small a buffer: read as it plays
+    ASSERT_TRUE(fromMemory && fromFile);
     std::vector<uint64_t> first = Pass(*fromMemory, s);
     ASSERT_EQ(first.size(), size_t(s.frames)) << s.file;
     if (moving) {
@@ -178,6 +184,7 @@ TEST(FfmpegVideoDecoder, AFrameAllocatesOnlyWhatTheCodecItselfMustOnEveryPass) {
     if (!testsupport::HeapScope::Available()) GTEST_SKIP() << "this build cannot count malloc";
     const Sample& s = kAds[0];
     auto d = Open(s, engine::VIDEO_BUFFERED_BYTES);
+    ASSERT_TRUE(d);
     engine::CpuTexture t;
     double seconds = 0;
     std::string error;
@@ -208,6 +215,57 @@ TEST(FfmpegVideoDecoder, AFrameAllocatesOnlyWhatTheCodecItselfMustOnEveryPass) {
     for (size_t n : passes[0]) total += n;
 
     EXPECT_LE(total, kFfmpegHeapPerPass) << "per frame on average: " << double(total) / kFrames;
+}
+
+// A player that decodes only what is drawn (runs without a window) shows the same picture
+// as one that decodes every frame, whenever it is drawn: in the first pass, in later ones,
+// after steps long enough to skip frames or to give up catching up, and after a restart.
+TEST(VideoPlayer, DecodingOnlyWhatIsDrawnShowsTheSameFramesAtAnyMoment) {
+    engine::VideoDecoder::create = [] { return engine::CreateModuleVideoDecoder(); };
+    engine::VideoPlayer every, onDraw;
+    every.decodeOnDraw = false;
+    onDraw.decodeOnDraw = true;
+    every.url = onDraw.url = kAds[0].file;
+    every.targetTexture = "every-frame";
+    onDraw.targetTexture = "on-draw";
+    every.Play();
+    onDraw.Play();
+    double clock = 0;
+    int compared = 0;
+    auto step = [&](double seconds) {
+        clock += seconds;
+        every.Advance(every.Position() + seconds);
+        onDraw.Advance(onDraw.Position() + seconds);
+    };
+    auto expectSamePicture = [&](const char* when) {
+        const engine::CpuTexture* drawn = engine::TextureStore::Find("on-draw");
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(Checksum(*drawn), Checksum(engine::TextureStore::Acquire("every-frame")))
+            << when << " after " << clock << " s";
+        ++compared;
+    };
+    // Drawn now and then over four passes of 60 frames a second.
+    for (int frame = 1; frame <= 60 * 16; ++frame) {
+        step(1.0 / 60);
+        if (frame % 97 == 0) expectSamePicture("playing");
+    }
+    step(0.25);  // more frames due than one step decodes
+    expectSamePicture("after a long step");
+    step(2.5);  // too far behind: the clock waits
+    expectSamePicture("after a very long step");
+    for (int frame = 1; frame <= 200; ++frame) step(1.0 / 60);
+    expectSamePicture("later");
+    every.Play();
+    onDraw.Play();
+    expectSamePicture("restarted");
+    for (int frame = 1; frame <= 300; ++frame) step(1.0 / 60);
+    expectSamePicture("restarted and played on");
+    EXPECT_EQ(onDraw.FramesDecoded(), every.FramesDecoded());
+    EXPECT_EQ(onDraw.Error(), "");
+    EXPECT_GT(compared, 10);
+    onDraw.Stop();
+    every.Stop();
+    engine::VideoDecoder::create = nullptr;
 }
 
 }  // namespace

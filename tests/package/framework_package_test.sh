@@ -24,6 +24,8 @@ for lib in engine framework_core framework_ads framework_progression framework_h
            framework_common_ui framework_cross_promotion framework_notifications; do
   [ -n "$(find "$prefix" -name "lib$lib.a")" ] || fail "the prefix has no lib$lib.a"
 done
+# The video decoder module, which the desktop backends open at run time.
+[ -n "$(find "$prefix" -path '*/gameframework/modules/gf_video_ffmpeg.so')" ] || fail "the prefix has no video decoder module"
 # The framework without this game: neither its code nor its content is in the package.
 [ ! -e "$prefix/include/game" ] || fail "the game's headers were installed"
 [ -z "$(find "$prefix" -name 'libgame*')" ] || fail "the game's libraries were installed"

@@ -53,6 +53,11 @@ play "$root/usr/games/getaway" scratch
 grep -q "content $root/usr/share/getaway/content" "$work/scratch.err" ||
   fail "the unpacked game did not read its own content: $(grep -m1 '\] content\|frame=0 content' "$work/scratch.err" || true)"
 [ "$before" = "$(listing "$root")" ] || fail "the game changed files in its install folder"
+# The video decoder is the package's module, opened when the start menu's first video plays.
+(cd "$work" && env -u XDG_DATA_HOME HOME="$work/home-video" "$root/usr/games/getaway" --headless \
+   --run-for 4 --trace >/dev/null 2>"$work/video.err") || { tail -20 "$work/video.err" >&2; fail "video: the game failed"; }
+grep -q "video decoder loaded $root/usr/lib/\(.*/\)\?gameframework/modules/gf_video_ffmpeg.so" "$work/video.err" ||
+  fail "the unpacked game did not open its video decoder: $(grep -m1 -i 'video' "$work/video.err" || true)"
 "$root/usr/games/getaway-notify" --data-dir "$work/home-scratch/.local/share/getaway" --no-desktop list \
   >"$work/notify.txt" 2>&1 || { cat "$work/notify.txt" >&2; fail "getaway-notify does not read the game's store"; }
 

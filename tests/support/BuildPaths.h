@@ -11,3 +11,4 @@ extern const char* const getaway_path_TEST_BIN_DIR;
 extern const char* const getaway_path_GETAWAY_CONTENT;
 extern const char* const getaway_path_TEST_SUPPORT_DIR;
 extern const char* const getaway_path_ALLOC_PRELOAD;
+extern const char* const getaway_path_VIDEO_MODULE;

@@ -1,8 +1,15 @@
-#include "engine/media/desktop/FfmpegVideoDecoder.h"
-
+// The video decoder module: local video files through libavformat, libavcodec and
+// libswscale, loaded by the program when it opens its first video (VideoDecoderModule.cpp), so
+// that a run that plays none never maps these libraries. A file whose video stream fits in
+// the buffer is read once when opened and replayed from memory; a larger one is read from the
+// file as it plays.
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <string>
 #include <vector>
+
+#include "engine/media/desktop/VideoDecoderApi.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -69,11 +76,11 @@ struct FrameLayout {
     }
 };
 
-class FfmpegVideoDecoder : public VideoDecoder {
+class FfmpegVideoDecoder {
 public:
     explicit FfmpegVideoDecoder(size_t bufferedBytes) : bufferedBytes_(bufferedBytes) {}
 
-    ~FfmpegVideoDecoder() override {
+    ~FfmpegVideoDecoder() {
         sws_freeContext(sws_);
         av_frame_free(&frame_);
         av_packet_free(&packet_);
@@ -83,11 +90,11 @@ public:
         avformat_close_input(&format_);
     }
 
-    bool Open(const std::string& path, std::string& error) override {
+    bool Open(const char* path, std::string& error) {
         AVDictionary* opts = nullptr;
         // Only local files: a name that looks like a URL never reaches the network.
         av_dict_set(&opts, "protocol_whitelist", "file", 0);
-        int rc = avformat_open_input(&format_, path.c_str(), nullptr, &opts);
+        int rc = avformat_open_input(&format_, path, nullptr, &opts);
         av_dict_free(&opts);
         if (rc < 0) return Fail(error, "cannot open: " + AvError(rc));
         if ((rc = avformat_find_stream_info(format_, nullptr)) < 0)
@@ -114,6 +121,8 @@ public:
             codec_->height > MAX_SIDE)
             return Fail(error, "unsupported frame size " + std::to_string(codec_->width) + "x" +
                                    std::to_string(codec_->height));
+        width_ = codec_->width;
+        height_ = codec_->height;
         timeBase_ = av_q2d(st->time_base);
         AVRational rate = av_guess_frame_rate(format_, st, nullptr);
         frameDuration_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
@@ -123,11 +132,12 @@ public:
         return BufferPackets(error);
     }
 
-    int Width() const override { return codec_ ? codec_->width : 0; }
-    int Height() const override { return codec_ ? codec_->height : 0; }
-    double FrameDuration() const override { return frameDuration_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    double FrameDuration() const { return frameDuration_; }
 
-    bool Next(CpuTexture& into, double& seconds, std::string& error) override {
+    // `rgba` holds Width() x Height() pixels.
+    bool Next(uint8_t* rgba, size_t bytes, double& seconds, std::string& error) {
         for (;;) {
             if (!held_) {
                 int rc = avcodec_receive_frame(codec_, frame_);
@@ -142,7 +152,7 @@ public:
                 // Frames carry the pass of the loop whose packet began them.
                 if (frame_->reordered_opaque > pass_) return false;  // this pass is over
                 held_ = false;
-                if (frame_->reordered_opaque == pass_) return Convert(into, seconds, error);
+                if (frame_->reordered_opaque == pass_) return Convert(rgba, bytes, seconds, error);
                 av_frame_unref(frame_);  // left from a pass cut short
                 continue;
             }
@@ -151,7 +161,7 @@ public:
         }
     }
 
-    bool Rewind(std::string& error) override {
+    bool Rewind(std::string& error) {
         // At the end of a pass the decoder is already into the next one: nothing to undo.
         if (held_ && frame_->reordered_opaque == pass_ + 1) {
             ++pass_;
@@ -262,10 +272,14 @@ private:
         return 0;
     }
 
-    bool Convert(CpuTexture& into, double& seconds, std::string& error) {
-        if (frame_->width != codec_->width || frame_->height != codec_->height) {
+    bool Convert(uint8_t* rgba, size_t bytes, double& seconds, std::string& error) {
+        if (frame_->width != width_ || frame_->height != height_) {
             av_frame_unref(frame_);
             return Fail(error, "the frame size changed inside the stream");
+        }
+        if (bytes < static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4) {
+            av_frame_unref(frame_);
+            return Fail(error, "the picture given is smaller than a frame");
         }
         sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height,
                                     static_cast<AVPixelFormat>(frame_->format), frame_->width,
@@ -275,8 +289,7 @@ private:
             av_frame_unref(frame_);
             return Fail(error, "no conversion to RGBA for this pixel format");
         }
-        into.Resize(frame_->width, frame_->height);
-        uint8_t* dst[4] = {into.rgba.data(), nullptr, nullptr, nullptr};
+        uint8_t* dst[4] = {rgba, nullptr, nullptr, nullptr};
         int dstStride[4] = {frame_->width * 4, 0, 0, 0};
         sws_scale(sws_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride);
         int64_t pts = frame_->best_effort_timestamp;
@@ -306,14 +319,46 @@ private:
     std::string readError_;  // where the buffered stream broke off
     bool buffered_ = false;
     int stream_ = -1;
+    int width_ = 0, height_ = 0;  // as opened: a stream that changes size is refused
     double timeBase_ = 0;
     double frameDuration_ = 1.0 / 30;
     bool draining_ = false;
 };
-}  // namespace
+// The table's calls: a decoder and the error of its last failed call.
+struct Handle {
+    explicit Handle(size_t bufferedBytes) : decoder(bufferedBytes) {}
+    FfmpegVideoDecoder decoder;
+    std::string error;
+};
 
-std::unique_ptr<VideoDecoder> CreateFfmpegVideoDecoder(size_t bufferedBytes) {
-    return std::make_unique<FfmpegVideoDecoder>(bufferedBytes);
+Handle* H(void* d) {
+    return static_cast<Handle*>(d);
+}
+const Handle* H(const void* d) {
+    return static_cast<const Handle*>(d);
 }
 
+const VideoDecoderApi API = {
+    VIDEO_DECODER_API_VERSION,
+    [](size_t bufferedBytes) -> void* { return new (std::nothrow) Handle(bufferedBytes); },
+    [](void* d) { delete H(d); },
+    [](void* d, const char* path) -> int { return H(d)->decoder.Open(path, H(d)->error); },
+    [](const void* d) { return H(d)->decoder.Width(); },
+    [](const void* d) { return H(d)->decoder.Height(); },
+    [](const void* d) { return H(d)->decoder.FrameDuration(); },
+    [](void* d, uint8_t* rgba, size_t bytes, double* seconds) -> int {
+        Handle* h = H(d);
+        h->error.clear();
+        if (h->decoder.Next(rgba, bytes, *seconds, h->error)) return 1;
+        return h->error.empty() ? 0 : -1;
+    },
+    [](void* d) -> int { return H(d)->decoder.Rewind(H(d)->error); },
+    [](const void* d) { return H(d)->error.c_str(); },
+};
+}  // namespace
 }  // namespace engine
+
+extern "C" __attribute__((visibility("default"))) const engine::VideoDecoderApi*
+engine_video_decoder_api() {
+    return &engine::API;
+}

@@ -8,7 +8,7 @@
 #include "engine/console/LogConsole.h"
 #include "engine/console/desktop/ConsoleWindow.h"
 #include "engine/log/Log.h"
-#include "engine/media/desktop/FfmpegVideoDecoder.h"
+#include "engine/media/desktop/VideoDecoderModule.h"
 #include "engine/net/desktop/CurlHttpClient.h"
 #include "engine/platform/desktop/SdlWindow.h"
 #include "engine/render/Font.h"
@@ -76,6 +76,8 @@ std::unique_ptr<PlatformBackend> CreateWindowBackend(const Options& options,
 }
 
 void SetUpHeadlessDrawing(const Options& options) {
+    // Nothing draws a video frame unless a screenshot is taken.
+    VideoPlayer::decodeOnDrawDefault = true;
     UiScreen::SetSize(static_cast<float>(options.screenWidth),
                       static_cast<float>(options.screenHeight));
     // The offscreen context is made at the first capture: runs that take none draw nothing.
@@ -108,7 +110,7 @@ void InstallDesktopHooks() {
         uploader.Stop();
     });
     AppHooks::beforeExit.push_back([] { HttpClient::Install(nullptr); });
-    VideoDecoder::create = [] { return CreateFfmpegVideoDecoder(); };
+    VideoDecoder::create = [] { return CreateModuleVideoDecoder(); };
     AppHooks::beforeExit.push_back([] { RenderSystem::Get().Shutdown(); });
 }
 

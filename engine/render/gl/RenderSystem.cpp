@@ -101,7 +101,9 @@ bool RenderSystem::DrawFrame(std::string& error) {
                    ? Time::DeltaTime()
                    : static_cast<float>(std::clamp(now - lastBuildTime_, 0.0, 1.0 / 3));
     lastBuildTime_ = now;
+    const auto t0 = std::chrono::steady_clock::now();
     const FrameDraw& frame = builder_.Build(surface_->Width(), surface_->Height(), dt, now);
+    buildSeconds_ += MillisecondsSince(t0) / 1000.0;
     renderer_.Draw(frame);
     if (everyFrame_ && overlay) overlay();
     surface_->End();
@@ -142,15 +144,18 @@ void RenderSystem::ReportStats(double frameSeconds) {
     if (Trace::Enabled()) {
         char line[160];
         std::snprintf(line, sizeof line,
-                      "render stats fps=%.1f frame_draw_ms=%.2f draw_calls=%d triangles=%d",
+                      "render stats fps=%.1f frame_draw_ms=%.2f build_ms=%.3f draw_calls=%d "
+                      "triangles=%d",
                       statsFrames_ * 1000.0 / MillisecondsSince(statsStart_),
                       statsSeconds_ * 1000.0 / std::max(1, statsFrames_),
+                      buildSeconds_ * 1000.0 / std::max(1, statsFrames_),
                       renderer_.LastStats().drawCalls, renderer_.LastStats().triangles);
         Trace::Line(line);
     }
     statsStart_ = std::chrono::steady_clock::now();
     statsFrames_ = 0;
     statsSeconds_ = 0;
+    buildSeconds_ = 0;
 }
 
 void RenderSystem::RunPhase(Phase phase) {

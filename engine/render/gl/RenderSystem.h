@@ -75,6 +75,8 @@ private:
     std::chrono::steady_clock::time_point statsStart_;
     int statsFrames_ = 0;
     double statsSeconds_ = 0;
+    // Of the drawing, the time the frame builder took (the rest is GL).
+    double buildSeconds_ = 0;
 };
 
 // Surfaceless EGL context on Mesa with a framebuffer of its own (headless screenshots).

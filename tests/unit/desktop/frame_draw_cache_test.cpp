@@ -291,3 +291,24 @@ TEST_F(FrameDrawCache, ABatchedRendererDestroyedWhileAHandleToItIsKeptLeavesItsB
     const size_t cubeVertices = MeshLibrary::Get("cube")->parts[0].mesh.vertices.size();
     EXPECT_EQ(BatchedVertices(f), 2 * cubeVertices);
 }
+
+// A renderer that left its batch no longer has its object watched (its moves would make the
+// builder look at every batch again), unless another renderer of the object is still batched.
+TEST_F(FrameDrawCache, AnObjectIsWatchedWhileARendererOfItIsBatched) {
+    auto* second = props[2]->Obj()->AddComponent<MeshRenderer>();
+    second->SetMesh("sphere");
+    Frames(1);
+    builder.Reset();
+    Build();
+    ASSERT_EQ(builder.BatchedRenderers(), 4u);
+    props[0]->SetColor({1, 0, 0, 1});
+    props[2]->SetColor({1, 0, 0, 1});
+    Build();
+    ASSERT_EQ(builder.BatchedRenderers(), 2u);
+    const uint64_t moves = World::Get().WatchedMoves();
+    props[0]->Obj()->SetLocalPosition({0, 0.5f, 6});
+    EXPECT_EQ(World::Get().WatchedMoves(), moves) << "it left its batch";
+    Build();
+    props[2]->Obj()->SetLocalPosition({0, 0.5f, -6});
+    EXPECT_GT(World::Get().WatchedMoves(), moves) << "its sphere is still batched";
+}
