@@ -6,7 +6,8 @@
 - frame cost: a played frame (the built-in player) against an empty clear-and-swap frame of
   the same canvas, in the same page and run: every animation-frame callback is timed (with
   gl.finish after it), and so is the time from one frame to the next, which includes the
-  drawing the browser does in its GPU process (the game's frames first, then the empty ones).
+  drawing the browser does in its GPU process (the game's frames first, then the empty ones);
+- console errors and uncaught exceptions over the run (`--seconds 600`: ten real minutes).
 
     bench/web_bench.py [SITE_DIR] [--seconds S]
 """
@@ -16,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "tests", "web"))
-from browser import Browser, Site  # noqa: E402
+from browser import UNCAUGHT_SPY, Browser, Site  # noqa: E402
 
 PHONE_1X = {"width": 412, "height": 732, "ratio": 1}
 
@@ -82,6 +83,7 @@ def main():
     b = Browser(phone=PHONE_1X)
     try:
         b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": TIME_FRAMES})
+        b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": UNCAUGHT_SPY})
         b.open(site.url + "index.html?autoplay&seed=3&summary&run-for=%g" % a.seconds)
         b.wait_for_exit(a.seconds * 20 + 120)
         # performance.now() counts from the navigation's start.
@@ -105,6 +107,10 @@ def main():
         errors = b.errors()
         print("console errors: %d" % len(errors))
         for line in errors[:10]:
+            print("  " + line)
+        uncaught = b.js("return window.uncaught")
+        print("uncaught exceptions: %d" % len(uncaught))
+        for line in uncaught[:10]:
             print("  " + line)
     finally:
         b.close()

@@ -18,8 +18,13 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${GETA
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # Exceptions as the desktop has them; WebAssembly tail calls for the routines' symmetric
-# transfer; the shims first (coroutines in std, floating-point from_chars, malloc_trim).
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+# transfer, and for nothing else: clang 14 turns a call that passes a struct by value (its
+# copy on the caller's stack) into a tail call that frees that stack first, so the callee
+# reads a clobbered copy (a tween's SetPosition(Vec3) left the mover where he stood). The
+# routines' transfers are required tail calls and stay. Then the shims (coroutines in std,
+# floating-point from_chars, malloc_trim).
+add_compile_options(-fexceptions -mtail-call -fno-optimize-sibling-calls
+                    -Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE SYSTEM "${GETAWAY_WEB_SHIMS}")
 add_link_options(-fexceptions -mtail-call)
 
@@ -81,6 +86,8 @@ function(getaway_web_site target)
   endforeach()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${content_files})
   file(GLOB page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/apps/getaway/web/*")
+  # A changed page file alone relinks, so the copy below runs again.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${page_files})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy ${page_files} "${site}/"
     COMMAND python3 "${CMAKE_SOURCE_DIR}/tools/compress_site" "${site}"

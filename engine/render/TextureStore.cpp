@@ -22,6 +22,11 @@ std::map<std::string, std::filesystem::path>& Pending() {
     return pending;
 }
 
+std::map<std::string, std::function<void()>>& Producers() {
+    static std::map<std::string, std::function<void()>> producers;
+    return producers;
+}
+
 void Decode(const std::string& name, const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
@@ -70,8 +75,17 @@ const CpuTexture* TextureStore::Find(const std::string& name) {
         Pending().erase(p);
         Decode(name, file);
     }
+    if (!Producers().empty())
+        if (auto p = Producers().find(name); p != Producers().end()) p->second();
     auto it = Store().find(name);
     return it == Store().end() ? nullptr : it->second.get();
+}
+
+void TextureStore::SetProducer(const std::string& name, std::function<void()> produce) {
+    if (produce)
+        Producers()[name] = std::move(produce);
+    else
+        Producers().erase(name);
 }
 
 void TextureStore::Remove(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     // Names a texture whose pixels come from `file` (PNG or JPEG). A name already in the
     // store keeps its pixels.
     static void AddFile(const std::string& name, const std::filesystem::path& file);
+    // Called by Find before it gives the texture, for pixels made only when something draws
+    // them (a video played without a window); an empty function removes it.
+    static void SetProducer(const std::string& name, std::function<void()> produce);
 };
 
 }  // namespace engine

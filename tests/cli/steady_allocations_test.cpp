@@ -39,10 +39,10 @@ TEST_P(SteadyFrames, AllocateNothing) {
     EXPECT_EQ(longer, shorter) << (long)(longer - shorter) << " allocations in 1200 more frames";
 }
 
-// The start menu's cross-promotion video is left out: its decoder's allocations are the
-// video library's own, measured per decoded frame by the media tests.
+// With its cross-promotion video (decoded when drawn, after its first pass) and without.
 const SteadyScene SCENES[] = {
-    {"StartMenuIdle", {"--config", "AppConfig.crossPromotion=false"}},
+    {"StartMenuIdle", {}},
+    {"StartMenuIdleNoVideo", {"--config", "AppConfig.crossPromotion=false"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SteadyFrames, ::testing::ValuesIn(SCENES),

@@ -217,4 +217,55 @@ TEST(FfmpegVideoDecoder, AFrameAllocatesOnlyWhatTheCodecItselfMustOnEveryPass) {
     EXPECT_LE(total, kFfmpegHeapPerPass) << "per frame on average: " << double(total) / kFrames;
 }
 
+// A player that decodes only what is drawn (runs without a window) shows the same picture
+// as one that decodes every frame, whenever it is drawn: in the first pass, in later ones,
+// after steps long enough to skip frames or to give up catching up, and after a restart.
+TEST(VideoPlayer, DecodingOnlyWhatIsDrawnShowsTheSameFramesAtAnyMoment) {
+    engine::VideoDecoder::create = [] { return engine::CreateModuleVideoDecoder(); };
+    engine::VideoPlayer every, onDraw;
+    every.decodeOnDraw = false;
+    onDraw.decodeOnDraw = true;
+    every.url = onDraw.url = kAds[0].file;
+    every.targetTexture = "every-frame";
+    onDraw.targetTexture = "on-draw";
+    every.Play();
+    onDraw.Play();
+    double clock = 0;
+    int compared = 0;
+    auto step = [&](double seconds) {
+        clock += seconds;
+        every.Advance(every.Position() + seconds);
+        onDraw.Advance(onDraw.Position() + seconds);
+    };
+    auto expectSamePicture = [&](const char* when) {
+        const engine::CpuTexture* drawn = engine::TextureStore::Find("on-draw");
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(Checksum(*drawn), Checksum(engine::TextureStore::Acquire("every-frame")))
+            << when << " after " << clock << " s";
+        ++compared;
+    };
+    // Drawn now and then over four passes of 60 frames a second.
+    for (int frame = 1; frame <= 60 * 16; ++frame) {
+        step(1.0 / 60);
+        if (frame % 97 == 0) expectSamePicture("playing");
+    }
+    step(0.25);  // more frames due than one step decodes
+    expectSamePicture("after a long step");
+    step(2.5);  // too far behind: the clock waits
+    expectSamePicture("after a very long step");
+    for (int frame = 1; frame <= 200; ++frame) step(1.0 / 60);
+    expectSamePicture("later");
+    every.Play();
+    onDraw.Play();
+    expectSamePicture("restarted");
+    for (int frame = 1; frame <= 300; ++frame) step(1.0 / 60);
+    expectSamePicture("restarted and played on");
+    EXPECT_EQ(onDraw.FramesDecoded(), every.FramesDecoded());
+    EXPECT_EQ(onDraw.Error(), "");
+    EXPECT_GT(compared, 10);
+    onDraw.Stop();
+    every.Stop();
+    engine::VideoDecoder::create = nullptr;
+}
+
 }  // namespace

@@ -20,6 +20,15 @@ from selenium.webdriver.chrome.service import Service
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PHONE = {"width": 412, "height": 732, "ratio": 2}
 
+# Uncaught exceptions and refused promises of the page, as they happen.
+UNCAUGHT_SPY = """(function () {
+  window.uncaught = [];
+  window.addEventListener('error', function (e) { window.uncaught.push(String(e.message)); });
+  window.addEventListener('unhandledrejection', function (e) {
+    window.uncaught.push('unhandled rejection: ' + String(e.reason));
+  });
+})();"""
+
 
 class Site:
     """tools/serve_web on a free loopback port, for as long as the object lives."""

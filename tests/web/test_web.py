@@ -18,11 +18,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import Browser, HttpsFiles, Site  # noqa: E402
+from browser import UNCAUGHT_SPY, Browser, HttpsFiles, Site  # noqa: E402
 
 SITE_DIR = None
 DESKTOP = None
-SUMMARY = re.compile(r"^summary: levels played (\d+), won (\d+), lost (\d+), gems ([+-]\d+), time")
+SUMMARY = re.compile(r"^summary: levels played (\d+), won (\d+), lost (\d+), gems ([+-]\d+), time",
+                     re.M)
 # A CSS-pixel phone screen at one device pixel per CSS pixel: software WebGL pays for every
 # pixel, and the page's layout is the same at any ratio (checked in the page test).
 PHONE_1X = {"width": 412, "height": 732, "ratio": 1}
@@ -76,6 +77,15 @@ def exits_normally(test, browser, timeout):
     code = browser.wait_for_exit(timeout)
     test.assertEqual(code, "0", "exit code %s; the game printed:\n%s" % (
         code, "\n".join(browser.output()[-15:])))
+
+
+def summary_of(test, browser):
+    """The run's one summary line, matched."""
+    summary = lines(browser, r"^summary: ")
+    test.assertEqual(len(summary), 1, summary)
+    m = SUMMARY.match(summary[0])
+    test.assertIsNotNone(m, summary[0])
+    return m
 
 
 def lines(browser, pattern):
@@ -214,11 +224,8 @@ class Autoplay(unittest.TestCase):
         try:
             b.open(SITE.url + "index.html?autoplay&seed=3&run-for=120&summary")
             exits_normally(self, b, 300)
-            summary = lines(b, r"^summary: ")
-            self.assertEqual(len(summary), 1, summary)
-            m = SUMMARY.match(summary[0])
-            self.assertIsNotNone(m, summary[0])
-            self.assertGreaterEqual(int(m.group(2)), 3, summary[0])
+            m = summary_of(self, b)
+            self.assertGreaterEqual(int(m.group(2)), 3, m.group(0))
             self.assertEqual(b.errors(), [])
             fresh_console(b)
             b.open(SITE.url + "index.html?autoplay&seed=3&run-for=2&trace&virtual-time")
@@ -226,6 +233,35 @@ class Autoplay(unittest.TestCase):
             built = lines(b, r"level Levels/Level\d+$")
             self.assertTrue(built, "no level was built on the second load")
             self.assertGreater(int(re.search(r"(\d+)$", built[0]).group(1)), 1, built[0])
+        finally:
+            b.close()
+
+
+class LongAutoplay(unittest.TestCase):
+    def test_ten_minutes_of_play_without_a_console_error_or_an_uncaught_exception(self):
+        # Ten minutes of the game's clock, every frame of it run; the page draws one frame in
+        # thirty (twice a game second), which is what makes it take about a minute.
+        b = Browser(phone=PHONE_1X)
+        try:
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": UNCAUGHT_SPY})
+            b.open(SITE.url + "index.html?autoplay&seed=5&virtual-time&frames-per-draw=30"
+                              "&run-for=600&summary")
+            exits_normally(self, b, 600)
+            m = summary_of(self, b)
+            self.assertGreaterEqual(int(m.group(1)), 15, m.group(0))
+            # The same game as the desktop's headless run of that seed and screen: levels,
+            # wins and gems alike (once a villain who never left his start won every level).
+            with tempfile.TemporaryDirectory() as data:
+                r = subprocess.run([DESKTOP, "--headless", "--autoplay", "--seed", "5",
+                                    "--run-for", "600", "--summary", "--screen", "412x732",
+                                    "--dpi", "160", "--data-dir", data],
+                                   capture_output=True, text=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stderr[-2000:])
+            self.assertEqual(m.group(0), SUMMARY.search(r.stdout).group(0))
+            self.assertIn("time 600.0 s", r.stdout)
+            self.assertEqual(b.errors(), [])
+            self.assertEqual(b.js("return window.uncaught"), [])
+            self.assertFalse(lines(b, r"^\[(error|exception)\] "))
         finally:
             b.close()
 

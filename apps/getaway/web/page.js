@@ -32,9 +32,22 @@
   var lost = probe.getExtension('WEBGL_lose_context');
   if (lost) lost.loseContext();
 
-  // ?autoplay&seed=3&run-for=120 is --autoplay --seed 3 --run-for 120.
+  // ?autoplay&seed=3&run-for=120 is --autoplay --seed 3 --run-for 120. One key is the
+  // page's own: frames-per-draw=N runs N game frames in each of the page's frames and draws
+  // the last (long runs on the virtual clock: ten minutes of play in a minute or two).
   var args = [];
+  var framesPerDraw = 1;
   new URLSearchParams(location.search).forEach(function (value, key) {
+    if (key === 'frames-per-draw') {
+      framesPerDraw = Number(value);
+      if (!(framesPerDraw >= 1 && framesPerDraw <= 1000 &&
+            framesPerDraw === Math.floor(framesPerDraw))) {
+        console.warn('frames-per-draw expects a whole number from 1 to 1000, got "' + value +
+                     '"; drawing every frame');
+        framesPerDraw = 1;
+      }
+      return;
+    }
     args.push('--' + key);
     if (value !== '') args.push(value);
   });
@@ -55,6 +68,7 @@
 
   var Module = {
     canvas: document.getElementById('canvas'),
+    framesPerDraw: framesPerDraw,
     print: stdoutConsole,
     printErr: stderrConsole,
     setStatus: function (text) {

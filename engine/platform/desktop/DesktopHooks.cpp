@@ -76,6 +76,8 @@ std::unique_ptr<PlatformBackend> CreateWindowBackend(const Options& options,
 }
 
 void SetUpHeadlessDrawing(const Options& options) {
+    // Nothing draws a video frame unless a screenshot is taken.
+    VideoPlayer::decodeOnDrawDefault = true;
     UiScreen::SetSize(static_cast<float>(options.screenWidth),
                       static_cast<float>(options.screenHeight));
     // The offscreen context is made at the first capture: runs that take none draw nothing.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <emscripten/emscripten.h>
@@ -39,6 +40,7 @@ void engine_web_first_frame();
 void engine_web_clock(double seconds);
 double engine_web_now_ms();
 void engine_web_renderer(char* out, int size);
+int engine_web_frames_per_draw();
 }
 
 namespace engine {
@@ -52,6 +54,8 @@ constexpr double KEEP_SECONDS_AT_EXIT = 30.0;
 // Screen density from the page's pixel ratio: a CSS pixel is a phone's density-independent
 // pixel (160 per inch).
 constexpr float DPI_PER_PIXEL_RATIO = 160.0f;
+// Whether this game frame is drawn: with several game frames per page frame, only the last.
+bool g_draw = true;
 
 Key KeyFromBrowser(const std::string& key) {
     if (key == "Escape" || key == "GoBack" || key == "BrowserBack") return Key::Escape;
@@ -140,6 +144,7 @@ public:
     }
 
     bool Begin() override {
+        if (!g_draw) return false;
         if (emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS)
             return false;
         if (width_ <= 0 || height_ <= 0) return false;
@@ -234,7 +239,9 @@ std::unique_ptr<PlatformBackend> CreateCanvasBackend(const Options& options, con
 
 std::string ScriptScreenshot() {
     auto path = ScreenCapture::NextScreenshotPath();
+    const bool drawing = std::exchange(g_draw, true);
     std::string error = ScreenCapture::CaptureNow(path);
+    g_draw = drawing;
     if (error.empty()) Log::Info("Screenshot saved to " + path.string());
     return error;
 }
@@ -249,6 +256,7 @@ struct FrameLoop {
     int code = 0;
     double keepingSince = 0;
     int framesRun = 0;
+    int framesPerDraw = 1;
 };
 FrameLoop* g_loop = nullptr;
 bool g_hidden = false;
@@ -256,7 +264,12 @@ bool g_hidden = false;
 void RunPageFrame() {
     FrameLoop& loop = *g_loop;
     if (loop.phase == FrameLoop::Phase::Running) {
-        const bool more = loop.frame();
+        bool more = true;
+        for (int i = 0; more && i < loop.framesPerDraw; ++i) {
+            g_draw = i + 1 == loop.framesPerDraw;
+            more = loop.frame();
+        }
+        g_draw = true;
         engine_web_clock(Time::RealTimeSinceStartup());
         if (!loop.framesRun++) engine_web_first_frame();
         if (more) return;
@@ -281,6 +294,7 @@ void RunPageFrame() {
 void RunFramesFromPage(std::function<bool()> frame, std::function<int()> end,
                        std::function<int(int)> report) {
     g_loop = new FrameLoop{std::move(frame), std::move(end), std::move(report)};
+    g_loop->framesPerDraw = engine_web_frames_per_draw();
     // Leaves the caller's frame in place and returns to the page, which calls back each frame.
     emscripten_set_main_loop(RunPageFrame, 0, 1);
 }

@@ -210,6 +210,13 @@ mergeInto(LibraryManager.library, {
 
   engine_web_now_ms: function () { return performance.now(); },
 
+  // Game frames run in each page frame, only the last drawn (the page's frames-per-draw, for
+  // long runs on the virtual clock); 1 unless the page says otherwise.
+  engine_web_frames_per_draw: function () {
+    var n = Math.floor(Number(Module['framesPerDraw']) || 1);
+    return Math.max(1, Math.min(1000, n));
+  },
+
   // The run is over: the page shows it and tells whoever waits (tests read the code).
   engine_web_exit: function (code) {
     if (Module['onGameExit']) Module['onGameExit'](code);
