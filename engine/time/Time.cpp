@@ -29,7 +29,7 @@ double SteadySeconds() {
 }
 }  // namespace
 
-RealClock::RealClock() : start_(SteadySeconds()), frameStart_(start_) {}
+RealClock::RealClock(bool paced) : start_(SteadySeconds()), frameStart_(start_), paced_(paced) {}
 
 double RealClock::Now() {
     return SteadySeconds() - start_;
@@ -38,7 +38,7 @@ double RealClock::Now() {
 void RealClock::EndFrame() {
     int fps = Time::TargetFrameRate();
     double before = SteadySeconds();
-    if (fps > 0) {
+    if (paced_ && fps > 0) {
         double target = frameStart_ + 1.0 / fps;
         if (before < target)
             std::this_thread::sleep_for(std::chrono::duration<double>(target - before));

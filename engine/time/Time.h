@@ -69,7 +69,9 @@ public:
 
 class RealClock : public Clock {
 public:
-    RealClock();
+    // Not paced where the platform calls each frame at the display's rate (a browser page):
+    // waiting there only holds the page's thread.
+    explicit RealClock(bool paced = true);
     double Now() override;
     void EndFrame() override;  // sleeps to the target frame rate
     double LastWaitSeconds() const override { return lastWait_; }
@@ -78,6 +80,7 @@ private:
     double start_;
     double frameStart_;
     double lastWait_ = 0;
+    bool paced_;
 };
 
 // Exactly 1/fps per frame, independent of the machine.

@@ -253,7 +253,7 @@ int RunGameProcess(int argc, const char* const* argv, const GameProcess& process
     if (virtualTime)
         world.SetClock(std::make_unique<engine::VirtualClock>(options.fps));
     else
-        world.SetClock(std::make_unique<engine::RealClock>());
+        world.SetClock(std::make_unique<engine::RealClock>(!engine::AppHooks::runFrames));
     engine::InstallEngineSystems();
 
     engine::Runner runner(options, std::move(backend));
