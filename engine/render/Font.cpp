@@ -109,7 +109,6 @@ bool Font::Load(const std::string& name, const std::string& path, std::string& e
     stbtt_InitFont(&impl->info, reinterpret_cast<const unsigned char*>(bytes_.data()), offset);
     impl_ = std::move(impl);
     name_ = name;
-    atlas_.assign(static_cast<size_t>(ATLAS_SIZE) * ATLAS_SIZE, 0);
     return true;
 }
 
@@ -168,6 +167,14 @@ const Font::Glyph& Font::GetGlyph(uint32_t cp) {
             shelfH_ = 0;
         }
         if (shelfY_ + h + 1 <= ATLAS_SIZE) {
+            // Most text needs a few shelves of the atlas: rows are added as shelves reach them.
+            constexpr int ROWS_STEP = 64;
+            const size_t rows = std::min<size_t>(
+                ATLAS_SIZE, (static_cast<size_t>(shelfY_ + h) + ROWS_STEP) / ROWS_STEP * ROWS_STEP);
+            if (rows * ATLAS_SIZE > atlas_.size()) {
+                atlas_.reserve(rows * ATLAS_SIZE);
+                atlas_.resize(rows * ATLAS_SIZE, 0);
+            }
             for (int row = 0; row < h; ++row)
                 std::memcpy(&atlas_[static_cast<size_t>(shelfY_ + row) * ATLAS_SIZE + shelfX_],
                             sdf + static_cast<size_t>(row) * w, static_cast<size_t>(w));

@@ -42,7 +42,10 @@ public:
 
     // Bakes the glyph into the atlas on first use.
     const Glyph& GetGlyph(uint32_t codepoint);
+    // The atlas's rows from the top down to the lowest shelf begun (ATLAS_SIZE pixels each);
+    // the rows below hold nothing yet and are not kept.
     const std::vector<uint8_t>& AtlasPixels() const { return atlas_; }
+    int AtlasRows() const { return static_cast<int>(atlas_.size() / ATLAS_SIZE); }
     // Bumped whenever the atlas changed.
     int AtlasVersion() const { return atlasVersion_; }
     const std::string& Name() const { return name_; }
