@@ -59,7 +59,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string name_;
-    std::string bytes_;
     std::vector<uint8_t> atlas_;
     int atlasVersion_ = 0;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
