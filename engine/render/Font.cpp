@@ -1,10 +1,16 @@
 #include "engine/render/Font.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/log/Log.h"
 #include "engine/storage/DataPaths.h"
@@ -21,7 +27,12 @@
 namespace engine {
 
 struct Font::Impl {
-    stbtt_fontinfo info;
+    stbtt_fontinfo info;  // points into the mapped file
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    ~Impl() {
+        if (data) ::munmap(const_cast<unsigned char*>(data), size);
+    }
 };
 
 namespace {
@@ -93,23 +104,32 @@ Font* Font::Get(const std::string& name) {
 Font::~Font() = default;
 
 bool Font::Load(const std::string& name, const std::string& path, std::string& error) {
-    std::string bytes;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return false;
-    if (!ReadFile(path, bytes, &error)) return false;
+    // Mapped rather than read: only the tables and glyphs in use become resident.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        error = "in " + path + " cannot be read: " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     auto impl = std::make_unique<Impl>();
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    int offset = stbtt_GetFontOffsetForIndex(data, 0);
-    if (offset < 0 || !stbtt_InitFont(&impl->info, data, offset)) {
+    if (st.st_size > 0) {
+        void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            impl->data = static_cast<const unsigned char*>(map);
+            impl->size = static_cast<size_t>(st.st_size);
+        }
+    }
+    ::close(fd);
+    int offset = impl->data ? stbtt_GetFontOffsetForIndex(impl->data, 0) : -1;
+    if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data, offset)) {
         error = "in " + path + " is not a TrueType font";
         return false;
     }
-    // stbtt keeps pointing into the bytes: they move in with the font.
-    bytes_ = std::move(bytes);
-    stbtt_InitFont(&impl->info, reinterpret_cast<const unsigned char*>(bytes_.data()), offset);
     impl_ = std::move(impl);
     name_ = name;
-    atlas_.assign(static_cast<size_t>(ATLAS_SIZE) * ATLAS_SIZE, 0);
     return true;
 }
 
@@ -168,6 +188,14 @@ const Font::Glyph& Font::GetGlyph(uint32_t cp) {
             shelfH_ = 0;
         }
         if (shelfY_ + h + 1 <= ATLAS_SIZE) {
+            // Most text needs a few shelves of the atlas: rows are added as shelves reach them.
+            constexpr int ROWS_STEP = 64;
+            const size_t rows = std::min<size_t>(
+                ATLAS_SIZE, (static_cast<size_t>(shelfY_ + h) + ROWS_STEP) / ROWS_STEP * ROWS_STEP);
+            if (rows * ATLAS_SIZE > atlas_.size()) {
+                atlas_.reserve(rows * ATLAS_SIZE);
+                atlas_.resize(rows * ATLAS_SIZE, 0);
+            }
             for (int row = 0; row < h; ++row)
                 std::memcpy(&atlas_[static_cast<size_t>(shelfY_ + row) * ATLAS_SIZE + shelfX_],
                             sdf + static_cast<size_t>(row) * w, static_cast<size_t>(w));

@@ -42,7 +42,10 @@ public:
 
     // Bakes the glyph into the atlas on first use.
     const Glyph& GetGlyph(uint32_t codepoint);
+    // The atlas's rows from the top down to the lowest shelf begun (ATLAS_SIZE pixels each);
+    // the rows below hold nothing yet and are not kept.
     const std::vector<uint8_t>& AtlasPixels() const { return atlas_; }
+    int AtlasRows() const { return static_cast<int>(atlas_.size() / ATLAS_SIZE); }
     // Bumped whenever the atlas changed.
     int AtlasVersion() const { return atlasVersion_; }
     const std::string& Name() const { return name_; }
@@ -56,7 +59,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string name_;
-    std::string bytes_;
     std::vector<uint8_t> atlas_;
     int atlasVersion_ = 0;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;

@@ -66,12 +66,25 @@ void GlRenderer::AppendGlyph(std::vector<UiVertex>& out, const UiDrawItem& item,
 
 GLuint GlRenderer::TextureFor(Font& font) {
     auto& t = fontTextures_[&font];
-    if (!t.texture) t.texture = CreateLinearClampedTexture();
+    constexpr int N = Font::ATLAS_SIZE;
+    const bool fresh = !t.texture;
+    if (fresh) t.texture = CreateLinearClampedTexture();
     gl::BindTexture(GL_TEXTURE_2D, t.texture);
-    if (t.version != font.AtlasVersion()) {
+    if (fresh || t.version != font.AtlasVersion()) {
         gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::ATLAS_SIZE, Font::ATLAS_SIZE, 0, GL_RED,
-                       GL_UNSIGNED_BYTE, font.AtlasPixels().data());
+        const int rows = font.AtlasRows();
+        if (fresh) {
+            // Specified once at its full size and cleared below the rows the font keeps, from
+            // a small block of zeros; later versions replace only the kept rows.
+            static const uint8_t zeros[64 * N] = {};
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, N, N, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+            for (int y = rows; y < N; y += 64)
+                gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, N, std::min(64, N - y), GL_RED,
+                                  GL_UNSIGNED_BYTE, zeros);
+        }
+        if (rows > 0)
+            gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, N, rows, GL_RED, GL_UNSIGNED_BYTE,
+                              font.AtlasPixels().data());
         t.version = font.AtlasVersion();
     }
     return t.texture;

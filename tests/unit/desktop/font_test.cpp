@@ -2,6 +2,8 @@
 // on demand, and names that never become paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/log/Log.h"
 #include "engine/render/Font.h"
 
@@ -42,6 +44,20 @@ TEST(Font, GlyphsAreBakedOnceIntoTheAtlas) {
             inside += px[static_cast<size_t>(y) * Font::ATLAS_SIZE + x] > 128;
     EXPECT_GT(inside, 20);
     EXPECT_FALSE(f->GetGlyph(' ').inAtlas) << "nothing to draw for a space";
+}
+
+TEST(Font, TheAtlasKeepsOnlyTheRowsItsShelvesReach) {
+    Font* f = Font::Get("DejaVuSans-Bold");
+    ASSERT_NE(f, nullptr);
+    int lowest = 0;
+    for (uint32_t cp = 32; cp < 127; ++cp) {
+        const Font::Glyph& g = f->GetGlyph(cp);
+        if (g.inAtlas) lowest = std::max(lowest, g.y + g.h);
+    }
+    ASSERT_GT(lowest, 0);
+    EXPECT_GT(f->AtlasRows(), lowest) << "every baked row and the gap below it are kept";
+    EXPECT_LE(f->AtlasRows(), Font::ATLAS_SIZE / 2) << "the empty rows below are not";
+    EXPECT_EQ(f->AtlasPixels().size(), static_cast<size_t>(f->AtlasRows()) * Font::ATLAS_SIZE);
 }
 
 TEST(Font, NamesThatAreNotFontNamesAreRefused) {
