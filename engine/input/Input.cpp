@@ -83,8 +83,10 @@ void Input::BeginFrame() {
     for (auto& f : s.fingers_)
         if (f.ended && f.id == s.primaryFinger_) s.primaryFinger_ = -1;
     std::erase_if(s.fingers_, [](const Finger& f) { return f.ended; });
+    s.anyKeyDown_ = false;
     for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
         s.keyDown_[i] = s.keyPressedPending_[i];
+        s.anyKeyDown_ = s.anyKeyDown_ || s.keyDown_[i];
         s.keyPressedPending_[i] = false;
     }
 }
@@ -135,6 +137,7 @@ void Input::Reset() {
     s.primaryFinger_ = -1;
     for (int i = 0; i < static_cast<int>(Key::Count); ++i)
         s.keyDown_[i] = s.keyHeld_[i] = s.keyPressedPending_[i] = false;
+    s.anyKeyDown_ = false;
 }
 
 }  // namespace engine
