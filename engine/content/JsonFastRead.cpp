@@ -103,6 +103,8 @@ private:
             ++p_;
             return true;
         }
+        // Most arrays are a position, a rotation, a scale or a colour: one allocation.
+        items.reserve(4);
         for (;;) {
             items.emplace_back();
             if (!Value(items.back())) return false;
