@@ -7,7 +7,9 @@ install(TARGETS getaway RUNTIME DESTINATION games)
 # The notification service's tool starts the game that sits next to it.
 install(TARGETS getaway-notify RUNTIME DESTINATION games)
 # The video decoder, opened from ../<libdir>/gameframework/modules beside the game's folder.
-install(TARGETS engine_video_ffmpeg LIBRARY DESTINATION ${GF_MODULE_DIR})
+if(TARGET engine_video_ffmpeg)
+  install(TARGETS engine_video_ffmpeg LIBRARY DESTINATION ${GF_MODULE_DIR})
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/getaway/content)
 # The build's check of the level templates, beside them (installed copies keep their times).
 if(NOT CMAKE_CROSSCOMPILING)

@@ -43,6 +43,8 @@ public:
     void Read(FieldReader& r) override;
     void OnFrame() override;
     void OnDestroyed() override;
+    // The texture's producer calls this player: it goes with it, however the player ends.
+    ~VideoPlayer() override { SetProducer(false); }
 
     // Stops and forgets the open file; the texture keeps its pixels.
     void Stop();

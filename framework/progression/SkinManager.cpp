@@ -1,7 +1,6 @@
 #include "framework/progression/SkinManager.h"
 
 #include <algorithm>
-#include <set>
 
 #include "engine/log/Log.h"
 #include "framework/core/Analytics.h"
