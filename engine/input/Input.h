@@ -123,7 +123,7 @@ private:
         bool keyDown_[static_cast<int>(Key::Count)] = {};
         bool keyHeld_[static_cast<int>(Key::Count)] = {};
         bool keyPressedPending_[static_cast<int>(Key::Count)] = {};
-        bool anyKeyDown_ = false;
+        bool anyKeyDown_ = false, anyKeyPending_ = false;
     };
     static State& S() { return WorldServices().Get<State>(); }
 };
