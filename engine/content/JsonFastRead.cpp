@@ -22,6 +22,9 @@ public:
 private:
     const char* p_;
     const char* end_;
+    // Deeper than this is the library's (and ParseJson refuses far less deep input first).
+    static constexpr int MAX_DEPTH = 256;
+    int depth_ = 0;
 
     void SkipSpace() {
         while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -39,9 +42,12 @@ private:
         if (p_ == end_) return false;
         switch (*p_) {
             case '{':
-                return Object(out);
-            case '[':
-                return Array(out);
+            case '[': {
+                if (++depth_ > MAX_DEPTH) return false;
+                const bool read = *p_ == '{' ? Object(out) : Array(out);
+                --depth_;
+                return read;
+            }
             case '"': {
                 std::string s;
                 if (!String(s)) return false;

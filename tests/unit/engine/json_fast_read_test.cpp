@@ -93,6 +93,9 @@ TEST(JsonFastRead, LeavesToTheLibraryWhatItDoesNotReadItself) {
         std::string error;
         EXPECT_EQ(engine::ParseJson(text, error).has_value(), json::accept(text)) << error;
     }
+    // Deep nesting is left to the library too (ParseJson refuses it before either reads).
+    EXPECT_TRUE(FastReadJson(std::string(256, '[') + std::string(256, ']')).has_value());
+    EXPECT_FALSE(FastReadJson(std::string(257, '[') + std::string(257, ']')).has_value());
     // Refused by the library: never taken.
     for (const auto& text : jsontest::RefusedJson()) {
         SCOPED_TRACE(testing::PrintToString(text));
