@@ -26,6 +26,7 @@ PHONE_1X = {"width": 412, "height": 732, "ratio": 1}
 TIME_FRAMES = """
 (function () {
   window.getawayFrameTimes = { game: [], empty: [] };
+  window.getawayFrameCalls = { game: [], empty: [] };
   window.getawayFrameStarts = { game: [], empty: [] };
   window.getawayFramePhase = 'game';
   var raf = window.requestAnimationFrame.bind(window);
@@ -35,6 +36,8 @@ TIME_FRAMES = """
       var starts = window.getawayFrameStarts[window.getawayFramePhase];
       if (starts) starts.push(t0);
       cb(t);
+      var calls = window.getawayFrameCalls[window.getawayFramePhase];
+      if (calls) calls.push(performance.now() - t0);
       var c = document.getElementById('canvas');
       var gl = c && c.getContext('webgl2');
       if (gl) gl.finish();
@@ -97,6 +100,11 @@ def main():
         g, e = median(played), median(empty)
         print("frame work on the page's thread (callback + gl.finish): played %.2f ms (median of %d),"
               " empty %.2f ms (median of %d), ratio %.1f" % (g, len(played), e, len(empty), g / e))
+        # Of that, the callback itself (the wasm frame and its WebGL calls) and the rest, the
+        # wait in gl.finish for the browser's GPU process to draw them.
+        calls = b.js("return window.getawayFrameCalls.game")[len(game) // 10:]
+        print("of the played frame: callback %.2f ms, gl.finish %.2f ms" % (
+            median(calls), g - median(calls)))
         # What the frame rate says, the drawing in the browser's GPU process included.
         def gaps(starts):
             return [b - a for a, b in zip(starts, starts[1:])]

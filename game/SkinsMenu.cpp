@@ -188,8 +188,11 @@ void SkinsMenu::Refresh() {
         UiUtil::SetText(e, "Price", PriceText(*m, s));
         UiUtil::SetActive(e, "Selected", s.id == selected_);
     }
-    UiUtil::SetText(Obj(), "Panel/ExtraGemsButton/Text",
-                    "+" + std::to_string(c.extraGems) + " GEMS");
+    // Built by appending: g++ 12 warns falsely on "+" + std::to_string(...) in release.
+    std::string extra = "+";
+    extra += std::to_string(c.extraGems);
+    extra += " GEMS";
+    UiUtil::SetText(Obj(), "Panel/ExtraGemsButton/Text", extra);
     const SkinCatalogue::Skin* s = c.Find(selected_);
     UiUtil::SetText(Obj(), "Panel/Selected", s ? s->title : "");
     std::string action;

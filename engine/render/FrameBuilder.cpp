@@ -279,11 +279,12 @@ Pose FrameBuilder::PoseFor(const MeshRenderer& r, const PoseSet& set, double now
     if (st.cell.lock() != cell) st = PoseState{cell, PoseTrack{}, {}, ~uint64_t{0}};
     // Read again only after the animator changed: copying its state costs strings and lookups.
     const uint64_t at = animator ? animator->Changes() : 0;
-    if (st.inputAt != at) {
+    const bool unchanged = st.inputAt == at;
+    if (!unchanged) {
         st.input = PoseInput::From(animator);
         st.inputAt = at;
     }
-    return st.track.Update(set, st.input, now);
+    return st.track.Update(set, st.input, now, unchanged);
 }
 
 float FrameBuilder::WheelAngle(const MeshRenderer& r, float wheelRadius) {

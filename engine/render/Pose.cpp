@@ -58,18 +58,23 @@ const PoseSet* PoseSets::Get(const std::string& name) {
     return it == Sets().end() ? nullptr : &it->second;
 }
 
-Pose PoseTrack::Update(const PoseSet& set, const PoseInput& in, double now) {
-    // Walking with a different trigger is a different state; some triggers blend themselves.
-    bool blendsItself = std::find(set.selfBlending.begin(), set.selfBlending.end(), in.trigger) !=
-                        set.selfBlending.end();
-    const std::string_view trigger = blendsItself ? std::string_view{} : in.trigger;
-    const bool same = state_.controller == in.controller && state_.trigger == trigger &&
-                      state_.walking == in.walking && state_.sitting == in.sitting;
+Pose PoseTrack::Update(const PoseSet& set, const PoseInput& in, double now, bool unchanged) {
+    // The state the input asks for matches the kept one when the input is the last one.
+    bool same = started_ && unchanged;
     if (!same) {
-        state_.controller = in.controller;
-        state_.trigger = trigger;
-        state_.walking = in.walking;
-        state_.sitting = in.sitting;
+        // Walking with a different trigger is a different state; some triggers blend
+        // themselves.
+        const bool blendsItself = std::find(set.selfBlending.begin(), set.selfBlending.end(),
+                                            in.trigger) != set.selfBlending.end();
+        const std::string_view trigger = blendsItself ? std::string_view{} : in.trigger;
+        same = state_.controller == in.controller && state_.trigger == trigger &&
+               state_.walking == in.walking && state_.sitting == in.sitting;
+        if (!same) {
+            state_.controller = in.controller;
+            state_.trigger = trigger;
+            state_.walking = in.walking;
+            state_.sitting = in.sitting;
+        }
     }
     Pose target = set.pose(in, now);
     if (!started_) {

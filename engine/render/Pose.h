@@ -60,7 +60,8 @@ public:
 class PoseTrack {
 public:
     static constexpr double BLEND_SECONDS = 0.25;
-    Pose Update(const PoseSet& set, const PoseInput& in, double now);
+    // `unchanged`: `in` is what the last Update was given (its state need not be compared).
+    Pose Update(const PoseSet& set, const PoseInput& in, double now, bool unchanged = false);
 
 private:
     // The state the pose was last asked for in (kept field by field, so the steady frame

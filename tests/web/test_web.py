@@ -520,13 +520,16 @@ class Notifications(unittest.TestCase):
         touch(None, b, "touchEnd")
         exits_normally(self, b, 120)
         self.assertEqual(b.js("return window.permissionRequests"), 0, "asked before a minute of play")
-        # Two frames a second: a minute of the game's clock goes by in a few seconds.
-        b.open(SITE.url + "index.html?virtual-time&fps=2&run-for=75")
+        # Four frames a second: a minute of the game's clock goes by in seconds, and the page's
+        # once-a-second timer has several ticks left before the run ends, however fast it runs.
+        b.open(SITE.url + "index.html?virtual-time&fps=4&run-for=100")
         wait_clock(b, 63)
-        for _ in range(2):
+        for _ in range(10):
             touch(None, b, "touchStart", 206, 600)
             touch(None, b, "touchEnd")
-            time.sleep(1.5)
+            time.sleep(0.5)
+            if b.js("return window.permissionRequests"):
+                break
         self.assertEqual(b.js("return window.permissionRequests"), 1)
         exits_normally(self, b, 300)
         self.assertEqual(len(platform_calls(b, "notificationPermission")), 1)

@@ -9,9 +9,10 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::Init(std::string& error) {
     if (ready_) return true;
-    if (!mesh_.Build("mesh", error) || !sprite_.Build("sprite", error) ||
-        !shadow_.Build("shadow", error) ||
-        !billboard_.Build("billboard", error) || !ui_.Build("ui", error) ||
+    if (!mesh_.Build("mesh", error) || !meshLamps_.Build("mesh_lamps", error) ||
+        !shadow_.Build("shadow", error) || !billboard_.Build("billboard", error) ||
+        !uiPrograms_[UI_PROGRAM_ANY].Build("ui", error) ||
+        !uiPrograms_[UI_PROGRAM_SIMPLE].Build("ui_simple", error) ||
         !outline_.Build("outline", error))
         return false;
     const float quad[] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f,  0, 0.5f,
@@ -70,7 +71,12 @@ void GlRenderer::Shutdown() {
     gl::DeleteVertexArrays(1, &streamVao_);
     gl::DeleteBuffers(1, &uiVbo_);
     gl::DeleteVertexArrays(1, &uiVao_);
-    for (GlProgram* p : {&mesh_, &outline_, &sprite_, &shadow_, &billboard_, &ui_}) p->Destroy();
+    for (GlProgram* p : {&mesh_, &meshLamps_, &outline_, &shadow_, &billboard_}) p->Destroy();
+    for (GlProgram& p : uiPrograms_) p.Destroy();
+    for (auto& s : spritePrograms_) {
+        s.program.Destroy();
+        s = SpriteShapeProgram{};
+    }
     ready_ = false;
 }
 

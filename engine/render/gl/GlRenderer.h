@@ -13,6 +13,7 @@
 #include "engine/render/gl/GlMeshStore.h"
 #include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/GlTextureCache.h"
+#include "engine/render/gl/Shaders.h"
 
 namespace engine {
 
@@ -87,8 +88,11 @@ private:
     void GatherPartMatrices(const FrameDraw& f, size_t first, int n);
     // One call for all of an uploaded mesh's triangles, counted.
     void DrawTriangles(const GlMeshStore::GpuMesh& g);
-    // The frame's point lights as the mesh program's uniforms (it must be in use).
-    void SetPointLights(const FrameDraw& f, const FrameDraw::View& v);
+    // The view's point lights into lightPositions_ and lightColors_; how many.
+    int GatherPointLights(const FrameDraw& f, const FrameDraw::View& v);
+    // The sprite program of that shape, built at its first use and given the view's
+    // uniforms; null when it cannot be built.
+    GlProgram* SpriteProgram(int shape, const FrameDraw::View& v);
     // Lines round the opaque parts that ask for one.
     void DrawOutlines(const FrameDraw& f, const FrameDraw::View& v);
     void DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bool glow);
@@ -100,21 +104,40 @@ private:
     // The named texture through a UV rectangle; false when it has no pixels.
     bool DrawTextured(const UiDrawItem& item, const std::string& texture, Vec2 uv, Vec2 uvSize);
     void DrawIcon(const UiDrawItem& item, uint32_t codepoint);
-    // The UI's run so far in one call.
-    void FlushUi();
-    // Glyphs of `font` follow in the run (a different font ends it first).
+    // The UI's programs: one for every kind of quad, and one for runs without shapes (only
+    // pictures, text and boxes), which leaves the shapes' code out of their pixels.
+    enum { UI_PROGRAM_ANY, UI_PROGRAM_SIMPLE, UI_PROGRAMS };
+    // Quads that follow are of that kind and need that picture (0: none) or font (null:
+    // none); they join the last run unless it holds another picture or font.
+    void StartUiRun(bool shape, GLuint texture, Font* font);
+    // Every run of the frame from one upload of its quads.
+    void DrawUiRuns();
+    // Glyphs of `font` follow.
     void UseFont(Font& font);
     void StreamDraw(const std::vector<Vertex2>& vertices);
     // `count` vertices of `stride` bytes through that buffer, as triangles, in one call.
-    void StreamTriangles(GLuint vao, GLuint vbo, const void* vertices, size_t count,
-                         size_t stride);
+    void StreamTriangles(GLuint vao, GLuint vbo, const void* vertices, size_t count, size_t stride);
     static void AppendQuad(std::vector<UiVertex>& out, const UiDrawItem& item, Vec2 lo, Vec2 hi,
                            Vec2 uvLo, Vec2 uvHi, const UiStyle& style);
     static void AppendGlyph(std::vector<UiVertex>& out, const UiDrawItem& item,
                             const Font::Glyph& g, Vec2 topLeft, float k);
     GLuint TextureFor(Font& font);
 
-    GlProgram mesh_, outline_, sprite_, shadow_, billboard_, ui_;
+    struct SpriteShapeProgram {
+        GlProgram program;
+        bool failed = false;
+        unsigned view = 0;  // the view its view uniforms were last set for
+    };
+    // The meshes' program without point lights and arcs, and the one with them; the one in
+    // use for the view being drawn.
+    GlProgram mesh_, meshLamps_;
+    GlProgram* meshProgram_ = &mesh_;
+    GlProgram outline_, shadow_, billboard_;
+    GlProgram uiPrograms_[UI_PROGRAMS];
+    SpriteShapeProgram spritePrograms_[MAX_SHAPE + 1];
+    unsigned viewNumber_ = 0;
+    float lightPositions_[3 * FrameDraw::MAX_POINT_LIGHTS] = {};
+    float lightColors_[4 * FrameDraw::MAX_POINT_LIGHTS] = {};
     GlMeshStore meshes_;
     std::unordered_map<const Font*, FontTexture> fontTextures_;
     GlTextureCache runtimeTextures_;
@@ -130,11 +153,15 @@ private:
     std::vector<const FrameDraw::Part*> transparent_;
     std::vector<Blended> blended_;
     std::vector<Vertex2> vertices_;
-    // The UI run being gathered: its quads, the font of its glyphs and the picture bound.
+    // The frame's UI quads and where each run of them starts.
+    struct UiRun {
+        size_t first;
+        bool shapes;  // holds quads that only the program for every kind draws
+        GLuint texture;
+        Font* font;
+    };
     std::vector<UiVertex> uiVertices_;
-    Font* uiFont_ = nullptr;
-    std::string uiTexture_;
-    bool uiTextureBound_ = false;
+    std::vector<UiRun> uiRuns_;
     std::vector<std::string_view> lines_;
     std::string shownText_;
 };

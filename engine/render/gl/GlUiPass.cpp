@@ -77,33 +77,72 @@ GLuint GlRenderer::TextureFor(Font& font) {
     return t.texture;
 }
 
-void GlRenderer::FlushUi() {
-    if (uiVertices_.empty()) return;
-    if (uiFont_) {
-        // Glyphs laid out since the run began may have grown the atlas; it only ever grows,
-        // so the quads already in the run keep their places in it.
-        gl::ActiveTexture(GL_TEXTURE1);
-        TextureFor(*uiFont_);
-        gl::ActiveTexture(GL_TEXTURE0);
+void GlRenderer::StartUiRun(bool shape, GLuint texture, Font* font) {
+    if (!uiRuns_.empty()) {
+        UiRun& r = uiRuns_.back();
+        if ((!texture || !r.texture || r.texture == texture) &&
+            (!font || !r.font || r.font == font)) {
+            r.shapes = r.shapes || shape;
+            if (texture) r.texture = texture;
+            if (font) r.font = font;
+            return;
+        }
     }
-    StreamTriangles(uiVao_, uiVbo_, uiVertices_.data(), uiVertices_.size(), sizeof(UiVertex));
-    uiVertices_.clear();
-    uiFont_ = nullptr;
-    uiTextureBound_ = false;
+    uiRuns_.push_back({uiVertices_.size(), shape, texture, font});
+}
+
+void GlRenderer::DrawUiRuns() {
+    if (uiVertices_.empty()) return;
+    gl::BindVertexArray(uiVao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
+                   uiVertices_.data(), GL_STREAM_DRAW);
+    int program = -1;
+    for (size_t i = 0; i < uiRuns_.size(); ++i) {
+        const UiRun& r = uiRuns_[i];
+        const size_t end = i + 1 < uiRuns_.size() ? uiRuns_[i + 1].first : uiVertices_.size();
+        if (end == r.first) continue;
+        const int wanted = r.shapes ? UI_PROGRAM_ANY : UI_PROGRAM_SIMPLE;
+        if (wanted != program) {
+            program = wanted;
+            gl::UseProgram(uiPrograms_[program].id);
+        }
+        if (r.font) {
+            // Bound here, after every glyph of the frame was laid out: the atlas only grows,
+            // so quads laid out earlier keep their places in it.
+            gl::ActiveTexture(GL_TEXTURE1);
+            TextureFor(*r.font);
+            gl::ActiveTexture(GL_TEXTURE0);
+        }
+        if (r.texture) gl::BindTexture(GL_TEXTURE_2D, r.texture);
+        gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first),
+                       static_cast<GLsizei>(end - r.first));
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>((end - r.first) / 3);
+    }
 }
 
 void GlRenderer::UseFont(Font& font) {
-    if (uiFont_ && uiFont_ != &font) FlushUi();
-    uiFont_ = &font;
+    StartUiRun(false, 0, &font);
 }
 
 void GlRenderer::DrawUiShape(const UiDrawItem& item, int shape, int fillMethod, float fill,
                              bool clockwise) {
     const PixelRect& r = item.rect;
     if (r.width <= 0 || r.height <= 0) return;
-    UiStyle style{UI_SHAPE,        static_cast<float>(shape), static_cast<float>(fillMethod),
-                  clockwise ? 1.0f : 0.0f, r.width,          r.height,
-                  item.cornerRadius,       Clamp01(fill)};
+    // Boxes, circles, rings, diamonds and the video-ad badge, whole or cut straight, are
+    // drawn without the other shapes' code.
+    const bool simple =
+        shape == 0 || shape == 1 || shape == 2 || shape == 4 || shape == 6 || shape == 12;
+    StartUiRun(!simple || fillMethod == 3, 0, nullptr);
+    UiStyle style{UI_SHAPE,
+                  static_cast<float>(shape),
+                  static_cast<float>(fillMethod),
+                  clockwise ? 1.0f : 0.0f,
+                  r.width,
+                  r.height,
+                  item.cornerRadius,
+                  Clamp01(fill)};
     AppendQuad(uiVertices_, item, {r.x, r.y}, {r.xMax(), r.yMax()}, {0, 0}, {1, 1}, style);
 }
 
@@ -111,14 +150,11 @@ bool GlRenderer::DrawTextured(const UiDrawItem& item, const std::string& texture
                               Vec2 uvSize) {
     const PixelRect& r = item.rect;
     if (r.width <= 0 || r.height <= 0) return false;
-    // One texture per run: another one ends the run before it is bound.
-    if (!uiTextureBound_ || texture != uiTexture_) {
-        if (uiTextureBound_) FlushUi();
-        gl::ActiveTexture(GL_TEXTURE0);
-        if (!runtimeTextures_.Bind(texture)) return false;
-        uiTexture_ = texture;
-        uiTextureBound_ = true;
-    }
+    // Uploaded now if it changed; a run per texture.
+    gl::ActiveTexture(GL_TEXTURE0);
+    GLuint id = runtimeTextures_.Bind(texture);
+    if (!id) return false;
+    StartUiRun(false, id, nullptr);
     // Rows are stored top first: the top of the rectangle takes v = uv.y.
     UiStyle image;
     image.mode = UI_IMAGE;
@@ -202,17 +238,19 @@ void GlRenderer::DrawUi(const FrameDraw& f) {
     gl::DepthMask(GL_FALSE);
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl::UseProgram(ui_.id);
     Mat4 pixels =
         Mat4::Ortho(0, static_cast<float>(f.width), 0, static_cast<float>(f.height), -1, 1);
-    gl::UniformMatrix4fv(ui_.U("u_viewProj"), 1, GL_FALSE, pixels.m);
-    gl::Uniform1i(ui_.U("u_tex"), 0);
-    gl::Uniform1i(ui_.U("u_font"), 1);
-    // Items go out in runs, one call each, a run ending only where another picture or font
-    // has to be bound: the order they are painted in stays the frame's.
+    for (GlProgram& p : uiPrograms_) {
+        gl::UseProgram(p.id);
+        gl::UniformMatrix4fv(p.U("u_viewProj"), 1, GL_FALSE, pixels.m);
+        gl::Uniform1i(p.U("u_tex"), 0);
+        gl::Uniform1i(p.U("u_font"), 1);
+    }
+    // Items go out in runs, one call each from one upload of the frame's quads, a run ending
+    // where another program, picture or font is needed: the order they are painted in stays
+    // the frame's.
     uiVertices_.clear();
-    uiFont_ = nullptr;
-    uiTextureBound_ = false;
+    uiRuns_.clear();
     for (const UiDrawItem& item : f.ui) {
         if (item.color.a <= 0) continue;
         switch (item.kind) {
@@ -243,7 +281,7 @@ void GlRenderer::DrawUi(const FrameDraw& f) {
                 break;
         }
     }
-    FlushUi();
+    DrawUiRuns();
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthMask(GL_TRUE);
 }

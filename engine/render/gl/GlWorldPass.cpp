@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/log/Log.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/GlShapes.h"
+#include "engine/render/gl/Shaders.h"
 
 namespace engine {
 
@@ -11,6 +13,7 @@ constexpr float SHADOW_LIFT = 0.16f;
 }  // namespace
 
 void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
+    ++viewNumber_;
     auto visible = [&](int layer) {
         return layer < 0 || layer > 31 || (v.cullingMask & (1 << layer)) != 0;
     };
@@ -31,17 +34,29 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     float fogStart = std::min(farClip * std::max(0.0f, f.fogStart), fogEnd - 0.001f);
     Color fog = f.fogColor.a > 0 ? f.fogColor : v.clear;
 
-    gl::UseProgram(mesh_.id);
-    gl::UniformMatrix4fv(mesh_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
+    // Point lights and arcs only where the view has them: the plain program runs none of their
+    // code.
+    const int lights = GatherPointLights(f, v);
+    bool arcs = false;
+    for (const auto& p : f.parts) arcs = arcs || p.arcFill >= 0;
+    meshProgram_ = lights > 0 || arcs ? &meshLamps_ : &mesh_;
+    gl::UseProgram(meshProgram_->id);
+    gl::UniformMatrix4fv(meshProgram_->U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
     Vec3 ld = f.lightDirection.Normalized();
-    gl::Uniform3f(mesh_.U("u_lightDir"), ld.x, ld.y, ld.z);
-    gl::Uniform3f(mesh_.U("u_lightColor"), f.lightColor.r, f.lightColor.g, f.lightColor.b);
-    gl::Uniform3f(mesh_.U("u_ambient"), f.ambient.r, f.ambient.g, f.ambient.b);
-    gl::Uniform1f(mesh_.U("u_hemisphere"), f.flatAmbient ? 0.0f : 0.22f);
-    gl::Uniform3f(mesh_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
-    gl::Uniform3f(mesh_.U("u_fogColor"), fog.r, fog.g, fog.b);
-    gl::Uniform2f(mesh_.U("u_fog"), fogStart, fogEnd);
-    SetPointLights(f, v);
+    gl::Uniform3f(meshProgram_->U("u_lightDir"), ld.x, ld.y, ld.z);
+    gl::Uniform3f(meshProgram_->U("u_lightColor"), f.lightColor.r, f.lightColor.g, f.lightColor.b);
+    gl::Uniform3f(meshProgram_->U("u_ambient"), f.ambient.r, f.ambient.g, f.ambient.b);
+    gl::Uniform1f(meshProgram_->U("u_hemisphere"), f.flatAmbient ? 0.0f : 0.22f);
+    gl::Uniform3f(meshProgram_->U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
+    gl::Uniform3f(meshProgram_->U("u_fogColor"), fog.r, fog.g, fog.b);
+    gl::Uniform2f(meshProgram_->U("u_fog"), fogStart, 1.0f / std::max(fogEnd - fogStart, 0.001f));
+    if (meshProgram_ == &meshLamps_) {
+        gl::Uniform1i(meshProgram_->U("u_pointCount"), lights);
+        if (lights > 0) {
+            gl::Uniform3fv(meshProgram_->U("u_pointPos"), lights, lightPositions_);
+            gl::Uniform4fv(meshProgram_->U("u_pointColor"), lights, lightColors_);
+        }
+    }
 
     transparent_.clear();
     gl::Disable(GL_BLEND);
@@ -87,8 +102,12 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
             p = p + (v.eye - p).Normalized() * SHADOW_LIFT;
             return Vertex2{p.x, p.y, p.z, u, w, 0.02f, 0.03f, 0.05f, s.strength};
         };
-        for (auto [u, w] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f},
-                            {1.0f, 1.0f}, {-1.0f, 1.0f}})
+        for (auto [u, w] : {std::pair{-1.0f, -1.0f},
+                            {1.0f, -1.0f},
+                            {1.0f, 1.0f},
+                            {-1.0f, -1.0f},
+                            {1.0f, 1.0f},
+                            {-1.0f, 1.0f}})
             shade.push_back(corner(u, w));
     }
     if (!shade.empty()) {
@@ -96,11 +115,6 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
         gl::UniformMatrix4fv(shadow_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
         StreamDraw(shade);
     }
-    gl::UseProgram(sprite_.id);
-    gl::UniformMatrix4fv(sprite_.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
-    gl::Uniform3f(sprite_.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
-    gl::BindVertexArray(quadVao_);
-
     blended_.clear();
     for (const auto& s : f.sprites) {
         if (!visible(s.layer)) continue;
@@ -124,27 +138,27 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
     GLuint current = 0;
     for (const Blended& it : blended_) {
         if (it.sprite) {
-            if (current != sprite_.id) {
-                gl::UseProgram(sprite_.id);
-                gl::BindVertexArray(quadVao_);
-                current = sprite_.id;
-            }
             const auto& s = *it.sprite;
-            gl::Uniform1f(sprite_.U("u_lift"), 0.14f);
-            gl::UniformMatrix4fv(sprite_.U("u_model"), 1, GL_FALSE, s.world.m);
-            gl::Uniform4f(sprite_.U("u_color"), s.color.r, s.color.g, s.color.b, s.color.a);
             // A ring lying in the world marks a zone: faint inside, a line at its edge.
-            gl::Uniform1i(sprite_.U("u_shape"),
-                          s.shape == SpriteShape::Ring ? ZONE_SHAPE : ShapeIndex(s.shape));
-            gl::Uniform1f(sprite_.U("u_inner"), s.inner);
-            gl::Uniform1f(sprite_.U("u_fill"), s.fill);
+            GlProgram* sprite =
+                SpriteProgram(s.shape == SpriteShape::Ring ? ZONE_SHAPE : ShapeIndex(s.shape), v);
+            if (!sprite) continue;
+            if (current != sprite->id) {
+                gl::UseProgram(sprite->id);
+                gl::BindVertexArray(quadVao_);
+                current = sprite->id;
+            }
+            gl::UniformMatrix4fv(sprite->U("u_model"), 1, GL_FALSE, s.world.m);
+            gl::Uniform4f(sprite->U("u_color"), s.color.r, s.color.g, s.color.b, s.color.a);
+            gl::Uniform1f(sprite->U("u_inner"), s.inner);
+            gl::Uniform1f(sprite->U("u_fill"), s.fill);
             gl::DrawArrays(GL_TRIANGLES, 0, 6);
             ++stats_.drawCalls;
             stats_.triangles += 2;
         } else {
-            if (current != mesh_.id) {
-                gl::UseProgram(mesh_.id);
-                current = mesh_.id;
+            if (current != meshProgram_->id) {
+                gl::UseProgram(meshProgram_->id);
+                current = meshProgram_->id;
             }
             DrawPart(*it.part);
         }
@@ -158,9 +172,9 @@ void GlRenderer::DrawView(const FrameDraw& f, const FrameDraw::View& v) {
 }
 
 void GlRenderer::SetLook(const FrameDraw::Part& p) {
-    gl::Uniform4f(mesh_.U("u_paint"), p.paint.r, p.paint.g, p.paint.b, p.paint.a);
-    gl::Uniform1f(mesh_.U("u_unlit"), p.unlit ? 1.0f : 0.0f);
-    gl::Uniform1f(mesh_.U("u_arc"), p.arcFill);
+    gl::Uniform4f(meshProgram_->U("u_paint"), p.paint.r, p.paint.g, p.paint.b, p.paint.a);
+    gl::Uniform1f(meshProgram_->U("u_unlit"), p.unlit ? 1.0f : 0.0f);
+    gl::Uniform1f(meshProgram_->U("u_arc"), p.arcFill);
 }
 
 void GlRenderer::GatherPartMatrices(const FrameDraw& f, size_t first, int n) {
@@ -179,13 +193,12 @@ void GlRenderer::DrawTriangles(const GlMeshStore::GpuMesh& g) {
 
 void GlRenderer::DrawPart(const FrameDraw::Part& p) {
     const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.mesh);
-    gl::UniformMatrix4fv(mesh_.U("u_model"), 1, GL_FALSE, p.world.m);
+    gl::UniformMatrix4fv(meshProgram_->U("u_model"), 1, GL_FALSE, p.world.m);
     SetLook(p);
     DrawTriangles(g);
 }
 
-bool GlRenderer::JoinedInView(const FrameDraw& f, size_t first,
-                              const FrameDraw::View& v) const {
+bool GlRenderer::JoinedInView(const FrameDraw& f, size_t first, const FrameDraw::View& v) const {
     const FrameDraw::Part& p = f.parts[first];
     const size_t n = static_cast<size_t>(p.joinedParts);
     if (!p.joined || n < 2 || n > Model::MAX_JOINED_PARTS || first + n > f.parts.size() ||
@@ -201,11 +214,11 @@ void GlRenderer::DrawJoined(const FrameDraw& f, size_t first) {
     const int n = p.joinedParts;
     GatherPartMatrices(f, first, n);
     const GlMeshStore::GpuMesh& g = meshes_.Upload(*p.joined);
-    gl::UniformMatrix4fv(mesh_.U("u_parts"), n, GL_FALSE, partMatrices_);
-    gl::Uniform1i(mesh_.U("u_partCount"), n);
+    gl::UniformMatrix4fv(meshProgram_->U("u_parts"), n, GL_FALSE, partMatrices_);
+    gl::Uniform1i(meshProgram_->U("u_partCount"), n);
     SetLook(p);
     DrawTriangles(g);
-    gl::Uniform1i(mesh_.U("u_partCount"), 0);
+    gl::Uniform1i(meshProgram_->U("u_partCount"), 0);
 }
 
 void GlRenderer::DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bool glow) {
@@ -239,23 +252,42 @@ void GlRenderer::DrawBillboards(const FrameDraw& f, const FrameDraw::View& v, bo
     StreamDraw(verts);
 }
 
-void GlRenderer::SetPointLights(const FrameDraw& f, const FrameDraw::View& v) {
-    float positions[3 * FrameDraw::MAX_POINT_LIGHTS] = {};
-    float colors[4 * FrameDraw::MAX_POINT_LIGHTS] = {};
+int GlRenderer::GatherPointLights(const FrameDraw& f, const FrameDraw::View& v) {
     int n = 0;
     for (const auto& l : f.pointLights) {
         if (n == static_cast<int>(FrameDraw::MAX_POINT_LIGHTS)) break;
         if (l.layer >= 0 && l.layer < 32 && !(v.cullingMask & (1 << l.layer))) continue;
-        float* p = positions + 3 * n;
-        float* c = colors + 4 * n;
+        float* p = lightPositions_ + 3 * n;
+        float* c = lightColors_ + 4 * n;
         p[0] = l.position.x, p[1] = l.position.y, p[2] = l.position.z;
         c[0] = l.color.r, c[1] = l.color.g, c[2] = l.color.b, c[3] = l.range;
         ++n;
     }
-    gl::Uniform1i(mesh_.U("u_pointCount"), n);
-    if (n == 0) return;
-    gl::Uniform3fv(mesh_.U("u_pointPos"), n, positions);
-    gl::Uniform4fv(mesh_.U("u_pointColor"), n, colors);
+    return n;
+}
+
+GlProgram* GlRenderer::SpriteProgram(int shape, const FrameDraw::View& v) {
+    if (shape < 0 || shape > MAX_SHAPE) shape = 0;
+    SpriteShapeProgram& s = spritePrograms_[shape];
+    if (!s.program.id && !s.failed) {
+        // Built at the first sprite of its shape: most frames use two or three of them.
+        std::string error;
+        if (!s.program.Build(SpriteProgramName(shape), error)) {
+            Log::Error("The sprite shader for shape " + std::to_string(shape) +
+                       " could not be built: " + error);
+            s.failed = true;
+        }
+    }
+    if (s.failed) return nullptr;
+    if (s.view != viewNumber_) {
+        // The view's matrix and eye, set once per view in each program that draws in it.
+        gl::UseProgram(s.program.id);
+        gl::UniformMatrix4fv(s.program.U("u_viewProj"), 1, GL_FALSE, v.viewProjection.m);
+        gl::Uniform3f(s.program.U("u_eye"), v.eye.x, v.eye.y, v.eye.z);
+        gl::Uniform1f(s.program.U("u_lift"), 0.14f);
+        s.view = viewNumber_;
+    }
+    return &s.program;
 }
 
 void GlRenderer::DrawOutlines(const FrameDraw& f, const FrameDraw::View& v) {
@@ -301,7 +333,7 @@ void GlRenderer::DrawOutlines(const FrameDraw& f, const FrameDraw::View& v) {
         }
         DrawTriangles(*g);
     }
-    if (started) gl::UseProgram(mesh_.id);
+    if (started) gl::UseProgram(meshProgram_->id);
 }
 
 }  // namespace engine

@@ -8,6 +8,14 @@ namespace engine {
 namespace {
 
 // Bodies shared by desktop GL 3.3 and GLES 3.0; the version line is put in front.
+//
+// Every mesh has flat normals (a face's vertices share its normal), so the sun, the sky and
+// the ambient light are the same at each of a face's vertices as at each of its pixels: they
+// are worked out per vertex and the fragment shader only adds the fog. Point lights fall off
+// with the distance to each pixel and stay per pixel, in the LAMPS variant, which also cuts
+// arcs; the renderer picks it only for a view that has point lights or a part with an arc, so
+// the common frame runs none of that code (a software rasteriser runs every branch of a
+// shader for every pixel, taken or not).
 constexpr const char* MESH_VS = R"(
 in vec3 a_pos;
 in vec3 a_normal;
@@ -19,29 +27,6 @@ uniform mat4 u_model;
 // A model drawn whole: each vertex moves with its part's matrix.
 uniform mat4 u_parts[16];
 uniform int u_partCount;
-out vec3 v_world;
-out vec3 v_normal;
-out vec4 v_color;
-out float v_paint;
-out vec3 v_local;
-void main() {
-    mat4 model = u_partCount > 0 ? u_parts[clamp(int(a_part + 0.5), 0, u_partCount - 1)] : u_model;
-    vec4 w = model * vec4(a_pos, 1.0);
-    v_world = w.xyz;
-    v_normal = mat3(model) * a_normal;
-    v_color = a_color;
-    v_paint = a_paint;
-    v_local = a_pos;
-    gl_Position = u_viewProj * w;
-}
-)";
-
-constexpr const char* MESH_FS = R"(
-in vec3 v_world;
-in vec3 v_normal;
-in vec4 v_color;
-in float v_paint;
-in vec3 v_local;
 uniform vec4 u_paint;
 uniform vec3 u_lightDir;
 uniform vec3 u_lightColor;
@@ -49,39 +34,73 @@ uniform vec3 u_ambient;
 uniform float u_hemisphere;
 uniform vec3 u_eye;
 uniform float u_unlit;
+out vec3 v_world;
+out vec3 v_lit;
+#ifdef LAMPS
+out vec3 v_base;
+out vec3 v_normal;
+out vec3 v_local;
+#endif
+void main() {
+    mat4 model = u_partCount > 0 ? u_parts[clamp(int(a_part + 0.5), 0, u_partCount - 1)] : u_model;
+    vec4 w = model * vec4(a_pos, 1.0);
+    vec3 base = a_paint > 0.0 ? min(u_paint.rgb * a_paint, vec3(1.0)) : a_color.rgb;
+    // Lit from the side the eye is on.
+    vec3 n = normalize(mat3(model) * a_normal);
+    if (dot(n, u_eye - w.xyz) < 0.0) n = -n;
+    float diffuse = max(dot(n, -u_lightDir), 0.0);
+    float sky = 1.0 - u_hemisphere + u_hemisphere * n.y;
+    bool lit = u_unlit < 0.5;
+    v_lit = lit ? base * (u_ambient * sky + u_lightColor * diffuse * 0.78) : base;
+    v_world = w.xyz;
+#ifdef LAMPS
+    v_base = lit ? base : vec3(0.0);
+    v_normal = n;
+    v_local = a_pos;
+#endif
+    gl_Position = u_viewProj * w;
+}
+)";
+
+constexpr const char* MESH_FS = R"(
+in vec3 v_world;
+in vec3 v_lit;
+#ifdef LAMPS
+in vec3 v_base;
+in vec3 v_normal;
+in vec3 v_local;
 uniform float u_arc;
-uniform vec3 u_fogColor;
-uniform vec2 u_fog;
 // Point lights: position, and colour with the range in w.
 uniform int u_pointCount;
 uniform vec3 u_pointPos[8];
 uniform vec4 u_pointColor[8];
+#endif
+uniform vec4 u_paint;
+uniform vec3 u_eye;
+uniform vec3 u_fogColor;
+// Fog: where it starts and 1 / how far it takes to be whole.
+uniform vec2 u_fog;
 out vec4 o_color;
 void main() {
+    vec3 col = v_lit;
+#ifdef LAMPS
     if (u_arc >= 0.0) {
         float a = atan(v_local.x, v_local.z);
         if (a < 0.0) a += 6.2831853;
         if (a > u_arc * 6.2831853) discard;
     }
-    vec3 base = v_paint > 0.0 ? min(u_paint.rgb * v_paint, vec3(1.0)) : v_color.rgb;
-    vec3 col = base;
-    if (u_unlit < 0.5) {
-        vec3 n = normalize(v_normal);
-        if (dot(n, u_eye - v_world) < 0.0) n = -n;
-        float diffuse = max(dot(n, -u_lightDir), 0.0);
-        float sky = 1.0 - u_hemisphere + u_hemisphere * n.y;
-        vec3 lamps = vec3(0.0);
-        for (int i = 0; i < 8; ++i) {
-            if (i >= u_pointCount) break;
-            vec3 l = u_pointPos[i] - v_world;
-            float dist = length(l);
-            float k = clamp(1.0 - dist / max(u_pointColor[i].w, 0.001), 0.0, 1.0);
-            lamps += u_pointColor[i].rgb * (k * k) * (0.35 + 0.65 * max(dot(n, l / max(dist, 0.001)), 0.0));
-        }
-        col = base * (u_ambient * sky + u_lightColor * diffuse * 0.78 + lamps);
+    vec3 n = normalize(v_normal);
+    vec3 lamps = vec3(0.0);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_pointCount) break;
+        vec3 l = u_pointPos[i] - v_world;
+        float dist = length(l);
+        float k = clamp(1.0 - dist / max(u_pointColor[i].w, 0.001), 0.0, 1.0);
+        lamps += u_pointColor[i].rgb * (k * k) * (0.35 + 0.65 * max(dot(n, l / max(dist, 0.001)), 0.0));
     }
-    float d = length(u_eye - v_world);
-    float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+    col += v_base * lamps;
+#endif
+    float f = clamp((length(u_eye - v_world) - u_fog.x) * u_fog.y, 0.0, 1.0);
     o_color = vec4(mix(col, u_fogColor, f * f), u_paint.a);
 }
 )";
@@ -219,15 +238,15 @@ float ShapeAlpha(int shape, vec2 q, float inner, float fill) {
 }
 )";
 
+// One program per shape (SHAPE is defined in front), so a pixel runs only its shape's code.
 constexpr const char* SPRITE_FS = R"(
 in vec2 v_uv;
 uniform vec4 u_color;
-uniform int u_shape;
 uniform float u_inner;
 uniform float u_fill;
 out vec4 o_color;
 void main() {
-    float a = ShapeAlpha(u_shape, v_uv, u_inner, u_fill) * u_color.a;
+    float a = ShapeAlpha(SHAPE, v_uv, u_inner, u_fill) * u_color.a;
     if (a < 0.003) discard;
     o_color = vec4(u_color.rgb, a);
 }
@@ -305,6 +324,10 @@ void main() {
 }
 )";
 
+// Built two ways: for every kind of quad, and (UI_SIMPLE) for runs of pictures, text, boxes
+// and the cheap shapes (circle, ring, diamond, video-ad badge), whole or cut straight, which
+// leaves out the other shapes' code. A shape drawn in both must come out the same: the same
+// expressions as ShapeAlpha's.
 constexpr const char* UI_FS = R"(
 in vec2 v_uv;
 in vec4 v_color;
@@ -336,17 +359,33 @@ void main() {
         vec2 q = v_uv * 2.0 - 1.0;
         if (fillMethod == 1 && v_uv.x > fill) discard;
         if (fillMethod == 2 && v_uv.y > fill) discard;
+#ifndef UI_SIMPLE
         if (fillMethod == 3) {
             float ang = atan(clockwise ? q.x : -q.x, q.y);
             if (ang < 0.0) ang += 6.2831853;
             if (ang > fill * 6.2831853) discard;
         }
+#endif
         if (shape == 6 || (shape == 0 && radius > 0.0)) {
             vec2 p = (v_uv - 0.5) * size;
             float r = min(radius, min(size.x, size.y) * 0.5);
             a = clamp(0.5 - RoundBox(p, size * 0.5, r), 0.0, 1.0);
+#ifdef UI_SIMPLE
+        } else if (shape == 4) {
+            a = Fill(abs(q.x) + abs(q.y) - 1.0);
+        } else if (shape == 12) {
+            float box = RoundBox(q, vec2(0.95, 0.7), 0.2);
+            float play = max(abs(q.y) * 1.5 + q.x * 0.9 - 0.45, -q.x - 0.3);
+            a = Fill(max(box, -play));
+        } else if (shape != 0) {
+            float r = length(q);
+            float aa = max(fwidth(r), 1e-4);
+            a = Edge(r - 1.0, aa);
+            if (shape == 2) a *= 1.0 - Edge(r - 0.8, aa);
+#else
         } else if (shape != 0) {
             a = ShapeAlpha(shape, q, 0.8, fill);
+#endif
         }
     }
     a *= v_color.a;
@@ -356,18 +395,38 @@ void main() {
 )";
 }  // namespace
 
+std::string SpriteProgramName(int shape) {
+    return "sprite_" + std::to_string(shape);
+}
+
 const std::vector<ShaderProgramSource>& ShaderPrograms() {
     // Every fragment shader sees the shape functions.
-    static const std::vector<ShaderProgramSource> programs = {
-        {"mesh", MESH_VS, std::string(SHAPES) + MESH_FS,
-         {"a_pos", "a_normal", "a_color", "a_paint", "a_part"}},
-        {"sprite", SPRITE_VS, std::string(SHAPES) + SPRITE_FS, {"a_pos"}},
-        {"shadow", STREAM_VS, std::string(SHAPES) + SHADOW_FS, {"a_pos", "a_uv", "a_color"}},
-        {"billboard", STREAM_VS, std::string(SHAPES) + BILLBOARD_FS, {"a_pos", "a_uv", "a_color"}},
-        {"ui", UI_VS, std::string(SHAPES) + UI_FS, {"a_pos", "a_uv", "a_color", "a_style", "a_box"}},
-        // The mesh program's attribute places, so joined meshes feed it their part indices.
-        {"outline", OUTLINE_VS, OUTLINE_FS, {"a_pos", "a_normal", "a_color", "a_paint", "a_part"}},
-    };
+    static const std::vector<ShaderProgramSource> programs = [] {
+        const std::vector<const char*> meshAttributes = {"a_pos", "a_normal", "a_color", "a_paint",
+                                                         "a_part"};
+        const std::vector<const char*> uiAttributes = {"a_pos", "a_uv", "a_color", "a_style",
+                                                       "a_box"};
+        std::vector<ShaderProgramSource> list = {
+            {"mesh", MESH_VS, MESH_FS, meshAttributes},
+            {"mesh_lamps", std::string("#define LAMPS\n") + MESH_VS,
+             std::string("#define LAMPS\n") + MESH_FS, meshAttributes},
+            {"shadow", STREAM_VS, std::string(SHAPES) + SHADOW_FS, {"a_pos", "a_uv", "a_color"}},
+            {"billboard",
+             STREAM_VS,
+             std::string(SHAPES) + BILLBOARD_FS,
+             {"a_pos", "a_uv", "a_color"}},
+            {"ui", UI_VS, std::string(SHAPES) + UI_FS, uiAttributes},
+            {"ui_simple", UI_VS, std::string("#define UI_SIMPLE\n") + SHAPES + UI_FS, uiAttributes},
+            // The mesh program's attribute places, so joined meshes feed it their part indices.
+            {"outline", OUTLINE_VS, OUTLINE_FS, meshAttributes},
+        };
+        for (int shape = 0; shape <= MAX_SHAPE; ++shape)
+            list.push_back({SpriteProgramName(shape),
+                            SPRITE_VS,
+                            "#define SHAPE " + std::to_string(shape) + "\n" + SHAPES + SPRITE_FS,
+                            {"a_pos"}});
+        return list;
+    }();
     return programs;
 }
 

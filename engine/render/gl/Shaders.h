@@ -15,6 +15,9 @@ struct ShaderProgramSource {
 };
 
 const std::vector<ShaderProgramSource>& ShaderPrograms();
+// The sprite program drawing shape number `shape` (0 to MAX_SHAPE, as the shaders number them).
+inline constexpr int MAX_SHAPE = 16;
+std::string SpriteProgramName(int shape);
 // The program called `name`; an unknown name is a programming error and aborts loudly.
 const ShaderProgramSource& FindShaderProgram(const std::string& name);
 
