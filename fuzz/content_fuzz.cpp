@@ -1,13 +1,14 @@
 // Templates, scenes and configuration assets are JSON read through one loader: any bytes
 // must build or be refused with a content error, never crash. The quick pass that checks
 // templates at start must refuse whatever the parser refuses, and say where each member of
-// the outermost object is.
+// the outermost object is. The quick JSON reader builds what the library builds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "engine/content/Content.h"
+#include "engine/content/JsonFastRead.h"
 #include "engine/content/JsonParse.h"
 #include "engine/content/JsonScan.h"
 #include "engine/core/World.h"
@@ -50,6 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parsed && !text.starts_with("\xEF\xBB\xBF") && text.find('\0') == std::string_view::npos &&
         !engine::ScanJson(text, engine::MAX_JSON_DEPTH))
         __builtin_trap();
+    // The quick reader, where it reads a text at all, builds the library's own document.
+    if (auto fast = engine::FastReadJson(text)) {
+        nlohmann::json library;
+        try {
+            library = nlohmann::json::parse(text.begin(), text.end());
+        } catch (const nlohmann::json::exception&) {
+            __builtin_trap();
+        }
+        if (fast->dump() != library.dump()) __builtin_trap();
+    }
     if (!parsed) return 0;
     engine::Json& j = *parsed;
     try {

@@ -114,8 +114,22 @@ bool CameraSight::Hidden(Vec3 point) const {
     const Vec3 ndc = vp.MultiplyPoint(point);
     if (std::abs(ndc.x) > 1 || std::abs(ndc.y) > 1) return true;
     const Vec3 eye = Obj()->Position();
-    for (const Building& b : buildings_)
-        if (b.opacity >= HIDING_OPACITY && SegmentHitsBox(eye, point, b.box)) return true;
+    // Asked every frame by the built-in player: a box wholly beyond the segment's own box on
+    // an axis cannot be cut, which most are. The margin is far above the slab test's rounding,
+    // so what is skipped is what the test would refuse.
+    const Vec3 lo{std::min(eye.x, point.x), std::min(eye.y, point.y), std::min(eye.z, point.z)};
+    const Vec3 hi{std::max(eye.x, point.x), std::max(eye.y, point.y), std::max(eye.z, point.z)};
+    const float reach = std::max({std::abs(lo.x), std::abs(lo.y), std::abs(lo.z), std::abs(hi.x),
+                                  std::abs(hi.y), std::abs(hi.z)});
+    const float margin = 0.01f + 1e-5f * reach;
+    for (const Building& b : buildings_) {
+        if (b.opacity < HIDING_OPACITY) continue;
+        const Box& box = b.box;
+        if (box.max.x < lo.x - margin || box.min.x > hi.x + margin || box.max.y < lo.y - margin ||
+            box.min.y > hi.y + margin || box.max.z < lo.z - margin || box.min.z > hi.z + margin)
+            continue;
+        if (SegmentHitsBox(eye, point, box)) return true;
+    }
     return false;
 }
 

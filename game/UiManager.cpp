@@ -376,15 +376,19 @@ std::string UiManager::PathToCloseDialog() {
 }
 
 namespace {
-const char* const AD_SCREENS[] = {"DemoAd/Interstitial", "DemoAd/Rewarded"};
+constexpr const char* AD_LAYER = "DemoAd";
+const char* const AD_SCREENS[] = {"Interstitial", "Rewarded"};
 constexpr const char* REWARD_EARNED = "Reward earned";
 }  // namespace
 
 bool UiManager::IsAdShown() {
     UiManager* ui = UiManager::instance;
     if (!ui || !ui->canvas) return false;
+    // Asked every frame: the ad layer is looked up among the canvas's children once.
+    engine::SceneObject* layer = ui->canvas->Obj()->FindOrNull(AD_LAYER);
+    if (!layer) return false;
     for (const char* path : AD_SCREENS) {
-        engine::SceneObject* o = ui->canvas->Obj()->FindOrNull(path);
+        engine::SceneObject* o = layer->FindOrNull(path);
         if (o && engine::IsShownOnScreen(o)) return true;
     }
     return false;

@@ -97,7 +97,10 @@ bool FieldReader::Has(const char* name) const {
     // In a component, "type" is the component's type name, never one of its fields.
     if (!prefix_.empty() && std::string_view(name) == "type")
         Fail(name, "\"type\" names the component; a field needs another name");
-    return fields_.is_object() && fields_.contains(name) && !fields_[name].is_null();
+    // One lookup: every field of every built object is asked for.
+    if (!fields_.is_object()) return false;
+    const auto it = fields_.find(name);
+    return it != fields_.end() && !it->is_null();
 }
 
 const Json& FieldReader::Raw(const char* name) const {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/content/JsonFastRead.h"
+
 namespace engine {
 
 namespace {
@@ -58,6 +60,8 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string& erro
                 std::to_string(at);
         return std::nullopt;
     }
+    // Content files are plain JSON; the library reads the rest and words every error.
+    if (auto fast = FastReadJson(text)) return fast;
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {

@@ -83,10 +83,14 @@ void Input::BeginFrame() {
     for (auto& f : s.fingers_)
         if (f.ended && f.id == s.primaryFinger_) s.primaryFinger_ = -1;
     std::erase_if(s.fingers_, [](const Finger& f) { return f.ended; });
-    for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
-        s.keyDown_[i] = s.keyPressedPending_[i];
-        s.keyPressedPending_[i] = false;
-    }
+    // Keys went down only where one was pending: most frames have nothing to copy.
+    if (s.anyKeyPending_ || s.anyKeyDown_)
+        for (int i = 0; i < static_cast<int>(Key::Count); ++i) {
+            s.keyDown_[i] = s.keyPressedPending_[i];
+            s.keyPressedPending_[i] = false;
+        }
+    s.anyKeyDown_ = s.anyKeyPending_;
+    s.anyKeyPending_ = false;
 }
 
 void Input::FingerDown(int id, Vec2 pos) {
@@ -118,7 +122,10 @@ void Input::FingerUp(int id) {
 void Input::KeyDown(Key k) {
     State& s = S();
     if (k == Key::None) return;
-    if (!s.keyHeld_[static_cast<int>(k)]) s.keyPressedPending_[static_cast<int>(k)] = true;
+    if (!s.keyHeld_[static_cast<int>(k)]) {
+        s.keyPressedPending_[static_cast<int>(k)] = true;
+        s.anyKeyPending_ = true;
+    }
     s.keyHeld_[static_cast<int>(k)] = true;
 }
 
@@ -135,6 +142,7 @@ void Input::Reset() {
     s.primaryFinger_ = -1;
     for (int i = 0; i < static_cast<int>(Key::Count); ++i)
         s.keyDown_[i] = s.keyHeld_[i] = s.keyPressedPending_[i] = false;
+    s.anyKeyDown_ = s.anyKeyPending_ = false;
 }
 
 }  // namespace engine

@@ -90,6 +90,7 @@ public:
     static Vec2 PointerPosition() { return S().pointerPosition_; }
 
     static bool GetKeyDown(Key k) { return S().keyDown_[static_cast<int>(k)]; }
+    static bool AnyKeyDown() { return S().anyKeyDown_; }  // some key went down this frame
     static bool GetKey(Key k) { return S().keyHeld_[static_cast<int>(k)]; }
     static bool ShiftHeld() { return GetKey(Key::LeftShift) || GetKey(Key::RightShift); }
     static bool BackPressed() { return GetKeyDown(Key::Escape); }
@@ -122,6 +123,7 @@ private:
         bool keyDown_[static_cast<int>(Key::Count)] = {};
         bool keyHeld_[static_cast<int>(Key::Count)] = {};
         bool keyPressedPending_[static_cast<int>(Key::Count)] = {};
+        bool anyKeyDown_ = false, anyKeyPending_ = false;
     };
     static State& S() { return WorldServices().Get<State>(); }
 };

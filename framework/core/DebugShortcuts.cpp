@@ -74,6 +74,8 @@ std::string DebugShortcuts::_GetHelpString() {
 }
 
 void DebugShortcuts::OnFrame() {
+    // Every shortcut is a key going down; most frames have none.
+    if (!Input::AnyKeyDown()) return;
     // The console's own key works whether the console is open or not.
     if (Input::GetKeyDown(CONSOLE_KEY) || Input::GetKeyDown(CONSOLE_KEY_ALTERNATIVE))
         engine::LogConsole::Get().Toggle();

@@ -297,11 +297,13 @@ PoliceController* AutoPlayer::ChooseTarget(VillainController& villain) {
     };
     // A running gauge fires when full: the one that started first is the most urgent.
     for (const auto& g : villain.Gauges()) consider(g.police, 1.0f - g.t);
+    // Asked for every officer every frame: the villain's heading is made once.
+    const Vec3 forward = villain.Obj()->Forward();
     for (PoliceController* police : villain.polices) {
         if (!police) continue;
         const Vec3 q = police->Obj()->Position();
         const float d = FlatDistance(q, p);
-        const bool faced = villain.IsFacing(*police);
+        const bool faced = VillainController::IsFacingPolice(forward, police->Obj()->Forward());
         if (police->type == Type::STANDING_FOLLOWER) {
             if (!police->IsInRange(p)) continue;
             if (faced) {

@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/storage/DataPaths.h"
 #include "support/GameRun.h"
+#include "unit/engine/RefusedJson.h"
 
 using engine::JsonMember;
 using engine::ScanJson;
@@ -47,44 +48,7 @@ TEST(JsonScan, TakesWhatTheParserTakes) {
 }
 
 TEST(JsonScan, RefusesWhatTheParserRefuses) {
-    const std::string bad[] = {
-        "",
-        " ",
-        "{",
-        "[1,]",
-        "{\"a\":1,}",
-        "{\"a\" 1}",
-        "{1:2}",
-        "[1 2]",
-        "{} {}",
-        "[]]",
-        "01",
-        "1.",
-        ".5",
-        "-",
-        "1e",
-        "+1",
-        "tru",
-        "nul",
-        "True",
-        "'a'",
-        "\"open",
-        "\"tab\there\"",
-        std::string("\"nul\0\"", 6),
-        "\"\\x\"",
-        "\"\\u12G4\"",
-        "\"\\uDC00\"",           // a low half alone
-        "\"\\uD800\"",           // a high half alone
-        "\"\\uD800\\u0041\"",    // a high half before something else
-        "\"\xC0\xAF\"",          // an overlong slash
-        "\"\xE0\x80\xAF\"",      // overlong in three bytes
-        "\"\xED\xA0\x80\"",      // a surrogate in UTF-8
-        "\"\xF4\x90\x80\x80\"",  // past U+10FFFF
-        "\"\xC3\"",              // cut short
-        "\"\x80\"",              // a continuation alone
-        "\"\xFF\"",
-    };
-    for (const auto& text : bad) {
+    for (const auto& text : jsontest::RefusedJson()) {
         SCOPED_TRACE(testing::PrintToString(text));
         EXPECT_FALSE(ParserTakes(text));
         EXPECT_FALSE(ScanJson(text, 64));
