@@ -1,24 +1,18 @@
 // Feeds arbitrary bytes to the reader of "challenges.bin" (after its version word). Checks:
 // no crash or over-read, and records the writer's layout gives (a count of 15, the pairs, the
 // played flag) come back as they were written.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/log/Log.h"
-#include "engine/storage/DataPaths.h"
+#include "OwnDataFolder.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/progression/ChallengesManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetStderrEnabled(false);
-    auto dir =
-        std::filesystem::temp_directory_path() / ("getaway-fuzz-" + std::to_string(getpid()));
-    engine::DataPaths::SetPersistent(dir);
+    QuietLogAndOwnDataFolder();
     return 0;
 }
 

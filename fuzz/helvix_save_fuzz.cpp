@@ -1,16 +1,13 @@
 // Feeds arbitrary bytes to the "helvix.bin" reader. Checks: no crash or endless loop (a
 // huge entry count in a short file), no entity tag that could break a request header, and
 // what was read writes and reads back the same.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/log/Log.h"
-#include "engine/storage/DataPaths.h"
+#include "OwnDataFolder.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/cross_promotion/HelvixCatalogue.h"
 
@@ -32,10 +29,7 @@ bool Same(const Helvix::SaveState& a, const Helvix::SaveState& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetStderrEnabled(false);
-    auto dir =
-        std::filesystem::temp_directory_path() / ("getaway-fuzz-" + std::to_string(getpid()));
-    engine::DataPaths::SetPersistent(dir);
+    QuietLogAndOwnDataFolder();
     return 0;
 }
 

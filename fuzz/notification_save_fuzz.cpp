@@ -1,26 +1,20 @@
 // Feeds arbitrary bytes to the reader of "notifications.bin". Checks: no crash or hang on
 // any count, and a file that was read writes out to bytes that read back to the same bytes.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/log/Log.h"
-#include "engine/storage/DataPaths.h"
+#include "OwnDataFolder.h"
 #include "framework/notifications/NotificationManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetStderrEnabled(false);
+    QuietLogAndOwnDataFolder();
     // One zone without daylight-saving changes, so dates convert the same way both ways.
     setenv("TZ", "UTC", 1);
     tzset();
-    auto dir =
-        std::filesystem::temp_directory_path() / ("getaway-fuzz-" + std::to_string(getpid()));
-    engine::DataPaths::SetPersistent(dir);
     return 0;
 }
 

@@ -1,24 +1,18 @@
 // Feeds arbitrary bytes to the reader of "skins.bin" (after its version word). Checks: no
 // crash or over-read, counts from the file never make it read past the data, and records as
 // the writer lays them out come back as they were written.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/log/Log.h"
-#include "engine/storage/DataPaths.h"
+#include "OwnDataFolder.h"
 #include "framework/core/Internal/GameSave.h"
 #include "framework/progression/SkinManager.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Log::SetStderrEnabled(false);
-    auto dir =
-        std::filesystem::temp_directory_path() / ("getaway-fuzz-" + std::to_string(getpid()));
-    engine::DataPaths::SetPersistent(dir);
+    QuietLogAndOwnDataFolder();
     return 0;
 }
 
