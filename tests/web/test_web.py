@@ -186,7 +186,9 @@ class Touch(unittest.TestCase):
         b = Browser(phone=PHONE_1X)
         try:
             b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": VIBRATION_SPY})
-            b.open(SITE.url + "index.html?virtual-time&summary&run-for=18")
+            # Half a display frame of game time a frame: a touch sent a few frames after its
+            # moment (the driver's round trips) is still close to it on a fast machine.
+            b.open(SITE.url + "index.html?virtual-time&fps=120&summary&run-for=18")
             cx, cy = 206, 366
             wait_clock(b, 1.5)
             self.touch(b, "touchStart", cx, cy)
